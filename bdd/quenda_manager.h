@@ -1,0 +1,191 @@
+#ifndef NORVEX_BDD_QUENDA_MANAGER_H
+#define NORVEX_BDD_QUENDA_MANAGER_H
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bdd/bdd.h"
+#include "bdd/bdd_node.h"
+
+// Unique table: one entry per inner node, keyed exactly by (variable id,
+// then node, else node, else link type), so lookups stay exact whatever
+// the global ids. Buckets chain through bdd_node::next.
+class bdd_unique_table {
+ public:
+  bdd_unique_table();
+  bdd_node* find(long var_id, int else_link, const bdd_node* then_node,
+                 const bdd_node* else_node) const;
+  // Enters node under its own key; an entry with the same key is replaced.
+  void insert(bdd_node* node);
+  std::size_t size() const { return count_; }
+  // Every node in the table, in no particular order.
+  std::vector<bdd_node*> nodes() const;
+
+ private:
+  void grow();
+  std::vector<bdd_node*> buckets_;
+  std::size_t count_ = 0;
+};
+
+struct bdd_cache_entry;
+
+// A manager of named variables and of one shared graph of nodes in reduced
+// ordered form with complemented else edges. Nodes are never freed while
+// the manager lives; the manager releases its store when destroyed, so every
+// handle of a manager must be gone before the manager is.
+class quenda_manager {
+ public:
+  // Empty manager: no variables, the terminal node only.
+  quenda_manager();
+  // New manager with the variables (names, ids, indexes) of source and no
+  // other node; its variable nodes get global ids 2 .. var_count + 1.
+  explicit quenda_manager(quenda_manager* source);
+  quenda_manager(const quenda_manager&) = delete;
+  quenda_manager& operator=(const quenda_manager&) = delete;
+  ~quenda_manager();
+
+  // ---- variables and lookups
+  // Positive literal of a new variable appended to the order, or of the
+  // existing variable of that name.
+  bdd New_var_last(const std::string& name);
+  bdd_node* New_node_var_last(const std::string& name);
+
+  bdd Bdd_one();
+  bdd Bdd_zero();
+  bdd Bdd_var_by_id(long id);
+  bdd Bdd_var_by_index(long index);
+  bdd Bdd_var_by_name(const std::string& name);
+  long Index_var_by_name(const std::string& name);
+  long Bdd_if_id(const bdd& f);
+  long Bdd_if_index(const bdd& f);
+  long Index_var_by_bdd(const bdd& f);
+  std::string Name_var_by_index(long index);
+  std::string Name_var_by_bdd(const bdd& f);
+  std::string Bdd_version();
+
+  // ---- supports
+  std::set<long> set_of_id_depend_on(const bdd& f);
+  std::set<long> set_of_index_depend_on(const bdd& f);
+  // flags: caller-owned array of var_count entries, set to 1 at the index
+  // of every variable f depends on and 0 elsewhere.
+  void Present_variables(const bdd& f, int* flags);
+  int exists_common_variables(const bdd& f, const bdd& g);
+  // Sorted ids of the variables below node (shared, owned by the manager).
+  const std::vector<long>& node_support(const bdd_node* node);
+
+  // ---- node store
+  // The one function that keeps the canonical form. out_link is preset by
+  // the caller (normally +1) and receives the result's link type.
+  bdd_node* Find_or_create_bdd_node(long index, int then_link, int else_link,
+                                    bdd_node* then_node, bdd_node* else_node,
+                                    int& out_link);
+  void Map_integrate(bdd_node* node);
+
+  // ---- marks and numbering
+  void Bdd_clear_marks(bdd_node* node);
+  void Bdd_global_clear_marks();
+  long Bdd_incremental_id(bdd_node* node, long n);
+
+  // ---- boolean operations (every returned handle holds a reference)
+  bdd Bdd_not(const bdd& f);
+  // Node-level workers on (a * x) and (b * y); out receives the link type.
+  bdd_node* Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd_node* Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd Bdd_and(const bdd& f, const bdd& g);
+  bdd Bdd_or(const bdd& f, const bdd& g);
+  bdd Bdd_xor(const bdd& f, const bdd& g);
+  bdd Bdd_xnor(const bdd& f, const bdd& g);
+  bdd Bdd_eq(const bdd& f, const bdd& g);
+  bdd Bdd_ite(const bdd& f, const bdd& g, const bdd& h);
+  bdd Bdd_ite(int link, long index, const bdd& g, const bdd& h);
+  int Bdd_equiv(const bdd& f, const bdd& g);
+  int Bdd_imply(const bdd& f, const bdd& g);
+  int Bdds_excl(const bdd& f, const bdd& g);
+  bdd Bdd_then(const bdd& f);
+  bdd Bdd_else(const bdd& f);
+  bdd Bdd_if(const bdd& f);
+  // f with g substituted for the variable of the positive literal v.
+  bdd Bdd_compose(const bdd& f, const bdd& v, const bdd& g);
+  bdd Bdd_compose_loc(const bdd& f, const bdd& v, const bdd& g);
+  bdd Bdd_exist(const bdd& f, const bdd& v);
+  bdd Bdd_cube_reduce(const bdd& f, const bdd& c);
+  bdd Bdd_reduce(const bdd& f, const bdd& c);
+  int Bdd_depends_on(const bdd& f, const bdd& v);
+  int Bdd_is_var(const bdd& f);
+  int Bdd_is_negvar(const bdd& f);
+  int Bdd_is_tautology(const bdd& f);
+  int Bdd_is_tautology(const bdd& f, int value);
+  int Bdd_is_one_tautologic(const bdd& f);
+  int Bdd_is_zero_tautologic(const bdd& f);
+  int Bdd_is_cube(const bdd& f);
+
+  // ---- cubes and literal arrays (one int per variable index:
+  // 1 positive literal, 0 negative literal, 2 absent)
+  void Bdd_node_to_literals(int link, bdd_node* node, int* literals);
+  void Bdd_to_literals(const bdd& f, int* literals);
+  bdd Literals_to_bdd(const int* literals);
+  int Bdd_OneSat(bdd_node* node, int link, int* literals);
+  bdd Bdd_satisfy(const bdd& f);
+
+  // ---- implicants and sums of products (the list is cleared first)
+  bdd Bdd_one_implicant(const bdd& f);
+  void Bdd_sop_0(const bdd& f, std::list<bdd>& list);
+  void Bdd_sop_1(const bdd& f, std::list<bdd>& list);
+  void Bdd_sop(const bdd& f, std::list<bdd>& list, int strategy);
+
+  // ---- text forms
+  std::string Print_product_to_String_pref_suff(const char* and_op,
+                                                const char* not_op,
+                                                const char* neg_close,
+                                                const bdd& f, const char* pref,
+                                                const char* suff);
+  std::string Print_sop_to_String_pref_suff(const char* or_op,
+                                            const char* and_op,
+                                            const char* not_op,
+                                            const char* neg_close,
+                                            const bdd& f, const char* pref,
+                                            const char* suff, int strategy);
+  void Print_sop(const char* or_op, const char* and_op, const char* not_op,
+                 const char* neg_close, std::ostream& os, const bdd& f,
+                 int strategy);
+
+  // ---- structure dumps and statistics
+  void Print_bdd_structure(std::ostream& os, const bdd& f);
+  void Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node);
+  void Print_bdd_global_structure_loc(std::ostream& os, int indent,
+                                      bdd_node* node);
+  void Chars(char c, int count, std::ostream& os);
+  void Bdd_stats(std::ostream& os);
+
+  // ---- state (read-only for users)
+  long var_count = 0;
+  long var_capacity = 16;
+  long next_global_id = 2;
+  std::vector<std::string> var_names;  // by id
+  std::vector<bdd_node*> var_nodes;    // by id
+  std::vector<long> index_of_id;       // by id
+  std::vector<long> id_of_index;       // by index
+  bdd_unique_table unique_map;
+  std::map<std::string, long> name_map;
+  int gc_calls = 0;
+  bdd_node* one_node = nullptr;
+
+ private:
+  friend bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from,
+                                 bdd_node* node);
+  struct impl;
+  std::unique_ptr<impl> impl_;
+};
+
+// Copy of f (a function of from) in to, variable for variable by index.
+bdd Bdd_isomorphe(quenda_manager* to, quenda_manager* from, const bdd& f);
+bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from,
+                        bdd_node* node);
+
+#endif

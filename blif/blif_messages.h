@@ -1,0 +1,33 @@
+#ifndef NORVEX_BLIF_BLIF_MESSAGES_H
+#define NORVEX_BLIF_BLIF_MESSAGES_H
+
+#include <string>
+
+// Every text the BLIF reader shows or prints, so that tests check the same
+// strings the code writes.
+namespace blif_messages {
+
+inline constexpr const char* kPreparsing = "preparsing file ...";
+inline constexpr const char* kParsingTerminated = "parsing terminated ...";
+inline constexpr const char* kMemoryExhausted = "memory exhausted";
+
+// "Found Signal" reports of the preparse, one per offending name.
+std::string inputs_outputs_overlap(const std::string& name);
+std::string latch_inputs_overlap(const std::string& name);
+std::string latch_classes_overlap(const std::string& name);
+
+// Rejected tables; `defined` is the table's last name.
+std::string row_too_long(const std::string& defined);
+std::string unknown_signal(const std::string& name, const std::string& defined);
+std::string defined_twice(const std::string& name);
+std::string defines_input_or_latch_output(const std::string& name);
+
+// Writes message and a line end to the standard error stream (flushed),
+// then shows the message in an alert window.
+void report(const std::string& message);
+// report(message), then ends the process with status 1.
+[[noreturn]] void fatal(const std::string& message);
+
+}  // namespace blif_messages
+
+#endif

@@ -1,0 +1,82 @@
+#ifndef NORVEX_BLIF_CLASS_BLIF_PARSER_H
+#define NORVEX_BLIF_CLASS_BLIF_PARSER_H
+
+#include <istream>
+#include <list>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "blif/blifFlexLexer.h"
+
+class b_autom_dec;
+class b_automaton;
+
+// Reader of BLIF files. For each file: preparse (declares every signal as a
+// variable of a new manager), point the scanner at the file with yyrestart,
+// then parse (converts the tables, records the initial values, builds the
+// automaton). One reader and one scanner serve every file of a run. The
+// reader owns none of what it points to, and its destructor releases
+// nothing: the record, the table and the automaton outlive it.
+class class_blif_parser {
+public:
+  int ready;           // 1 after a clean preparse, 0 otherwise and after a parse
+  int debug_level;     // set by parse; 1 writes the rule trace
+  std::ostream* trace_stream;  // set by parse
+  blifFlexLexer* lexer;        // the scanner; set by the caller, not owned
+  b_autom_dec* declarations;   // made by a clean preparse
+  b_automaton* automaton;      // made by a successful parse
+  int* initial_values;         // by state index; made by a clean preparse
+
+  // Empty reader; becomes the current reader pblif_parser.
+  class_blif_parser();
+  ~class_blif_parser() = default;
+
+  // Scans the named file (or the stream) word by word and classifies its
+  // signals. Overlapping classes are reported (standard error stream and
+  // alert window) and leave ready at 0; otherwise ready becomes 1 and a new
+  // declaration record and initial-value table replace the old ones.
+  // Returns ready.
+  int preparse(const std::string& file_name);
+  int preparse(std::istream& in);
+
+  // Parses the scanner's input with the trace written to `trace` when
+  // debug_level is 1. Returns 0 when the file was accepted (automaton then
+  // holds its automaton), 1 after a syntax error, 2 when the parser stack
+  // overflows. Ends the process with status 1 when ready is 0.
+  int parse(std::ostream& trace, int debug_level);
+  int parse(std::ostream* trace, int debug_level);
+
+  // Grammar actions.
+  // Checks the table and enters its equation in the file's forest; a table
+  // that cannot be what the file meant ends the process with status 1.
+  void convert_table(const std::list<std::string>& names,
+                     const std::list<std::list<int>>& rows);
+  // Records the initial value (0 or 1) of the latch whose output is
+  // state_name; a name that is no state variable stores nothing.
+  void store_initial_value(const std::string& state_name, int value);
+  // Builds the automaton from the record and the initial values.
+  void build_automaton();
+
+private:
+  void check_table(const std::list<std::string>& names);
+
+  long nb_initial_values_ = 0;
+  std::set<std::string> undefinable_;  // inputs and latch outputs of the file
+  std::set<std::string> defined_;      // signals defined by a table so far
+};
+
+// The current reader, reached by the grammar actions.
+extern class_blif_parser* pblif_parser;
+
+// Parses the input of pblif_parser's scanner; see class_blif_parser::parse.
+int blifparse();
+// Writes message and a line end to the standard error stream, then shows it
+// in an alert window.
+void bliferror(const char* message);
+// Writes one trace line "group[,alternative] --> text" to out (flushed) when
+// debug_level is 1; nothing otherwise. An alternative of 1 is not written.
+void blif_debuger_law(int group, int alternative, const std::string& text, int debug_level,
+                      std::ostream* out);
+
+#endif

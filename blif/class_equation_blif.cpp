@@ -1,0 +1,55 @@
+#include "blif/class_equation_blif.h"
+
+#include <vector>
+
+#include "bdd/quenda_manager.h"
+#include "blif/blif_messages.h"
+#include "expr/Bddexpression.h"
+#include "expr/Bddexpressionwood.h"
+
+void class_equation_blif::add_vars(const std::list<std::string>& names) {
+  if (&names != &vars) vars = names;
+}
+
+void class_equation_blif::add_pla(const std::list<std::list<int>>& rows) {
+  if (&rows != &pla) pla = rows;
+}
+
+std::list<std::string>& class_equation_blif::my_vars() { return vars; }
+
+Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) const {
+  quenda_manager* m = wood->getManager();
+  const std::vector<std::string> names(vars.begin(), vars.end());
+  const size_t n = names.size();
+  const std::string& defined = names[n - 1];
+  const bdd variable = m->Bdd_var_by_name(defined);
+
+  bdd on_set = m->Bdd_zero();
+  bdd off_set = m->Bdd_zero();
+  bool any_on_row = false;
+  for (const std::list<int>& row : pla) {
+    bdd cube = m->Bdd_one();
+    int output = 1;  // a row without its output entry counts as 1
+    size_t j = 0;
+    for (int entry : row) {
+      if (j == n) blif_messages::fatal(blif_messages::row_too_long(defined));
+      if (j + 1 < n) {
+        if (entry == 1) cube = m->Bdd_and(cube, m->Bdd_var_by_name(names[j]));
+        else if (entry == 0) cube = m->Bdd_and(cube, m->Bdd_not(m->Bdd_var_by_name(names[j])));
+      } else {
+        output = entry == 0 ? 0 : 1;
+      }
+      ++j;
+    }
+    if (output == 1) {
+      on_set = m->Bdd_or(on_set, cube);
+      any_on_row = true;
+    } else {
+      off_set = m->Bdd_or(off_set, cube);
+    }
+  }
+  // Only off-set rows: the signal is 1 outside them. With rows of both kinds
+  // (outside the format) the on-set rows alone define the signal.
+  const bdd function = (!pla.empty() && !any_on_row) ? m->Bdd_not(off_set) : on_set;
+  return new Bddexpression(defined, wood, variable, function, 0, 0);
+}

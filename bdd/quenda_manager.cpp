@@ -1,0 +1,1051 @@
+#include "bdd/quenda_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <unordered_set>
+#include <utility>
+
+// Diagnostics of the package, kept together so each text exists once.
+namespace {
+
+const char* const kVersion = "4.7";
+const char* const kVarByIdRange = "calling quenda_manager::Bdd_var_by_id() with id= ";
+const char* const kVarByIndexRange = "calling quenda_manager::Bdd_var_by_index() with index= ";
+const char* const kOutOfRange = " :out of range!";
+const char* const kIfIdBad =
+    "Error in quenda_manager::Bdd_if_id(): bad Bdd manager or bdd not initialized!";
+const char* const kIfIndexBad =
+    "Error in quenda_manager::Bdd_if_index(): bad Bdd manager or bdd not initialized!";
+const char* const kSetOfIndexBad =
+    "Warning: call  quenda_manager::set_of_index_depend_on() with a bad manager";
+const char* const kFindBadCall = "FATAL ERROR: Bad call of quenda_manager::Find_or_create_bdd_node():";
+const char* const kIncrementalNull =
+    "Warning: call quenda_manager::Bdd_incremental_id() with null reference!";
+const char* const kAndNull = "ERROR: call quenda_manager::Bdd_and() with null reference";
+const char* const kOrNull = "ERROR: call quenda_manager::Bdd_or() with null reference";
+const char* const kCubeReduceNullF = "Error in Bdd_cube_reduce(): bdd has a Null pointer!";
+const char* const kCubeReduceNullC = "Error in Bdd_cube_reduce(): assertion has a Null pointer!";
+const char* const kComposeNotVar =
+    "Warning in quenda_manager::Bdd_compose(): second parametre is not a variable!";
+const char* const kIteIndex = "ERROR: abnormal index in quenda_manager::Bdd_ite()";
+const char* const kThenConst = "ERROR in Bdd_then(): calling with a tautologic function!";
+const char* const kElseConst = "ERROR in Bdd_else(): calling with a tautologic function!";
+const char* const kIfRange = "calling quenda_manager::Bdd_if() with bdd index= ";
+const char* const kDependsBad =
+    "Error in quenda_manager::Bdd_node_depends_on():  bad Bdd manager or bdd(s) not initialized!";
+const char* const kLiteralsNull =
+    "Warning: quenda_manager::Bdd_node_to_literals() call with a NULL bdd node !";
+const char* const kLiteralsOne = "ERROR in  quenda_manager::Bdd_node_to_literals() :";
+const char* const kLiteralsOneDetail = "constant 1 is not a literal ...";
+const char* const kNotCube1 = "Warning 1: Quenda_manager::Bdd_node_to_literals() not used with a cube ...";
+const char* const kNotCube2 = "Warning 2: Quenda_manager::Bdd_node_to_literals() not used with a cube ...";
+const char* const kNotCube3 = "Warning 3: Quenda_manager::Bdd_node_to_literals() not used with a cube ...";
+const char* const kOneSatNull = "ERROR: call quenda_manager::Bdd_OneSat() with null reference";
+const char* const kReduceNotCube = "ERROR about !!!";
+const char* const kIsomorpheIndex =
+    "ERROR in Bdd_isomorphe(): the target manager has no variable at index ";
+
+[[noreturn]] void bdd_fatal() {
+  std::cerr.flush();
+  std::exit(1);
+}
+
+inline std::uintptr_t tag(const bdd_node* n, int link) {
+  return reinterpret_cast<std::uintptr_t>(n) | (link < 0 ? 1u : 0u);
+}
+
+inline std::size_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(t) * 0x9e3779b97f4a7c15ULL;
+  h ^= reinterpret_cast<std::uintptr_t>(e) * 0xc2b2ae3d27d4eb4fULL + (h << 6) + (h >> 2);
+  h ^= static_cast<std::uint64_t>(var_id) * 0x165667b19e3779f9ULL + (else_link < 0 ? 0x27d4eb2f165667c5ULL : 0);
+  return mix(h);
+}
+
+inline std::size_t node_hash(const bdd_node* n) {
+  return key_hash(n->var_id, n->else_link_type, n->then_node, n->else_node);
+}
+
+const std::vector<long> kEmptySupport;
+
+}  // namespace
+
+// ---------------------------------------------------------------- unique table
+
+bdd_unique_table::bdd_unique_table() : buckets_(1u << 12, nullptr) {}
+
+bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* then_node,
+                                 const bdd_node* else_node) const {
+  std::size_t b = key_hash(var_id, else_link, then_node, else_node) & (buckets_.size() - 1);
+  for (bdd_node* n = buckets_[b]; n; n = n->next) {
+    if (n->then_node == then_node && n->else_node == else_node && n->var_id == var_id &&
+        n->else_link_type == else_link)
+      return n;
+  }
+  return nullptr;
+}
+
+void bdd_unique_table::insert(bdd_node* node) {
+  std::size_t b = node_hash(node) & (buckets_.size() - 1);
+  for (bdd_node** p = &buckets_[b]; *p; p = &(*p)->next) {
+    bdd_node* n = *p;
+    if (n->then_node == node->then_node && n->else_node == node->else_node &&
+        n->var_id == node->var_id && n->else_link_type == node->else_link_type) {
+      if (n == node) return;
+      node->next = n->next;  // replace the entry with the same key
+      n->next = nullptr;
+      *p = node;
+      return;
+    }
+  }
+  node->next = buckets_[b];
+  buckets_[b] = node;
+  if (++count_ > buckets_.size()) grow();
+}
+
+void bdd_unique_table::grow() {
+  std::vector<bdd_node*> old(buckets_.size() * 2, nullptr);
+  old.swap(buckets_);
+  std::size_t mask = buckets_.size() - 1;
+  for (bdd_node* head : old) {
+    while (head) {
+      bdd_node* nx = head->next;
+      std::size_t b = node_hash(head) & mask;
+      head->next = buckets_[b];
+      buckets_[b] = head;
+      head = nx;
+    }
+  }
+}
+
+std::vector<bdd_node*> bdd_unique_table::nodes() const {
+  std::vector<bdd_node*> out;
+  out.reserve(count_);
+  for (bdd_node* head : buckets_)
+    for (bdd_node* n = head; n; n = n->next) out.push_back(n);
+  return out;
+}
+
+// ---------------------------------------------------------------- private state
+
+// Entry of the computed table. Keys and results are raw node pointers with
+// the link type in bit 0; no entry holds a reference.
+struct bdd_cache_entry {
+  std::uintptr_t k1 = 0;
+  std::uintptr_t k2 = 0;
+  std::uintptr_t k3 = 0;
+  bdd_node* result = nullptr;
+  int op = 0;  // 0: empty
+  int link = 0;
+};
+
+struct quenda_manager::impl {
+  enum Op { kAnd = 1, kCube = 2, kCompose = 3, kIso = 4 };
+
+  explicit impl(quenda_manager& owner) : m(owner), cache(1u << 14) {}
+
+  quenda_manager& m;
+
+  // Node store: fixed-size chunks so node addresses never move.
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::unique_ptr<bdd_node[]>> chunks;
+  std::size_t chunk_used = kChunk;
+  std::size_t node_total = 0;
+
+  bdd_node* alloc() {
+    if (chunk_used == kChunk) {
+      chunks.emplace_back(new bdd_node[kChunk]);
+      chunk_used = 0;
+    }
+    ++node_total;
+    return &chunks.back()[chunk_used++];
+  }
+
+  // Interned supports: one sorted vector per distinct set, shared by nodes.
+  struct VecHash {
+    std::size_t operator()(const std::vector<long>& v) const {
+      std::uint64_t h = v.size();
+      for (long x : v) h = mix(h * 31 + static_cast<std::uint64_t>(x));
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_set<std::vector<long>, VecHash> supports;
+
+  // Computed table, direct mapped, grown with the store.
+  std::vector<bdd_cache_entry> cache;
+
+  bdd_cache_entry& slot(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3) {
+    std::size_t h = mix((k1 * 0x9e3779b97f4a7c15ULL) ^ (k2 * 0xc2b2ae3d27d4eb4fULL) ^
+                        (k3 * 0x165667b19e3779f9ULL) ^ static_cast<std::uint64_t>(op));
+    return cache[h & (cache.size() - 1)];
+  }
+  bool lookup(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node*& r,
+              int& link) {
+    bdd_cache_entry& e = slot(op, k1, k2, k3);
+    if (e.op == op && e.k1 == k1 && e.k2 == k2 && e.k3 == k3) {
+      r = e.result;
+      link = e.link;
+      return true;
+    }
+    return false;
+  }
+  void store(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node* r,
+             int link) {
+    bdd_cache_entry& e = slot(op, k1, k2, k3);
+    e.op = op;
+    e.k1 = k1;
+    e.k2 = k2;
+    e.k3 = k3;
+    e.result = r;
+    e.link = link;
+  }
+  void maybe_grow_cache() {
+    if (node_total > cache.size() && cache.size() < (1u << 23)) {
+      std::vector<bdd_cache_entry>(cache.size() * 4).swap(cache);
+    }
+  }
+
+  long index_of(const bdd_node* n) const {
+    return n->var_id < 0 ? -1 : m.index_of_id[n->var_id];
+  }
+
+  bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd_node* cube_walk(bdd_node* x, int a, const int* lits, long max_present,
+                      std::uintptr_t ckey, int& out);
+  bdd_node* ite_nodes(int fl, bdd_node* f, int gl, bdd_node* g, int hl, bdd_node* h, int& out);
+  bdd_node* compose_rec(int a, bdd_node* x, long vindex, int gl, bdd_node* g,
+                        std::uintptr_t vkey, int& out);
+  void fatal_null_and(bdd_node* x, bdd_node* y);
+  void consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y, int rl, bdd_node* r);
+};
+
+// ---------------------------------------------------------------- construction
+
+quenda_manager::quenda_manager() : impl_(new impl(*this)) {
+  var_names.resize(var_capacity);
+  var_nodes.resize(var_capacity, nullptr);
+  index_of_id.resize(var_capacity, 0);
+  id_of_index.resize(var_capacity, 0);
+  one_node = impl_->alloc();
+  one_node->manager = this;
+  one_node->global_id = 1;
+  one_node->var_id = -1;
+  one_node->refs = 1;
+  one_node->else_link_type = 1;
+  one_node->signature = -1;
+  one_node->support = &kEmptySupport;
+}
+
+quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
+  name_map = source->name_map;
+  var_count = source->var_count;
+  var_capacity = source->var_capacity;
+  var_names.assign(var_capacity, std::string());
+  var_nodes.assign(var_capacity, nullptr);
+  index_of_id.assign(var_capacity, 0);
+  id_of_index.assign(var_capacity, 0);
+  for (long i = 0; i < var_count; ++i) {
+    var_names[i] = source->var_names[i];
+    bdd_node* n = impl_->alloc();
+    n->manager = this;
+    n->global_id = next_global_id++;
+    n->var_id = i;
+    n->refs = 0;
+    n->else_link_type = -1;
+    n->then_node = one_node;
+    n->else_node = one_node;
+    n->signature = bdd_node_signature(i, -1, one_node, one_node);
+    Map_integrate(n);
+    var_nodes[i] = n;
+    index_of_id[i] = source->index_of_id[i];
+    id_of_index[i] = source->id_of_index[i];
+  }
+}
+
+quenda_manager::~quenda_manager() = default;
+
+bdd quenda_manager::New_var_last(const std::string& name) {
+  return bdd(this, 1, New_node_var_last(name));
+}
+
+bdd_node* quenda_manager::New_node_var_last(const std::string& name) {
+  if (var_count >= var_capacity) {
+    var_capacity *= 2;
+    var_names.resize(var_capacity);
+    var_nodes.resize(var_capacity, nullptr);
+    index_of_id.resize(var_capacity, 0);
+    id_of_index.resize(var_capacity, 0);
+  }
+  auto found = name_map.find(name);
+  if (found != name_map.end()) return var_nodes[found->second];
+  long n = var_count;
+  var_names[n] = name;
+  name_map[name] = n;
+  bdd_node* node = impl_->alloc();
+  node->manager = this;
+  node->global_id = next_global_id++;
+  node->var_id = n;
+  node->refs = 0;
+  node->else_link_type = -1;
+  node->then_node = one_node;
+  node->else_node = one_node;
+  node->signature = bdd_node_signature(n, -1, one_node, one_node);
+  Map_integrate(node);
+  var_nodes[n] = node;
+  index_of_id[n] = n;
+  id_of_index[n] = n;
+  ++var_count;
+  return node;
+}
+
+// ---------------------------------------------------------------- lookups
+
+bdd quenda_manager::Bdd_one() { return bdd(this, 1, one_node); }
+bdd quenda_manager::Bdd_zero() { return bdd(this, -1, one_node); }
+
+bdd quenda_manager::Bdd_var_by_id(long id) {
+  if (id < 0 || id >= var_count) {
+    std::cerr << kVarByIdRange << id << kOutOfRange << std::endl;
+    return Bdd_zero();
+  }
+  return bdd(this, 1, var_nodes[id]);
+}
+
+bdd quenda_manager::Bdd_var_by_index(long index) {
+  if (index == -1) return Bdd_one();
+  if (index < 0 || index >= var_count) {
+    std::cerr << kVarByIndexRange << index << kOutOfRange << std::endl;
+    return bdd();
+  }
+  return bdd(this, 1, var_nodes[id_of_index[index]]);
+}
+
+bdd quenda_manager::Bdd_var_by_name(const std::string& name) {
+  auto it = name_map.find(name);
+  if (it == name_map.end()) return Bdd_zero();
+  return Bdd_var_by_id(it->second);
+}
+
+long quenda_manager::Index_var_by_name(const std::string& name) {
+  auto it = name_map.find(name);
+  if (it == name_map.end()) return -1;
+  return index_of_id[it->second];
+}
+
+long quenda_manager::Bdd_if_id(const bdd& f) {
+  if (f.manager_ref() != this || !f.node()) {
+    std::cerr << kIfIdBad << std::endl;
+    return -3;
+  }
+  return f.node()->var_id;
+}
+
+long quenda_manager::Bdd_if_index(const bdd& f) {
+  if (f.manager_ref() != this || !f.node()) {
+    std::cerr << kIfIndexBad << std::endl;
+    return -3;
+  }
+  const bdd_node* n = f.node();
+  if (n->var_id == -1) return -1;
+  if (!n->manager) return -3;
+  return n->manager->index_of_id[n->var_id];
+}
+
+long quenda_manager::Index_var_by_bdd(const bdd& f) { return Bdd_if_index(f); }
+
+std::string quenda_manager::Name_var_by_index(long index) {
+  if (index < 0 || index >= var_count) return "?";
+  return var_names[id_of_index[index]];
+}
+
+std::string quenda_manager::Name_var_by_bdd(const bdd& f) {
+  long id = Bdd_if_id(f);
+  if (id >= 0 && id < var_count) return var_names[id];
+  if (f.node() && f.node()->var_id == -1) return f.link_type() == 1 ? "1" : "0";
+  std::cerr << "error in quenda_manager::Name_var_by_bdd()" << std::endl
+            << "bdd defined by: " << f << ", is not correct ..." << std::endl
+            << "(typebdd = " << (f.node() ? f.node()->var_id : id) << ")" << std::endl;
+  bdd_fatal();
+}
+
+std::string quenda_manager::Bdd_version() { return kVersion; }
+
+// ---------------------------------------------------------------- supports
+
+const std::vector<long>& quenda_manager::node_support(const bdd_node* node) {
+  if (!node) return kEmptySupport;
+  if (node->support) return *node->support;
+  // Children first; the depth is bounded by the number of variables.
+  const std::vector<long>& st = node_support(node->then_node);
+  const std::vector<long>& se = node_support(node->else_node);
+  std::vector<long> u;
+  u.reserve(st.size() + se.size() + 1);
+  std::set_union(st.begin(), st.end(), se.begin(), se.end(), std::back_inserter(u));
+  auto pos = std::lower_bound(u.begin(), u.end(), node->var_id);
+  if (pos == u.end() || *pos != node->var_id) u.insert(pos, node->var_id);
+  node->support = &*impl_->supports.insert(std::move(u)).first;
+  return *node->support;
+}
+
+std::set<long> quenda_manager::set_of_id_depend_on(const bdd& f) {
+  if (f.manager_ref() != this) {
+    std::cerr << kSetOfIndexBad << std::endl;
+    return {};
+  }
+  const std::vector<long>& s = node_support(f.node());
+  return std::set<long>(s.begin(), s.end());
+}
+
+std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
+  std::set<long> ids = set_of_id_depend_on(f);
+  std::set<long> out;
+  for (long id : ids) out.insert(id < 0 ? id : index_of_id[id]);
+  return out;
+}
+
+void quenda_manager::Present_variables(const bdd& f, int* flags) {
+  for (long i = 0; i < var_count; ++i) flags[i] = 0;
+  for (long id : node_support(f.node())) flags[index_of_id[id]] = 1;
+}
+
+int quenda_manager::exists_common_variables(const bdd& f, const bdd& g) {
+  const std::vector<long>& a = node_support(f.node());
+  const std::vector<long>& b = node_support(g.node());
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return 1;
+    if (*i < *j) ++i; else ++j;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- node store
+
+bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int else_link,
+                                                  bdd_node* then_node, bdd_node* else_node,
+                                                  int& out_link) {
+  out_link *= then_link;
+  if (index == -1) return one_node;
+  if (index < 0) return nullptr;
+  if (then_node == one_node && else_node == one_node) {
+    if (then_link * else_link == 1) return one_node;
+    return var_nodes[id_of_index[index]];
+  }
+  long t = impl_->index_of(then_node);
+  long e = impl_->index_of(else_node);
+  if ((t >= 0 && index >= t) || (e >= 0 && index >= e)) {
+    std::cerr << kFindBadCall << std::endl << "  index " << index << " is not less than ";
+    if (t >= 0 && index >= t)
+      std::cerr << " its then node index (" << t;
+    else
+      std::cerr << " its else node index (" << e;
+    std::cerr << ")" << std::endl;
+    return nullptr;
+  }
+  long id = id_of_index[index];
+  int link = then_link * else_link;
+  if (bdd_node* hit = unique_map.find(id, link, then_node, else_node)) return hit;
+  bdd_node* n = impl_->alloc();
+  n->manager = this;
+  n->global_id = next_global_id++;
+  n->var_id = id;
+  n->refs = 0;
+  n->else_link_type = link;
+  n->then_node = then_node;
+  n->else_node = else_node;
+  n->signature = bdd_node_signature(id, link, then_node, else_node);
+  Map_integrate(n);
+  ++then_node->refs;
+  ++else_node->refs;
+  impl_->maybe_grow_cache();
+  return n;
+}
+
+void quenda_manager::Map_integrate(bdd_node* node) { unique_map.insert(node); }
+
+// ---------------------------------------------------------------- marks
+
+void quenda_manager::Bdd_clear_marks(bdd_node* node) {
+  if (!node) return;
+  // Clearing is idempotent, so each node is visited once instead of once
+  // per path; the set of cleared nodes is the same.
+  std::unordered_set<bdd_node*> seen;
+  std::vector<bdd_node*> stack{node};
+  while (!stack.empty()) {
+    bdd_node* n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    n->mark = 0;
+    if (n->manager && n->var_id >= 0 && n->manager->var_count > n->var_id) {
+      long i = n->manager->index_of_id[n->var_id];
+      if (i >= 0 && i < var_count) {
+        if (n->then_node) stack.push_back(n->then_node);
+        if (n->else_node) stack.push_back(n->else_node);
+      }
+    }
+  }
+}
+
+void quenda_manager::Bdd_global_clear_marks() {
+  one_node->mark = 0;
+  for (bdd_node* n : unique_map.nodes()) n->mark = 0;
+}
+
+long quenda_manager::Bdd_incremental_id(bdd_node* node, long n) {
+  if (!node) {
+    std::cerr << kIncrementalNull << std::endl;
+    return n;
+  }
+  if (node->mark) return n;
+  node->mark = 1;
+  node->number = n;
+  if (node->var_id == -1) return n + 1;
+  long next = Bdd_incremental_id(node->then_node, n + 1);
+  return Bdd_incremental_id(node->else_node, next);
+}
+
+// ---------------------------------------------------------------- and / or
+
+// Conjunction of (a * x) and (b * y). Equal sub-problems give equal answers
+// and create nothing the second time, so a cache hit skips only work that
+// would find existing nodes: creation order and counts stay the same.
+// Swapped operands create the same nodes in the same order, so the key is
+// made symmetric.
+bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out) {
+  bdd_node* one = m.one_node;
+  if (x == one) {
+    if (a == 1) { out = b; return y; }
+    out = -1;
+    return one;
+  }
+  if (y == one) {
+    if (b == 1) { out = a; return x; }
+    out = -1;
+    return one;
+  }
+  if (x == y) {
+    if (a == b) { out = a; return x; }
+    out = -1;
+    return one;
+  }
+  // Here x and y are distinct inner nodes.
+  std::uintptr_t kx = tag(x, a), ky = tag(y, b);
+  std::uintptr_t k1 = kx < ky ? kx : ky, k2 = kx < ky ? ky : kx;
+  bdd_node* r;
+  int rl;
+  if (lookup(kAnd, k1, k2, 0, r, rl)) {
+    out = rl;
+    return r;
+  }
+  long ix = index_of(x), iy = index_of(y);
+  int tl = 1, el = 1;
+  bdd_node* t;
+  bdd_node* e;
+  long split;
+  if (ix < iy) {
+    t = and_rec(a, x->then_node, b, y, tl);
+    e = and_rec(a * x->else_link_type, x->else_node, b, y, el);
+    split = ix;
+  } else if (ix == iy) {
+    t = and_rec(a, x->then_node, b, y->then_node, tl);
+    e = and_rec(a * x->else_link_type, x->else_node, b * y->else_link_type, y->else_node, el);
+    split = ix;
+  } else {
+    t = and_rec(b, y->then_node, a, x, tl);
+    e = and_rec(b * y->else_link_type, y->else_node, a, x, el);
+    split = iy;
+  }
+  if (t == e && tl == el) {
+    r = t;
+    rl = tl;
+  } else {
+    rl = 1;
+    r = m.Find_or_create_bdd_node(split, tl, el, t, e, rl);
+  }
+  store(kAnd, k1, k2, 0, r, rl);
+  out = rl;
+  return r;
+}
+
+void quenda_manager::impl::fatal_null_and(bdd_node* x, bdd_node* y) {
+  std::cerr << kAndNull << std::endl
+            << "Bdd_and(" << static_cast<const void*>(x) << "," << static_cast<const void*>(y)
+            << ")" << std::endl;
+  bdd_fatal();
+}
+
+// Checks that the result is not above both operands; writes the dump and
+// ends the process otherwise.
+void quenda_manager::impl::consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y,
+                                       int rl, bdd_node* r) {
+  long ix = x->manager ? index_of(x) : -3;
+  long iy = y->manager ? index_of(y) : -3;
+  long ir = r ? index_of(r) : -1;
+  if (ir == -1 || ir >= ix || ir >= iy) return;
+  if (is_and)
+    std::cerr << "INTERNAL ERROR in Bdd_and(): result has an index (" << ir
+              << ") less than the operands (" << ix << " ) of x  and (" << iy << ") of y!"
+              << std::endl;
+  else
+    std::cerr << "INTERNAL ERROR in Bdd_or(): result has an index (" << ir
+              << ") less than the operands (" << ix << ") and (" << iy << ")!" << std::endl;
+  m.Bdd_global_clear_marks();
+  long n = m.Bdd_incremental_id(x, 0);
+  n = m.Bdd_incremental_id(y, n);
+  m.Bdd_incremental_id(r, n);
+  m.Bdd_clear_marks(x);
+  m.Bdd_clear_marks(y);
+  m.Bdd_clear_marks(r);
+  std::ostream& os = std::cerr;
+  os << std::endl << std::endl;
+  os << "param1= " << (a == -1 ? "NOT" : "") << std::endl;
+  m.Print_bdd_structure_loc(os, 5, x);
+  if (is_and && !x->is_correct()) os << "BE CAREFUL: x is not correct!" << std::endl << std::endl;
+  os << "param2=" << (b == -1 ? "NOT" : "") << std::endl;
+  m.Print_bdd_structure_loc(os, 5, y);
+  if (is_and && !y->is_correct()) os << "BE CAREFUL: y is not correct!" << std::endl << std::endl;
+  os << "result=" << (rl == -1 ? "NOT" : "") << std::endl;
+  m.Print_bdd_structure_loc(os, 5, r);
+  os << std::endl;
+  m.Bdd_stats(os);
+  bdd_fatal();
+}
+
+bdd_node* quenda_manager::Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& out) {
+  if (!x || !y) impl_->fatal_null_and(x, y);
+  bdd_node* r = impl_->and_rec(a, x, b, y, out);
+  impl_->consistency(true, a, x, b, y, out, r);
+  return r;
+}
+
+// The disjunction runs the conjunction on the complements: every
+// sub-problem then asks for the same node with both links flipped, which
+// finds or creates the same node in the same order.
+bdd_node* quenda_manager::Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out) {
+  if (!x || !y) {
+    std::cerr << kOrNull << std::endl;
+    bdd_fatal();
+  }
+  int l = 1;
+  bdd_node* r = impl_->and_rec(-a, x, -b, y, l);
+  out = -l;
+  impl_->consistency(false, a, x, b, y, out, r);
+  return r;
+}
+
+bdd quenda_manager::Bdd_not(const bdd& f) {
+  return bdd(f.manager_ref(), -f.link_type(), f.node());
+}
+
+bdd quenda_manager::Bdd_and(const bdd& f, const bdd& g) {
+  int out = 1;
+  bdd_node* r = Bdd_and(f.link_type(), f.node(), g.link_type(), g.node(), out);
+  return bdd(this, out, r);
+}
+
+bdd quenda_manager::Bdd_or(const bdd& f, const bdd& g) {
+  int out = 1;
+  bdd_node* r = Bdd_or(f.link_type(), f.node(), g.link_type(), g.node(), out);
+  return bdd(this, out, r);
+}
+
+bdd quenda_manager::Bdd_xor(const bdd& f, const bdd& g) {
+  bdd left = Bdd_and(f, Bdd_not(g));
+  bdd right = Bdd_and(Bdd_not(f), g);
+  return Bdd_or(left, right);
+}
+
+bdd quenda_manager::Bdd_xnor(const bdd& f, const bdd& g) { return Bdd_not(Bdd_xor(f, g)); }
+bdd quenda_manager::Bdd_eq(const bdd& f, const bdd& g) { return Bdd_xnor(f, g); }
+
+bdd quenda_manager::Bdd_ite(const bdd& f, const bdd& g, const bdd& h) {
+  bdd left = Bdd_and(f, g);
+  bdd right = Bdd_and(Bdd_not(f), h);
+  return Bdd_or(left, right);
+}
+
+bdd quenda_manager::Bdd_ite(int link, long index, const bdd& g, const bdd& h) {
+  if (index == -1) return Bdd_ite(bdd(this, link, one_node), g, h);
+  if (index < 0 || index >= var_count) {
+    std::cerr << kIteIndex << std::endl;
+    return Bdd_ite(bdd(this, link, nullptr), g, h);
+  }
+  return Bdd_ite(bdd(this, link, var_nodes[id_of_index[index]]), g, h);
+}
+
+int quenda_manager::Bdd_equiv(const bdd& f, const bdd& g) {
+  return Bdd_is_one_tautologic(Bdd_xnor(f, g));
+}
+
+int quenda_manager::Bdd_imply(const bdd& f, const bdd& g) {
+  return Bdd_is_one_tautologic(Bdd_or(Bdd_not(f), g));
+}
+
+int quenda_manager::Bdds_excl(const bdd& f, const bdd& g) {
+  return Bdd_is_zero_tautologic(Bdd_and(f, g));
+}
+
+// ---------------------------------------------------------------- top and children
+
+bdd quenda_manager::Bdd_then(const bdd& f) {
+  if (!f.node() || f.node()->var_id == -1) {
+    std::cerr << kThenConst << std::endl;
+    bdd_fatal();
+  }
+  return bdd(f.manager_ref(), f.link_type(), f.node()->then_node);
+}
+
+bdd quenda_manager::Bdd_else(const bdd& f) {
+  if (!f.node() || f.node()->var_id == -1) {
+    std::cerr << kElseConst << std::endl;
+    bdd_fatal();
+  }
+  return bdd(f.manager_ref(), f.link_type() * f.node()->else_link_type, f.node()->else_node);
+}
+
+bdd quenda_manager::Bdd_if(const bdd& f) {
+  long index = f.node() ? impl_->index_of(f.node()) : -3;
+  if (index >= 0 && index < var_count) return bdd(this, 1, var_nodes[id_of_index[index]]);
+  std::cerr << std::endl << kIfRange << index << kOutOfRange << std::endl;
+  return Bdd_zero();
+}
+
+// ---------------------------------------------------------------- restriction
+
+// Cofactor walk of (a * x) by the literal array. A node below every
+// literal of the cube is its own cofactor (rebuilding it finds it again).
+// The result for a = -1 is the complement of the one for a = +1 with the
+// same nodes created, so the cache keeps the a = +1 answer.
+bdd_node* quenda_manager::impl::cube_walk(bdd_node* x, int a, const int* lits, long max_present,
+                                          std::uintptr_t ckey, int& out) {
+  for (;;) {
+    if (x->var_id == -1) {
+      out = a;
+      return x;
+    }
+    long idx = index_of(x);
+    if (idx > max_present) {
+      out = a;
+      return x;
+    }
+    int lit = lits[idx];
+    if (lit == 2) break;
+    if (lit == 1) {
+      x = x->then_node;
+    } else {
+      a *= x->else_link_type;
+      x = x->else_node;
+    }
+  }
+  bdd_node* r;
+  int rl;
+  if (lookup(kCube, reinterpret_cast<std::uintptr_t>(x), ckey, 0, r, rl)) {
+    out = rl * a;
+    return r;
+  }
+  int tl = 1, el = 1;
+  bdd_node* t = cube_walk(x->then_node, 1, lits, max_present, ckey, tl);
+  bdd_node* e = cube_walk(x->else_node, x->else_link_type, lits, max_present, ckey, el);
+  if (t == e && tl == el) {
+    r = t;
+    rl = tl;
+  } else {
+    rl = 1;
+    r = m.Find_or_create_bdd_node(index_of(x), tl, el, t, e, rl);
+  }
+  store(kCube, reinterpret_cast<std::uintptr_t>(x), ckey, 0, r, rl);
+  out = rl * a;
+  return r;
+}
+
+bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
+  if (!f.node()) {
+    std::cerr << kCubeReduceNullF << std::endl;
+    bdd_fatal();
+  }
+  if (f.node()->var_id == -1) return f;
+  if (!c.node()) {
+    std::cerr << kCubeReduceNullC << std::endl;
+    bdd_fatal();
+  }
+  if (c.node()->var_id == -1) return f;
+  std::vector<int> lits(var_count > 0 ? var_count : 1, 2);
+  Bdd_node_to_literals(c.link_type(), c.node(), lits.data());
+  long max_present = -1;
+  for (long i = var_count - 1; i >= 0; --i)
+    if (lits[i] != 2) {
+      max_present = i;
+      break;
+    }
+  int out = 1;
+  bdd_node* r = impl_->cube_walk(f.node(), f.link_type(), lits.data(), max_present,
+                                 tag(c.node(), c.link_type()), out);
+  return bdd(this, out, r);
+}
+
+bdd quenda_manager::Bdd_exist(const bdd& f, const bdd& v) {
+  if ((Bdd_is_var(v) || Bdd_is_negvar(v)) && Bdd_depends_on(f, v)) {
+    bdd low = Bdd_cube_reduce(f, Bdd_not(v));
+    bdd high = Bdd_cube_reduce(f, v);
+    return Bdd_or(low, high);
+  }
+  return f;
+}
+
+bdd quenda_manager::Bdd_reduce(const bdd& f, const bdd& c) {
+  if (!exists_common_variables(f, c)) return f;
+  if (Bdd_is_cube(c)) return Bdd_cube_reduce(f, c);
+  bdd result = Bdd_one();
+  bdd rest = c;
+  while (!Bdd_is_zero_tautologic(rest)) {
+    bdd s = Bdd_satisfy(rest);
+    if (!Bdd_is_cube(s)) {
+      std::cerr << kReduceNotCube << std::endl;
+      Print_bdd_structure(std::cerr, s);
+      bdd_fatal();
+    }
+    bdd part = Bdd_cube_reduce(f, s);
+    result = Bdd_and(result, part);
+    rest = Bdd_and(rest, Bdd_not(s));
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- composition
+
+bdd_node* quenda_manager::impl::ite_nodes(int fl, bdd_node* f, int gl, bdd_node* g, int hl,
+                                          bdd_node* h, int& out) {
+  int l1 = 1, l2 = 1;
+  bdd_node* left = and_rec(fl, f, gl, g, l1);
+  bdd_node* right = and_rec(-fl, f, hl, h, l2);
+  int l = 1;
+  bdd_node* r = and_rec(-l1, left, -l2, right, l);
+  out = -l;
+  return r;
+}
+
+// Composition keeps the shape of the original walk: every node, also below
+// the substituted variable, is rebuilt through an if-then-else, which may
+// create nodes; the cache only skips repeated sub-walks.
+bdd_node* quenda_manager::impl::compose_rec(int a, bdd_node* x, long vindex, int gl,
+                                            bdd_node* g, std::uintptr_t vkey, int& out) {
+  if (x->var_id == -1) {
+    out = a;
+    return x;
+  }
+  std::uintptr_t kx = tag(x, a);
+  std::uintptr_t kg = tag(g, gl);
+  bdd_node* r;
+  int rl;
+  if (lookup(kCompose, kx, vkey, kg, r, rl)) {
+    out = rl;
+    return r;
+  }
+  int tl = 1, el = 1;
+  bdd_node* t = compose_rec(a, x->then_node, vindex, gl, g, vkey, tl);
+  bdd_node* e = compose_rec(a * x->else_link_type, x->else_node, vindex, gl, g, vkey, el);
+  long idx = index_of(x);
+  rl = 1;
+  if (idx == vindex) {
+    if (!g) fatal_null_and(g, t);
+    r = ite_nodes(gl, g, tl, t, el, e, rl);
+  }
+  else
+    r = ite_nodes(1, m.var_nodes[m.id_of_index[idx]], tl, t, el, e, rl);
+  store(kCompose, kx, vkey, kg, r, rl);
+  out = rl;
+  return r;
+}
+
+bdd quenda_manager::Bdd_compose(const bdd& f, const bdd& v, const bdd& g) {
+  if (!Bdd_is_var(v)) {
+    std::cerr << kComposeNotVar << std::endl;
+    return Bdd_zero();
+  }
+  return Bdd_compose_loc(f, v, g);
+}
+
+bdd quenda_manager::Bdd_compose_loc(const bdd& f, const bdd& v, const bdd& g) {
+  if (!f.node() || f.node()->var_id == -1) return f;
+  int out = 1;
+  bdd_node* r = impl_->compose_rec(f.link_type(), f.node(), impl_->index_of(v.node()),
+                                   g.link_type(), g.node(), tag(v.node(), 1), out);
+  return bdd(this, out, r);
+}
+
+// ---------------------------------------------------------------- tests on functions
+
+int quenda_manager::Bdd_depends_on(const bdd& f, const bdd& v) {
+  const bdd_node* fn = f.node();
+  const bdd_node* vn = v.node();
+  if (!fn || !vn || fn->manager != this || vn->manager != this) {
+    std::cerr << kDependsBad << std::endl;
+    return 0;
+  }
+  if (fn->var_id == vn->var_id) return 1;
+  if (fn->var_id == -1) return 0;
+  const std::vector<long>& s = node_support(fn);
+  return std::binary_search(s.begin(), s.end(), vn->var_id) ? 1 : 0;
+}
+
+namespace {
+inline bool is_var_node(const bdd_node* n) {
+  return n && n->var_id != -1 && n->then_node && n->then_node->var_id == -1 && n->else_node &&
+         n->else_node->var_id == -1 && n->else_link_type == -1;
+}
+inline bool is_const(const bdd& f) { return f.node() && f.node()->var_id == -1; }
+}  // namespace
+
+int quenda_manager::Bdd_is_var(const bdd& f) {
+  return is_var_node(f.node()) && f.link_type() == 1 ? 1 : 0;
+}
+
+int quenda_manager::Bdd_is_negvar(const bdd& f) {
+  return is_var_node(f.node()) && f.link_type() == -1 ? 1 : 0;
+}
+
+int quenda_manager::Bdd_is_tautology(const bdd& f) { return is_const(f) ? 1 : 0; }
+
+int quenda_manager::Bdd_is_tautology(const bdd& f, int value) {
+  return value != 0 ? Bdd_is_one_tautologic(f) : Bdd_is_zero_tautologic(f);
+}
+
+int quenda_manager::Bdd_is_one_tautologic(const bdd& f) {
+  return is_const(f) && f.link_type() == 1 ? 1 : 0;
+}
+
+int quenda_manager::Bdd_is_zero_tautologic(const bdd& f) {
+  return is_const(f) && f.link_type() == -1 ? 1 : 0;
+}
+
+int quenda_manager::Bdd_is_cube(const bdd& f) {
+  const bdd_node* n = f.node();
+  int a = f.link_type();
+  for (;;) {
+    if (!n) return 0;
+    if (n->var_id == -1) return 1;
+    // then child is constant 0
+    if (n->then_node->var_id == -1 && a == -1) {
+      a *= n->else_link_type;
+      n = n->else_node;
+    } else if (n->else_node->var_id == -1 && a * n->else_link_type == -1) {
+      n = n->then_node;
+    } else {
+      return 0;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- literal arrays
+
+void quenda_manager::Bdd_node_to_literals(int link, bdd_node* node, int* literals) {
+  for (long i = 0; i < var_count; ++i) literals[i] = 2;
+  if (!node) {
+    std::cerr << kLiteralsNull << std::endl;
+    return;
+  }
+  if (node->var_id == -1) {
+    if (link == 1) {
+      std::cerr << kLiteralsOne << std::endl << kLiteralsOneDetail << std::endl;
+      bdd_fatal();
+    }
+    return;
+  }
+  int a = link;
+  for (;;) {
+    long idx = impl_->index_of(node);
+    bool then_term = node->then_node->var_id == -1;
+    bool else_term = node->else_node->var_id == -1;
+    if (then_term && else_term) {
+      literals[idx] = a == 1 ? 1 : 0;
+      return;
+    }
+    if (then_term) {
+      if (a != -1) std::cerr << kNotCube1 << std::endl;
+      literals[idx] = 0;
+      a *= node->else_link_type;
+      node = node->else_node;
+    } else {
+      if (!else_term)
+        std::cerr << kNotCube2 << std::endl;
+      else if (a * node->else_link_type != -1)
+        std::cerr << kNotCube3 << std::endl;
+      literals[idx] = 1;
+      node = node->then_node;
+    }
+  }
+}
+
+void quenda_manager::Bdd_to_literals(const bdd& f, int* literals) {
+  Bdd_node_to_literals(f.link_type(), f.node(), literals);
+}
+
+bdd quenda_manager::Literals_to_bdd(const int* literals) {
+  bdd result = Bdd_one();
+  for (long i = 0; i < var_count; ++i) {
+    if (literals[i] == 0)
+      result = Bdd_and(result, bdd(this, -1, var_nodes[id_of_index[i]]));
+    else if (literals[i] == 1)
+      result = Bdd_and(result, bdd(this, 1, var_nodes[id_of_index[i]]));
+  }
+  return result;
+}
+
+int quenda_manager::Bdd_OneSat(bdd_node* node, int link, int* literals) {
+  if (!node) {
+    std::cerr << kOneSatNull << std::endl;
+    bdd_fatal();
+  }
+  if (node->var_id == -1) return link == 1 ? 1 : 0;
+  long idx = impl_->index_of(node);
+  literals[idx] = 1;
+  if (Bdd_OneSat(node->then_node, link, literals)) return 1;
+  literals[idx] = 0;
+  return Bdd_OneSat(node->else_node, link * node->else_link_type, literals);
+}
+
+bdd quenda_manager::Bdd_satisfy(const bdd& f) {
+  std::vector<int> lits(var_count > 0 ? var_count : 1, 2);
+  Bdd_OneSat(f.node(), f.link_type(), lits.data());
+  return Literals_to_bdd(lits.data());
+}
+
+// ---------------------------------------------------------------- copying
+
+bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from, bdd_node* node) {
+  if (!node) return nullptr;
+  if (!from || node == from->one_node || node->var_id == -1) return to->one_node;
+  if (to == from) return node;  // rebuilding in the own store finds every node again
+  quenda_manager::impl& im = *to->impl_;
+  std::uintptr_t k1 = reinterpret_cast<std::uintptr_t>(node);
+  std::uintptr_t k2 = reinterpret_cast<std::uintptr_t>(from);
+  bdd_node* r;
+  int rl;
+  if (im.lookup(quenda_manager::impl::kIso, k1, k2, 0, r, rl)) return r;
+  bdd_node* t = Bdd_isomorphe(to, from, node->then_node);
+  bdd_node* e = Bdd_isomorphe(to, from, node->else_node);
+  long i = from->index_of_id[node->var_id];
+  if (i >= to->var_count) {
+    std::cerr << kIsomorpheIndex << i << std::endl;
+    bdd_fatal();
+  }
+  int out = 1;
+  r = to->Find_or_create_bdd_node(i, 1, node->else_link_type, t, e, out);
+  im.store(quenda_manager::impl::kIso, k1, k2, 0, r, out);
+  return r;
+}
+
+bdd Bdd_isomorphe(quenda_manager* to, quenda_manager* from, const bdd& f) {
+  if (!f.node()) return bdd();
+  return bdd(to, f.link_type(), Bdd_isomorphe(to, from, f.node()));
+}

@@ -1,0 +1,287 @@
+// Implicants, sums of products, their text forms, and the diagnostic dumps
+// of quenda_manager.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "bdd/quenda_manager.h"
+
+namespace {
+
+const char* const kImplicantBad = "ERROR in quenda_manager::Bdd_one_implicant():";
+const char* const kSopBad = "ERROR in quenda_manager::Bdd_sop():";
+const char* const kBadManagerTail = ", is not allocated or associated with a bad BDD manager...";
+
+[[noreturn]] void bad_manager(const char* head, const bdd& f) {
+  std::cerr << head << std::endl << "   bdd : " << f << kBadManagerTail << std::endl;
+  std::exit(1);
+}
+
+inline bool is_inner_var_node(const bdd_node* n) {
+  return n->var_id != -1 && n->then_node->var_id == -1 && n->else_node->var_id == -1 &&
+         n->else_link_type == -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- implicants
+
+bdd quenda_manager::Bdd_one_implicant(const bdd& f) {
+  if (f.manager_ref() != this || !f.node()) bad_manager(kImplicantBad, f);
+  if (Bdd_is_zero_tautologic(f)) return Bdd_zero();
+  if (Bdd_is_one_tautologic(f)) return Bdd_one();
+  bdd x = Bdd_if(f);
+  if (Bdd_is_var(f)) return x;
+  if (Bdd_is_negvar(f)) return Bdd_not(x);
+  bdd t = Bdd_then(f);
+  bdd e = Bdd_else(f);
+  if (Bdd_is_one_tautologic(t)) return x;
+  if (Bdd_is_zero_tautologic(t)) {
+    bdd rest = Bdd_one_implicant(e);
+    return Bdd_and(Bdd_not(x), rest);
+  }
+  if (Bdd_is_one_tautologic(e)) return Bdd_not(x);
+  if (Bdd_is_zero_tautologic(e)) {
+    bdd rest = Bdd_one_implicant(t);
+    return Bdd_and(x, rest);
+  }
+  // Here neither child is constant.
+  if (node_support(e.node()).size() < node_support(t.node()).size()) {
+    bdd rest = Bdd_one_implicant(e);
+    return Bdd_and(Bdd_not(x), rest);
+  }
+  bdd rest = Bdd_one_implicant(t);
+  return Bdd_and(x, rest);
+}
+
+// ---------------------------------------------------------------- sums of products
+
+void quenda_manager::Bdd_sop_0(const bdd& f, std::list<bdd>& list) {
+  list.clear();
+  if (Bdd_is_one_tautologic(f)) {
+    list.push_back(f);
+    return;
+  }
+  if (Bdd_is_zero_tautologic(f)) return;
+  bdd rest = f;
+  while (!Bdd_is_zero_tautologic(rest)) {
+    bdd s = Bdd_satisfy(rest);
+    rest = Bdd_and(rest, Bdd_not(s));
+    list.push_back(s);
+  }
+}
+
+void quenda_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& list) {
+  list.clear();
+  if (Bdd_is_tautology(f)) {
+    list.push_back(f);
+    return;
+  }
+  std::list<bdd> paths;
+  Bdd_sop_0(f, paths);
+  std::vector<bdd> work;
+  work.reserve(paths.size());
+  std::vector<int> flags(var_count > 0 ? var_count : 1, 0);
+  for (const bdd& p : paths) {
+    Present_variables(p, flags.data());
+    bdd q = p;
+    for (long i = 0; i < var_count; ++i) {
+      if (!flags[i]) continue;
+      bdd d = Bdd_exist(q, Bdd_var_by_index(i));
+      if (Bdd_is_one_tautologic(Bdd_reduce(f, d))) q = d;
+    }
+    work.push_back(q);
+  }
+  for (std::size_t j = 0; j < work.size(); ++j) {
+    bdd others = Bdd_zero();
+    for (std::size_t k = 0; k < work.size(); ++k)
+      if (k != j) others = Bdd_or(others, work[k]);
+    if (Bdd_equiv(others, f)) work[j] = Bdd_zero();
+  }
+  for (const bdd& q : work)
+    if (!Bdd_is_zero_tautologic(q)) list.push_back(q);
+}
+
+// Codes other than 0 select the prime irredundant form.
+void quenda_manager::Bdd_sop(const bdd& f, std::list<bdd>& list, int strategy) {
+  if (f.manager_ref() != this || !f.node()) bad_manager(kSopBad, f);
+  if (strategy == 0)
+    Bdd_sop_0(f, list);
+  else
+    Bdd_sop_1(f, list);
+}
+
+// ---------------------------------------------------------------- text forms
+
+std::string quenda_manager::Print_product_to_String_pref_suff(const char* and_op,
+                                                              const char* not_op,
+                                                              const char* neg_close,
+                                                              const bdd& f, const char* pref,
+                                                              const char* suff) {
+  if (Bdd_is_zero_tautologic(f)) return "0";
+  if (Bdd_is_one_tautologic(f)) return "1";
+  std::vector<int> lits(var_count > 0 ? var_count : 1, 2);
+  Bdd_to_literals(f, lits.data());
+  std::string out;
+  bool first = true;
+  for (long i = 0; i < var_count; ++i) {
+    if (lits[i] == 2) continue;
+    if (!first) out += and_op;
+    first = false;
+    if (lits[i] == 0) out += not_op;
+    out += pref;
+    out += var_names[id_of_index[i]];
+    out += suff;
+    if (lits[i] == 0) out += neg_close;
+  }
+  return out;
+}
+
+std::string quenda_manager::Print_sop_to_String_pref_suff(const char* or_op, const char* and_op,
+                                                          const char* not_op,
+                                                          const char* neg_close, const bdd& f,
+                                                          const char* pref, const char* suff,
+                                                          int strategy) {
+  std::list<bdd> cubes;
+  Bdd_sop(f, cubes, strategy);
+  if (cubes.empty()) return "0";
+  std::string out;
+  bool first = true;
+  for (const bdd& c : cubes) {
+    if (!first) out += or_op;
+    first = false;
+    out += Print_product_to_String_pref_suff(and_op, not_op, neg_close, c, pref, suff);
+  }
+  return out;
+}
+
+void quenda_manager::Print_sop(const char* or_op, const char* and_op, const char* not_op,
+                               const char* neg_close, std::ostream& os, const bdd& f,
+                               int strategy) {
+  os << Print_sop_to_String_pref_suff(or_op, and_op, not_op, neg_close, f, "", "", strategy);
+}
+
+// ---------------------------------------------------------------- structure dumps
+
+void quenda_manager::Chars(char c, int count, std::ostream& os) {
+  for (int i = 0; i < count; ++i) os << c;
+}
+
+void quenda_manager::Print_bdd_structure(std::ostream& os, const bdd& f) {
+  Bdd_clear_marks(f.node());
+  Bdd_incremental_id(f.node(), 0);
+  Bdd_clear_marks(f.node());
+  if (f.link_type() == 1) {
+    Print_bdd_structure_loc(os, 0, f.node());
+  } else {
+    os << "not(" << '\n';
+    Print_bdd_structure_loc(os, 5, f.node());
+    os << "   )" << '\n';
+  }
+}
+
+void quenda_manager::Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node) {
+  if (!node) return;
+  Chars(' ', indent, os);
+  if (node->mark) {
+    os << "already found node: " << node->number << '\n';
+    return;
+  }
+  if (node->var_id == -1) {
+    os << "1 (node: " << node->number << ",index: -1)" << '\n';
+    return;
+  }
+  long i = index_of_id[node->var_id];
+  const std::string& name = var_names[node->var_id];
+  if (is_inner_var_node(node)) {
+    os << name << " (node: " << node->number << ",index: " << i << ")" << '\n';
+    return;
+  }
+  node->mark = 1;
+  os << "if " << name << " (node: " << node->number << ",index: " << i << ")" << '\n';
+  Print_bdd_structure_loc(os, indent + 2, node->then_node);
+  Chars(' ', indent, os);
+  os << "else (not " << name << ")" << '\n';
+  if (node->else_link_type == 1) {
+    Print_bdd_structure_loc(os, indent + 2, node->else_node);
+  } else {
+    Chars(' ', indent + 2, os);
+    os << "not(" << '\n';
+    Print_bdd_structure_loc(os, indent + 6, node->else_node);
+    Chars(' ', indent + 2, os);
+    os << "   )" << '\n';
+  }
+}
+
+void quenda_manager::Print_bdd_global_structure_loc(std::ostream& os, int indent, bdd_node* node) {
+  if (!node) return;
+  Chars(' ', indent, os);
+  if (node->var_id == -1) {
+    os << "1 (node: " << node->global_id << ",index: -1)" << '\n';
+    return;
+  }
+  long i = index_of_id[node->var_id];
+  const std::string& name = var_names[node->var_id];
+  if (is_inner_var_node(node)) {
+    os << name << " (node: " << node->global_id << ",index: " << i << ")" << '\n';
+    return;
+  }
+  os << "if " << name << " (node: " << node->global_id << ",index: " << i << ")" << '\n';
+  Print_bdd_global_structure_loc(os, indent + 2, node->then_node);
+  Chars(' ', indent, os);
+  os << "else (not " << name << ")" << '\n';
+  if (node->else_link_type == 1) {
+    Print_bdd_global_structure_loc(os, indent + 2, node->else_node);
+  } else {
+    Chars(' ', indent + 2, os);
+    os << "not(" << '\n';
+    Print_bdd_global_structure_loc(os, indent + 6, node->else_node);
+    Chars(' ', indent + 2, os);
+    os << "   )" << '\n';
+  }
+}
+
+void quenda_manager::Bdd_stats(std::ostream& os) {
+  os << "BDD MANAGER statistics:" << '\n';
+  os << "memory adress: " << static_cast<const void*>(this) << " Version: " << Bdd_version()
+     << '\n';
+  os << "bdd constant number: 1" << '\n';
+  os << "-: 1 --> " << one_node->signature << '\n';
+  os << "bdd variables number: " << var_count << '\n';
+  if (var_count > 0) {
+    os << "Index (Id): name --> signature" << '\n';
+    for (long i = 0; i < var_count; ++i) {
+      long id = id_of_index[i];
+      os << i << "(" << id << "): " << var_names[id] << " --> " << var_nodes[id]->signature
+         << '\n';
+    }
+  }
+  os << '\n';
+  os << "Map:" << '\n';
+  os << "global id: sign = var_index then_node else_node else_link_type (refs number)" << '\n';
+  std::vector<bdd_node*> entries = unique_map.nodes();
+  std::sort(entries.begin(), entries.end(), [](const bdd_node* a, const bdd_node* b) {
+    if (a->signature != b->signature) return a->signature < b->signature;
+    return a->global_id < b->global_id;
+  });
+  long useless = 0;
+  long total_refs = 0;
+  for (bdd_node* n : entries) {
+    std::int64_t key = n->signature;
+    os << n->global_id << ": " << key << " = " << (key >> 41) << " " << ((key >> 21) % 1048576)
+       << " " << ((key >> 1) % 1048576) << " " << ((key & 1) ? "normal" : "inverse") << " ("
+       << n->refs << ")" << '\n';
+    Print_bdd_global_structure_loc(os, 0, n);
+    os << "-------------------------------------------" << '\n';
+    if (n != one_node) {
+      if (n->refs <= 0) ++useless;
+      total_refs += n->refs;
+    }
+  }
+  os << "Finaly:" << '\n';
+  os << "Map Nodes number: " << entries.size() << " --> useless: " << useless << '\n';
+  os << "Global references number: " << total_refs << '\n';
+  os << "number of garbage collector calls: " << gc_calls << '\n';
+  os << "----------------------------------------------" << '\n';
+}

@@ -1,0 +1,234 @@
+// norvex's verdict against ABC's (miter + dprove) and against an explicit
+// product-machine exploration, on benchmark pairs and on generated pairs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "circuit_generator.h"
+#include "seq_circuit.h"
+#include "verdict_runner.h"
+
+namespace {
+
+const std::string kNorvex = NORVEX_BINARY;
+const std::string kAbc = ABC_BINARY;
+const std::string kFixtures = CROSSCHECK_FIXTURES;
+
+struct circuit_pair {
+  std::string name;
+  seq_circuit first, second;
+  verdict expected;  // from the explicit exploration
+};
+
+seq_circuit compiled(seq_circuit c) {
+  c.compile();
+  return c;
+}
+
+verdict explore(const seq_circuit& a, const seq_circuit& b) {
+  bool complete = false;
+  const bool same = explicit_equivalent(compiled(a), compiled(b), &complete);
+  if (!complete) return verdict::unknown;
+  return same ? verdict::equivalent : verdict::different;
+}
+
+// Even pairs: a circuit against a rewritten copy (equivalent by
+// construction). Odd pairs: against a rewritten mutant that the explicit
+// exploration shows to differ.
+const std::vector<circuit_pair>& generated_pairs() {
+  static const std::vector<circuit_pair> pairs = [] {
+    std::vector<circuit_pair> v;
+    circuit_generator gen(20261213);
+    for (int i = 0; i < 40; ++i) {
+      circuit_pair p;
+      p.name = "gen" + std::to_string(i);
+      p.first = gen.random_circuit("gen" + std::to_string(i));
+      if (i % 2 == 0) {
+        p.second = gen.rewrite(p.first);
+        p.expected = verdict::equivalent;
+      } else {
+        // Retry until the fault shows, with a new circuit when its outputs
+        // hide every mutation tried; the label is checked again below.
+        bool shown = false;
+        while (!shown) {
+          for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+            p.second = gen.rewrite(gen.mutate(p.first));
+            shown = explore(p.first, p.second) == verdict::different;
+          }
+          if (!shown) p.first = gen.random_circuit(p.name);
+        }
+        p.expected = verdict::different;
+      }
+      p.second.model = p.first.model + "_b";
+      v.push_back(p);
+    }
+    return v;
+  }();
+  return pairs;
+}
+
+seq_circuit read_fixture(const std::string& name) {
+  std::string text, error;
+  seq_circuit c;
+  EXPECT_TRUE(read_file(kFixtures + "/" + name + ".blif", &text)) << name;
+  EXPECT_TRUE(seq_circuit::from_blif(text, &c, &error)) << name << ": " << error;
+  return c;
+}
+
+// Every benchmark original against each partner, and against a partner
+// whose first latch (in file order) that makes a visible difference starts
+// at the other value.
+const std::vector<circuit_pair>& benchmark_pairs() {
+  static const std::vector<circuit_pair> pairs = [] {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"s27", "s27_opt"},   {"s27", "s27_ret"},   {"s27", "s27_onehot"}, {"s386", "s386_opt"},
+        {"s386", "s386_ret"}, {"s208", "s208_opt"}, {"s208", "s208_ret"},  {"s298", "s298_opt"},
+        {"s298", "s298_ret"}};
+    std::vector<circuit_pair> v;
+    for (const auto& n : names) {
+      circuit_pair p{n.first + "_vs_" + n.second, read_fixture(n.first), read_fixture(n.second),
+                     verdict::equivalent};
+      v.push_back(p);
+      for (size_t l = 0; l < p.second.latches.size(); ++l) {
+        circuit_pair m = p;
+        m.name = n.first + "_vs_" + n.second + "_init" + std::to_string(l);
+        m.second.latches[l].init = 1 - m.second.latches[l].init;
+        if (explore(m.first, m.second) == verdict::different) {
+          m.expected = verdict::different;
+          v.push_back(m);
+          break;
+        }
+      }
+    }
+    return v;
+  }();
+  return pairs;
+}
+
+// Writes the pair into a scratch directory as <name>_1.blif and <name>_2.blif.
+std::string write_pair(const circuit_pair& p) {
+  const std::string dir = make_scratch_dir("crosscheck");
+  EXPECT_FALSE(dir.empty());
+  EXPECT_TRUE(write_file(dir + "/" + p.name + "_1.blif", p.first.to_blif()));
+  EXPECT_TRUE(write_file(dir + "/" + p.name + "_2.blif", p.second.to_blif()));
+  return dir;
+}
+
+void expect_abc_agrees(const std::vector<circuit_pair>& pairs) {
+  if (kAbc.empty()) GTEST_SKIP() << "ABC (berkeley-abc) not found";
+  for (const circuit_pair& p : pairs) {
+    const std::string dir = write_pair(p);
+    const tool_answer abc = run_abc(kAbc, dir, p.name + "_1.blif", p.name + "_2.blif");
+    EXPECT_EQ(verdict_name(abc.answer), verdict_name(p.expected))
+        << p.name << " in " << dir << ": " << abc.note << "\n" << abc.out << abc.err;
+    if (abc.answer == p.expected) std::filesystem::remove_all(dir);
+  }
+}
+
+void expect_norvex_agrees(const std::vector<circuit_pair>& pairs) {
+  for (const circuit_pair& p : pairs) {
+    const std::string dir = write_pair(p);
+    const tool_answer nx = run_norvex(kNorvex, dir, p.name + "_1", p.name + "_2");
+    if (nx.note.find("not implemented") != std::string::npos) {
+      std::filesystem::remove_all(dir);
+      FAIL() << "norvex cannot give verdicts yet: it says \"not implemented\"";
+    }
+    EXPECT_EQ(verdict_name(nx.answer), verdict_name(p.expected))
+        << p.name << " in " << dir << ": " << nx.note << "\nstdout:\n" << nx.out << "stderr:\n" << nx.err;
+    EXPECT_EQ(nx.status, 0) << p.name << " in " << dir;
+    // A failing pair keeps its directory (files, log, result file) for study.
+    if (nx.answer == p.expected && nx.status == 0) std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(CrosscheckGenerator, SameSeedGivesSameCircuits) {
+  circuit_generator g1(7), g2(7), g3(8);
+  const seq_circuit a = g1.random_circuit("m"), b = g2.random_circuit("m"), c = g3.random_circuit("m");
+  EXPECT_EQ(a.to_blif(), b.to_blif());
+  EXPECT_NE(a.to_blif(), c.to_blif());
+  EXPECT_EQ(g1.rewrite(a).to_blif(), g2.rewrite(b).to_blif());
+  EXPECT_EQ(g1.mutate(a).to_blif(), g2.mutate(b).to_blif());
+}
+
+TEST(CrosscheckGenerator, PairsAreInTheSubsetAndRoundTrip) {
+  for (const circuit_pair& p : generated_pairs()) {
+    for (const seq_circuit* c : {&p.first, &p.second}) {
+      EXPECT_EQ(c->check(), "") << p.name << "\n" << c->to_blif();
+      seq_circuit back;
+      std::string error;
+      ASSERT_TRUE(seq_circuit::from_blif(c->to_blif(), &back, &error)) << p.name << ": " << error;
+      EXPECT_EQ(back.to_blif(), c->to_blif()) << p.name;
+    }
+  }
+}
+
+TEST(CrosscheckGenerator, LabelsHoldUnderExplicitExploration) {
+  int differ = 0;
+  for (const circuit_pair& p : generated_pairs()) {
+    EXPECT_EQ(verdict_name(explore(p.first, p.second)), verdict_name(p.expected))
+        << p.name << "\n" << p.first.to_blif() << "\n" << p.second.to_blif();
+    differ += p.expected == verdict::different;
+  }
+  EXPECT_GT(differ, 0);
+}
+
+// The reference exploration itself, on circuits whose behaviour is known.
+TEST(CrosscheckExplorer, HandWrittenPairs) {
+  const std::string toggle =
+      ".model t\n.inputs a\n.outputs y\n.latch d q 0\n.names a q d\n01 1\n10 1\n.names q y\n1 1\n.end\n";
+  struct row {
+    const char* name;
+    std::string first, second;
+    verdict expected;
+  } rows[] = {
+      {"same file", toggle, toggle, verdict::equivalent},
+      {"other initial value", toggle,
+       ".model t\n.inputs a\n.outputs y\n.latch d q 1\n.names a q d\n01 1\n10 1\n.names q y\n1 1\n.end\n",
+       verdict::different},
+      {"state stored inverted, off-set rows", toggle,
+       ".model t\n.inputs a\n.outputs y\n.latch e p 1\n.names a p e\n00 0\n11 0\n.names p y\n0 1\n.end\n",
+       verdict::equivalent},
+      // A two-stage shift register differs from a one-stage one only from
+      // the second step on, and only when the input changes.
+      {"difference two steps deep",
+       ".model s\n.inputs a\n.outputs y\n.latch d1 q1 0\n.latch d2 q2 0\n.names a d1\n1 1\n.names q1 d2\n1 1\n"
+       ".names q2 y\n1 1\n.end\n",
+       ".model s\n.inputs a\n.outputs y\n.latch d1 q1 0\n.names a d1\n1 1\n.names q1 y\n1 1\n.end\n",
+       verdict::different},
+      {"empty table and off-set row are both constant 0",
+       ".model c\n.inputs a\n.outputs y\n.latch d q 1\n.names d\n.names q y\n1 1\n.end\n",
+       ".model c\n.inputs a\n.outputs y\n.latch d q 1\n.names d\n0\n.names q y\n1 1\n.end\n",
+       verdict::equivalent},
+      {"constant 1 row",
+       ".model c\n.inputs a\n.outputs y\n.latch d q 1\n.names d\n.names q y\n1 1\n.end\n",
+       ".model c\n.inputs a\n.outputs y\n.latch d q 1\n.names d\n1\n.names q y\n1 1\n.end\n",
+       verdict::different},
+  };
+  for (const row& r : rows) {
+    seq_circuit a, b;
+    std::string error;
+    ASSERT_TRUE(seq_circuit::from_blif(r.first, &a, &error)) << r.name << ": " << error;
+    ASSERT_TRUE(seq_circuit::from_blif(r.second, &b, &error)) << r.name << ": " << error;
+    EXPECT_EQ(verdict_name(explore(a, b)), verdict_name(r.expected)) << r.name;
+  }
+}
+
+TEST(CrosscheckAbc, AgreesOnGeneratedPairs) { expect_abc_agrees(generated_pairs()); }
+
+TEST(CrosscheckAbc, AgreesOnBenchmarkPairs) {
+  for (const circuit_pair& p : benchmark_pairs()) {
+    EXPECT_EQ(p.first.check(), "") << p.name;
+    EXPECT_EQ(p.second.check(), "") << p.name;
+    EXPECT_EQ(verdict_name(explore(p.first, p.second)), verdict_name(p.expected)) << p.name;
+  }
+  expect_abc_agrees(benchmark_pairs());
+}
+
+TEST(CrosscheckNorvex, AgreesOnBenchmarkPairs) { expect_norvex_agrees(benchmark_pairs()); }
+
+TEST(CrosscheckNorvex, AgreesOnGeneratedPairs) { expect_norvex_agrees(generated_pairs()); }
+
+}  // namespace

@@ -46,7 +46,11 @@ class Bddexpressionwood {
   int exp_number() const { return static_cast<int>(expression_ids.size()); }
   int Nb_bdd_vars() const { return nb_bdd_vars; }
   // The table by variable index (nb_bdd_vars entries are meaningful).
-  Bddexpression** Exp_table() { return exp_table.data(); }
+  // Whoever writes through it must keep expression_ids and to_vars right.
+  Bddexpression** Exp_table() {
+    invalidate_order();
+    return exp_table.data();
+  }
   int Nb_level() const { return nb_level; }
   int Length() const { return length; }
   quenda_manager* getManager() const { return manager; }
@@ -116,6 +120,9 @@ class Bddexpressionwood {
   long up_walk(long index, long depth, long base, graph_memo* memo);
   void build_down_memo(long root, graph_memo& memo);
   void build_up_memo(long root, graph_memo& memo);
+  // The walks of setBddExp for the changed variable a: down once, then
+  // a enters to_vars[d] and the walk up runs, for every d of deps.
+  void set_bdd_exp_walks(long a, const std::vector<long>& deps);
 
   std::set<long> expression_ids;
   int nb_bdd_vars = 0;
@@ -127,6 +134,7 @@ class Bddexpressionwood {
 
   std::vector<long> exp_order;  // expression_ids as a vector, for exp(k)
   bool exp_order_valid = false;
+  long substitutions = 0;  // useless_local runs that changed the graph
   std::unique_ptr<quenda_manager> own_manager;  // made by a non-sharing copy
 };
 

@@ -1,0 +1,22 @@
+#ifndef NORVEX_VERIFY_VERIFY_MESSAGES_H
+#define NORVEX_VERIFY_VERIFY_MESSAGES_H
+
+#include <string>
+
+// Texts of the equivalence check, kept in one place.
+namespace verify_messages {
+
+// Standard error, then status 1: one state has more successors than the
+// check accepts.
+extern const char* const kTooManyNextStates;
+// Standard error, followed by the file name: the result file cannot be
+// written; the check goes on without it.
+extern const char* const kCannotWriteResult;
+
+// Writes text and a newline to the standard error stream and ends the
+// process with status.
+[[noreturn]] void fatal(const std::string& text, int status);
+
+}  // namespace verify_messages
+
+#endif

@@ -14,11 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -99,15 +99,18 @@ bool evaluate(quenda_manager& m, bdd f, const std::vector<char>& value) {
   return m.Bdd_is_one_tautologic(f);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Processor time of this process, as the BuDDy side measures it.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void norvex_queens(int n, norvex_run* run) {
   quenda_manager m;
   std::vector<bdd> x;
   for (int v = 0; v < n * n; ++v) x.push_back(m.New_var_last("x" + std::to_string(v)));
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_seconds();
   bdd queen = m.Bdd_one();
   for (int i = 0; i < n; ++i) {
     bdd row = m.Bdd_zero();
@@ -128,7 +131,7 @@ void norvex_queens(int n, norvex_run* run) {
       }
       queen = m.Bdd_and(queen, cell);
     }
-  run->seconds = seconds_since(t0);
+  run->seconds = cpu_seconds() - t0;
   run->results = 1;
   model_counter counter(&m, n * n);
   run->satcount[0] = static_cast<double>(counter.count(queen));
@@ -146,7 +149,7 @@ void norvex_multiplier(int n, norvex_run* run) {
   auto xor2 = [&](const bdd& x, const bdd& y) {
     return m.Bdd_or(m.Bdd_and(x, m.Bdd_not(y)), m.Bdd_and(m.Bdd_not(x), y));
   };
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_seconds();
   std::vector<bdd> sum(2 * n, m.Bdd_zero());
   for (int i = 0; i < n; ++i) {
     bdd carry = m.Bdd_zero();
@@ -159,7 +162,7 @@ void norvex_multiplier(int n, norvex_run* run) {
     }
     sum[i + n] = carry;
   }
-  run->seconds = seconds_since(t0);
+  run->seconds = cpu_seconds() - t0;
   run->results = 2 * n;
   model_counter counter(&m, 2 * n);
   for (int k = 0; k < 2 * n; ++k) run->satcount[k] = static_cast<double>(counter.count(sum[k]));
@@ -254,7 +257,8 @@ int main(int argc, char** argv) {
   long base_kib = 0;
   norvex_run idle;
   in_child<norvex_run>([](norvex_run*) {}, &idle, &base_kib);
-  std::printf("best of %d runs; times exclude package set-up and teardown; peak = child's max RSS "
+  std::printf("best of %d runs; times: processor time of the build, without package set-up and teardown;\n"
+              "peak: the child's max RSS "
               "(an idle child: %.1f MiB)\n\n",
               runs, base_kib / 1024.0);
   std::printf("%-9s %11s %11s %7s %12s %12s %12s %10s %10s  %s\n", "workload", "norvex ms", "BuDDy ms",

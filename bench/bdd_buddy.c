@@ -7,9 +7,11 @@
    a million nodes, a cache of a tenth of that, growing with the table. */
 enum { kNodes = 1000000, kCache = 100000 };
 
+/* Processor time of this process: the machine may be shared, and the
+   figures compare work, not waiting. */
 static double now(void) {
   struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
 }
 

@@ -12,7 +12,8 @@ extern "C" {
 /* Figures of one BuDDy run. satcount[k] is the number of satisfying
    assignments of result k over all variables of the workload. */
 struct buddy_run {
-  double seconds;     /* building the functions, without bdd_init/bdd_done */
+  double seconds;     /* processor time of building the functions, without
+                         bdd_init/bdd_done */
   int results;        /* number of functions built */
   double satcount[64];
   long result_nodes;  /* nodes shared by all results (bdd_anodecount) */

@@ -10,20 +10,19 @@ class quenda_manager;
 // manager, never change after creation except refs, mark and number, and
 // live as long as their manager.
 struct bdd_node {
-  // Fields read on every lookup come first, so they share a cache line.
+  // 64 bytes. The fields read by every lookup fill the first half.
   bdd_node* then_node = nullptr;  // child for variable = 1; edge always normal
   bdd_node* else_node = nullptr;  // child for variable = 0
-  bdd_node* next = nullptr;       // chain of the unique table's bucket
-  long var_id = -1;               // -1 for the terminal
-  int else_link_type = 1;         // +1 normal, -1 complemented else edge
-  int refs = 0;                   // handles and parent nodes holding this node
+  std::int32_t var_id = -1;       // -1 for the terminal
+  std::int32_t refs = 0;          // handles and parent nodes holding this node
+  std::int16_t else_link_type = 1;  // +1 normal, -1 complemented else edge
+  std::int16_t mark = 0;          // visit flag of the numbering/printing walks
+  std::int32_t number = 0;        // printing number (Bdd_incremental_id)
   quenda_manager* manager = nullptr;
   // Packed key: var id << 41 | then global id << 21 | else global id << 1 |
   // (else link +1 ? 1 : 0); -1 for the terminal.
   std::int64_t signature = -1;
   long global_id = 0;             // creation number; 1 for the terminal
-  long number = 0;                // printing number (Bdd_incremental_id)
-  int mark = 0;                   // visit flag of the numbering/printing walks
   // Sorted ids of the variables in the sub-graph. Filled on first query by
   // the manager and shared between nodes with the same set; null until then.
   mutable const std::vector<long>* support = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <sys/mman.h>
 #include <unordered_set>
 #include <utility>
 
@@ -77,97 +79,195 @@ inline std::size_t node_hash(const bdd_node* n) {
 
 const std::vector<long> kEmptySupport;
 
+// Zeroed memory for the big tables and node chunks. Blocks of 2 MiB and
+// more come from an anonymous mapping aligned on 2 MiB and advised for
+// huge pages: the tables are read at random, and fewer pages mean fewer
+// faults and TLB misses. Smaller blocks come from calloc.
+class big_block {
+ public:
+  big_block() = default;
+  explicit big_block(std::size_t bytes) {
+    if (bytes < kHuge) {
+      base_ = std::calloc(bytes ? bytes : 1, 1);
+      if (!base_) out_of_memory();
+      data_ = base_;
+      return;
+    }
+    len_ = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
+    base_ = mmap(nullptr, len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED) out_of_memory();
+    std::uintptr_t p = reinterpret_cast<std::uintptr_t>(base_);
+    p = (p + kHuge - 1) / kHuge * kHuge;
+    data_ = reinterpret_cast<void*>(p);
+#ifdef MADV_HUGEPAGE
+    madvise(data_, len_ - kHuge, MADV_HUGEPAGE);
+#endif
+  }
+  big_block(const big_block&) = delete;
+  big_block& operator=(const big_block&) = delete;
+  big_block(big_block&& o) noexcept { swap(o); }
+  big_block& operator=(big_block&& o) noexcept {
+    big_block tmp(std::move(o));
+    swap(tmp);
+    return *this;
+  }
+  ~big_block() {
+    if (!base_) return;
+    if (len_)
+      munmap(base_, len_);
+    else
+      std::free(base_);
+  }
+  void* data() const { return data_; }
+
+ private:
+  static constexpr std::size_t kHuge = std::size_t(2) << 20;
+  [[noreturn]] static void out_of_memory() {
+    std::cerr << "ERROR in quenda_manager: out of memory" << std::endl;
+    std::exit(1);
+  }
+  void swap(big_block& o) noexcept {
+    std::swap(base_, o.base_);
+    std::swap(data_, o.data_);
+    std::swap(len_, o.len_);
+  }
+  void* base_ = nullptr;
+  void* data_ = nullptr;
+  std::size_t len_ = 0;
+};
+
+static_assert(sizeof(bdd_node) == 64, "node layout");
+
 }  // namespace
 
 // ---------------------------------------------------------------- unique table
 
-bdd_unique_table::bdd_unique_table() : buckets_(1u << 12, nullptr) {}
+namespace {
+constexpr std::uintptr_t kAddrMask = (std::uintptr_t(1) << 48) - 1;
+inline std::uintptr_t slot_tag(std::size_t h) { return (static_cast<std::uintptr_t>(h) >> 48) << 48; }
+inline bdd_node* slot_node(std::uintptr_t s) { return reinterpret_cast<bdd_node*>(s & kAddrMask); }
+inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_node* t,
+                     const bdd_node* e) {
+  return n->then_node == t && n->else_node == e && n->var_id == var_id &&
+         n->else_link_type == else_link;
+}
+}  // namespace
+
+struct bdd_unique_table::storage {
+  explicit storage(std::size_t n) : block(n * sizeof(std::uintptr_t)) {}
+  big_block block;
+};
+
+bdd_unique_table::bdd_unique_table() : store_(new storage(1u << 10)) {
+  slots_ = static_cast<std::uintptr_t*>(store_->block.data());
+  mask_ = (1u << 10) - 1;
+}
+
+bdd_unique_table::~bdd_unique_table() = default;
 
 bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* then_node,
                                  const bdd_node* else_node) const {
-  std::size_t b = key_hash(var_id, else_link, then_node, else_node) & (buckets_.size() - 1);
-  for (bdd_node* n = buckets_[b]; n; n = n->next) {
-    if (n->then_node == then_node && n->else_node == else_node && n->var_id == var_id &&
-        n->else_link_type == else_link)
-      return n;
+  std::size_t h = key_hash(var_id, else_link, then_node, else_node);
+  std::uintptr_t tg = slot_tag(h);
+  std::size_t mask = mask_;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    std::uintptr_t s = slots_[i];
+    if (!s) return nullptr;
+    if ((s & ~kAddrMask) == tg) {
+      bdd_node* n = slot_node(s);
+      if (same_key(n, var_id, else_link, then_node, else_node)) return n;
+    }
   }
-  return nullptr;
 }
 
 void bdd_unique_table::insert(bdd_node* node) {
-  std::size_t b = node_hash(node) & (buckets_.size() - 1);
-  for (bdd_node** p = &buckets_[b]; *p; p = &(*p)->next) {
-    bdd_node* n = *p;
-    if (n->then_node == node->then_node && n->else_node == node->else_node &&
-        n->var_id == node->var_id && n->else_link_type == node->else_link_type) {
-      if (n == node) return;
-      node->next = n->next;  // replace the entry with the same key
-      n->next = nullptr;
-      *p = node;
+  std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(node);
+  if (addr & ~kAddrMask) {
+    std::cerr << "ERROR in quenda_manager: node address beyond 48 bits" << std::endl;
+    std::exit(1);
+  }
+  std::size_t h = node_hash(node);
+  std::size_t mask = mask_;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    std::uintptr_t s = slots_[i];
+    if (!s) {
+      slots_[i] = addr | slot_tag(h);
+      break;
+    }
+    bdd_node* n = slot_node(s);
+    if (n == node) return;
+    if ((s & ~kAddrMask) == slot_tag(h) &&
+        same_key(n, node->var_id, node->else_link_type, node->then_node, node->else_node)) {
+      slots_[i] = addr | slot_tag(h);  // replace the entry with the same key
       return;
     }
   }
-  node->next = buckets_[b];
-  buckets_[b] = node;
-  if (++count_ > buckets_.size()) grow();
+  if (++count_ * 2 > mask_ + 1) grow();
 }
 
 void bdd_unique_table::grow() {
-  std::vector<bdd_node*> old(buckets_.size() * 2, nullptr);
-  old.swap(buckets_);
-  std::size_t mask = buckets_.size() - 1;
-  for (bdd_node* head : old) {
-    while (head) {
-      bdd_node* nx = head->next;
-      std::size_t b = node_hash(head) & mask;
-      head->next = buckets_[b];
-      buckets_[b] = head;
-      head = nx;
-    }
+  std::size_t old_size = mask_ + 1;
+  std::unique_ptr<storage> old_store(new storage(old_size * 2));
+  old_store.swap(store_);
+  std::uintptr_t* old = slots_;
+  slots_ = static_cast<std::uintptr_t*>(store_->block.data());
+  mask_ = old_size * 2 - 1;
+  std::size_t mask = mask_;
+  for (std::size_t k = 0; k < old_size; ++k) {
+    std::uintptr_t s = old[k];
+    if (!s) continue;
+    std::size_t i = node_hash(slot_node(s)) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = s;
   }
 }
 
 std::vector<bdd_node*> bdd_unique_table::nodes() const {
   std::vector<bdd_node*> out;
   out.reserve(count_);
-  for (bdd_node* head : buckets_)
-    for (bdd_node* n = head; n; n = n->next) out.push_back(n);
+  for (std::size_t k = 0; k <= mask_; ++k)
+    if (slots_[k]) out.push_back(slot_node(slots_[k]));
   return out;
 }
 
 // ---------------------------------------------------------------- private state
 
-// Entry of the computed table. Keys and results are raw node pointers with
-// the link type in bit 0; no entry holds a reference.
+// Entry of the computed table. Keys and the result are raw node pointers;
+// no entry holds a reference. Layout of k1: operand node | op << 1 | link
+// bit (bit 0 set for a complemented operand); nodes are 8-byte aligned, so
+// the low three bits are free. result: node | (link -1 ? 1 : 0).
 struct bdd_cache_entry {
-  std::uintptr_t k1 = 0;
+  std::uintptr_t k1 = 0;  // 0: empty
   std::uintptr_t k2 = 0;
   std::uintptr_t k3 = 0;
-  bdd_node* result = nullptr;
-  int op = 0;  // 0: empty
-  int link = 0;
+  std::uintptr_t result = 0;
 };
 
 struct quenda_manager::impl {
-  enum Op { kAnd = 1, kCube = 2, kCompose = 3, kIso = 4 };
+  enum Op { kAnd = 0, kCube = 1, kCompose = 2, kIso = 3 };
 
-  explicit impl(quenda_manager& owner) : m(owner), cache(1u << 14) {}
+  explicit impl(quenda_manager& owner) : m(owner) { resize_cache(1u << 12); }
 
   quenda_manager& m;
 
   // Node store: fixed-size chunks so node addresses never move.
-  static constexpr std::size_t kChunk = 4096;
-  std::vector<std::unique_ptr<bdd_node[]>> chunks;
-  std::size_t chunk_used = kChunk;
+  // Chunks of raw memory, small for the first nodes and then growing, so a
+  // small manager stays small; each node is constructed when handed out.
+  std::vector<big_block> chunks;
+  bdd_node* chunk_next = nullptr;
+  std::size_t chunk_left = 0;
   std::size_t node_total = 0;
 
   bdd_node* alloc() {
-    if (chunk_used == kChunk) {
-      chunks.emplace_back(new bdd_node[kChunk]);
-      chunk_used = 0;
+    if (chunk_left == 0) {
+      std::size_t n = node_total < 4096 ? 1024 : node_total < (1u << 16) ? 16384 : 131072;
+      chunks.emplace_back(n * sizeof(bdd_node));
+      chunk_next = static_cast<bdd_node*>(chunks.back().data());
+      chunk_left = n;
     }
     ++node_total;
-    return &chunks.back()[chunk_used++];
+    --chunk_left;
+    return new (chunk_next++) bdd_node();
   }
 
   // Interned supports: one sorted vector per distinct set, shared by nodes.
@@ -181,43 +281,63 @@ struct quenda_manager::impl {
   std::unordered_set<std::vector<long>, VecHash> supports;
 
   // Computed table, direct mapped, grown with the store.
-  std::vector<bdd_cache_entry> cache;
-
-  bdd_cache_entry& slot(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3) {
-    std::size_t h = mix((k1 * 0x9e3779b97f4a7c15ULL) ^ (k2 * 0xc2b2ae3d27d4eb4fULL) ^
-                        (k3 * 0x165667b19e3779f9ULL) ^ static_cast<std::uint64_t>(op));
-    return cache[h & (cache.size() - 1)];
+  big_block cache_block;
+  bdd_cache_entry* cache = nullptr;
+  std::size_t cache_mask = 0;
+  void resize_cache(std::size_t n) {
+    cache_block = big_block(n * sizeof(bdd_cache_entry));
+    cache = static_cast<bdd_cache_entry*>(cache_block.data());
+    cache_mask = n - 1;
   }
+
+  bdd_cache_entry& slot(std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3) {
+    std::size_t h = mix((k1 * 0x9e3779b97f4a7c15ULL) ^ (k2 * 0xc2b2ae3d27d4eb4fULL) ^
+                        (k3 * 0x165667b19e3779f9ULL));
+    return cache[h & cache_mask];
+  }
+  // k1 must be a node tag (pointer | link bit); the op is folded into it.
   bool lookup(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node*& r,
               int& link) {
-    bdd_cache_entry& e = slot(op, k1, k2, k3);
-    if (e.op == op && e.k1 == k1 && e.k2 == k2 && e.k3 == k3) {
-      r = e.result;
-      link = e.link;
+    k1 |= static_cast<std::uintptr_t>(op) << 1;
+    const bdd_cache_entry& e = slot(k1, k2, k3);
+    if (e.k1 == k1 && e.k2 == k2 && e.k3 == k3) {
+      r = reinterpret_cast<bdd_node*>(e.result & ~static_cast<std::uintptr_t>(1));
+      link = (e.result & 1) ? -1 : 1;
       return true;
     }
     return false;
   }
   void store(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node* r,
              int link) {
-    bdd_cache_entry& e = slot(op, k1, k2, k3);
-    e.op = op;
+    k1 |= static_cast<std::uintptr_t>(op) << 1;
+    bdd_cache_entry& e = slot(k1, k2, k3);
     e.k1 = k1;
     e.k2 = k2;
     e.k3 = k3;
-    e.result = r;
-    e.link = link;
+    e.result = tag(r, link);
   }
+  // The table follows the store's size; growing drops the entries, which
+  // only costs recomputation.
   void maybe_grow_cache() {
-    if (node_total > cache.size() && cache.size() < (1u << 23)) {
-      std::vector<bdd_cache_entry>(cache.size() * 4).swap(cache);
-    }
+    if (node_total > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
+      resize_cache((cache_mask + 1) * 4);
   }
 
   long index_of(const bdd_node* n) const {
     return n->var_id < 0 ? -1 : m.index_of_id[n->var_id];
   }
 
+  bdd_node* find_or_create(long id, int link, bdd_node* t, bdd_node* e);
+  // Find_or_create_bdd_node for callers that keep the order by
+  // construction: children strictly below index, index valid.
+  bdd_node* make_node(long index, int tl, int el, bdd_node* t, bdd_node* e, int& out) {
+    out *= tl;
+    if (t == m.one_node && e == m.one_node) {
+      if (tl * el == 1) return m.one_node;
+      return m.var_nodes[m.id_of_index[index]];
+    }
+    return find_or_create(m.id_of_index[index], tl * el, t, e);
+  }
   bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
   bdd_node* cube_walk(bdd_node* x, int a, const int* lits, long max_present,
                       std::uintptr_t ckey, int& out);
@@ -452,22 +572,24 @@ bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int
     std::cerr << ")" << std::endl;
     return nullptr;
   }
-  long id = id_of_index[index];
-  int link = then_link * else_link;
-  if (bdd_node* hit = unique_map.find(id, link, then_node, else_node)) return hit;
-  bdd_node* n = impl_->alloc();
-  n->manager = this;
-  n->global_id = next_global_id++;
+  return impl_->find_or_create(id_of_index[index], then_link * else_link, then_node, else_node);
+}
+
+bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, bdd_node* e) {
+  if (bdd_node* hit = m.unique_map.find(id, link, t, e)) return hit;
+  bdd_node* n = alloc();
+  n->manager = &m;
+  n->global_id = m.next_global_id++;
   n->var_id = id;
   n->refs = 0;
   n->else_link_type = link;
-  n->then_node = then_node;
-  n->else_node = else_node;
-  n->signature = bdd_node_signature(id, link, then_node, else_node);
-  Map_integrate(n);
-  ++then_node->refs;
-  ++else_node->refs;
-  impl_->maybe_grow_cache();
+  n->then_node = t;
+  n->else_node = e;
+  n->signature = bdd_node_signature(id, link, t, e);
+  m.Map_integrate(n);
+  ++t->refs;
+  ++e->refs;
+  maybe_grow_cache();
   return n;
 }
 
@@ -570,7 +692,7 @@ bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, 
     rl = tl;
   } else {
     rl = 1;
-    r = m.Find_or_create_bdd_node(split, tl, el, t, e, rl);
+    r = make_node(split, tl, el, t, e, rl);
   }
   store(kAnd, k1, k2, 0, r, rl);
   out = rl;
@@ -761,7 +883,7 @@ bdd_node* quenda_manager::impl::cube_walk(bdd_node* x, int a, const int* lits, l
     rl = tl;
   } else {
     rl = 1;
-    r = m.Find_or_create_bdd_node(index_of(x), tl, el, t, e, rl);
+    r = make_node(index_of(x), tl, el, t, e, rl);
   }
   store(kCube, reinterpret_cast<std::uintptr_t>(x), ckey, 0, r, rl);
   out = rl * a;

@@ -15,10 +15,15 @@
 
 // Unique table: one entry per inner node, keyed exactly by (variable id,
 // then node, else node, else link type), so lookups stay exact whatever
-// the global ids. Buckets chain through bdd_node::next.
+// the global ids. Open addressing with linear probing; a slot holds
+// node address | (16 hash bits << 48), so most probes that miss never
+// read a node.
 class bdd_unique_table {
  public:
   bdd_unique_table();
+  ~bdd_unique_table();
+  bdd_unique_table(const bdd_unique_table&) = delete;
+  bdd_unique_table& operator=(const bdd_unique_table&) = delete;
   bdd_node* find(long var_id, int else_link, const bdd_node* then_node,
                  const bdd_node* else_node) const;
   // Enters node under its own key; an entry with the same key is replaced.
@@ -29,7 +34,10 @@ class bdd_unique_table {
 
  private:
   void grow();
-  std::vector<bdd_node*> buckets_;
+  struct storage;
+  std::unique_ptr<storage> store_;
+  std::uintptr_t* slots_ = nullptr;
+  std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };
 

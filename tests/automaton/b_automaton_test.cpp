@@ -256,4 +256,182 @@ TEST(BAutomatonCompositionDeathTest, ConnectorsOutsideTheComponentsEndTheRun) {
       testing::ExitedWithCode(1), "automaton name used twice: a");
 }
 
+// ---- successor computation
+
+struct successors {
+  std::vector<bdd> conditions, next_states, outputs;
+  int count = 0;
+};
+
+successors evaluate(b_automaton& a, const bdd& state, int capacity = 1024) {
+  successors r;
+  r.conditions.resize(capacity + 1);
+  r.next_states.resize(capacity + 1);
+  r.outputs.resize(capacity + 1);
+  r.count = a.evaluation_etats_suivants(state, r.conditions.data(), r.next_states.data(), r.outputs.data(),
+                                        capacity);
+  return r;
+}
+
+// Checks the successors of a full state against a direct evaluation of the
+// forest for every input vector: exactly one condition holds, and its case
+// fixes every register and output that has an equation to the right value.
+void expect_exact(b_automaton& a, const std::vector<int>& state_values) {
+  quenda_manager* m = a.manager_associe();
+  Bddexpressionwood* w = a.wood_associee();
+  const int s = a.nb_state_vars(), ni = a.nb_inputs(), no = a.nb_outputs();
+  std::vector<int> state_literals(static_cast<std::size_t>(m->var_count), 2);
+  for (int k = 0; k < s; ++k) state_literals[k] = state_values[k];
+  successors r = evaluate(a, m->Literals_to_bdd(state_literals.data()));
+  ASSERT_GT(r.count, 0);
+  for (int j = 0; j < r.count; ++j) EXPECT_FALSE(m->Bdd_is_tautology(r.conditions[j], 0)) << "case " << j;
+
+  for (int vector = 0; vector < (1 << ni); ++vector) {
+    std::vector<int> values = state_literals;
+    for (int i = 0; i < ni; ++i) values[2 * s + i] = (vector >> i) & 1;
+    const bdd inputs_cube = m->Literals_to_bdd(values.data());
+    // Fixed point over the equations: a value is known once the right side,
+    // cofactored by everything known, is constant.
+    for (bool changed = true; changed;) {
+      changed = false;
+      const bdd known = m->Literals_to_bdd(values.data());
+      for (long x : w->Expression_ids()) {
+        if (values[x] != 2) continue;
+        const bdd value = m->Bdd_cube_reduce(w->Exp_table()[x]->bdd_exp, known);
+        if (m->Bdd_is_tautology(value)) {
+          values[x] = m->Bdd_is_tautology(value, 1);
+          changed = true;
+        }
+      }
+    }
+    int holding = -1, holding_count = 0;
+    for (int j = 0; j < r.count; ++j) {
+      const bdd c = m->Bdd_cube_reduce(r.conditions[j], inputs_cube);
+      ASSERT_TRUE(m->Bdd_is_tautology(c)) << "case " << j << " vector " << vector;
+      if (m->Bdd_is_tautology(c, 1)) holding = j, ++holding_count;
+    }
+    ASSERT_EQ(holding_count, 1) << "vector " << vector;
+    bdd expected_next = m->Bdd_one(), expected_out = m->Bdd_one();
+    for (int k = 0; k < s; ++k)
+      if (values[s + k] != 2) {
+        const bdd x = m->Bdd_var_by_index(k);
+        expected_next = m->Bdd_and(expected_next, values[s + k] ? x : m->Bdd_not(x));
+      }
+    for (int j = 0; j < no; ++j) {
+      const int index = 2 * s + ni + j;
+      if (w->Exp_table()[index] != nullptr) {
+        const bdd o = m->Bdd_var_by_index(index);
+        expected_out = m->Bdd_and(expected_out, values[index] ? o : m->Bdd_not(o));
+      }
+    }
+    EXPECT_EQ(r.next_states[holding], expected_next) << "vector " << vector;
+    EXPECT_EQ(r.outputs[holding], expected_out) << "vector " << vector;
+  }
+}
+
+TEST(BAutomatonEvaluation, RegisterFedByAnInputSplitsOnItPositiveFirst) {
+  automaton_builder b({"x"}, {"nx"}, {"a"}, {}, {});
+  b.eq("nx", b.v("a"));
+  std::unique_ptr<b_automaton> a(b.build({0}));
+  a->sort();
+  successors r = evaluate(*a, a->bdd_etat_init());
+  ASSERT_EQ(r.count, 2);
+  EXPECT_EQ(r.conditions[0], b.v("a"));
+  EXPECT_EQ(r.next_states[0], b.v("x"));
+  EXPECT_EQ(r.conditions[1], b.n("a"));
+  EXPECT_EQ(r.next_states[1], b.n("x"));
+  EXPECT_EQ(r.outputs[0], b.m()->Bdd_one());
+}
+
+TEST(BAutomatonEvaluation, NoInputDependenceGivesOneCase) {
+  // Without equations every product stays constant 1.
+  automaton_builder empty({"x"}, {"nx"}, {"a"}, {"o"}, {});
+  std::unique_ptr<b_automaton> e(empty.build({1}));
+  e->sort();
+  successors r = evaluate(*e, e->bdd_etat_init());
+  ASSERT_EQ(r.count, 1);
+  for (const bdd& f : {r.conditions[0], r.next_states[0], r.outputs[0]}) EXPECT_EQ(f, empty.m()->Bdd_one());
+
+  // Equations over state variables only, through a local and a constant.
+  automaton_builder b({"x", "y"}, {"nx", "ny"}, {"a"}, {"o", "k"}, {"t"});
+  quenda_manager* m = b.m();
+  b.eq("t", m->Bdd_xor(b.v("x"), b.v("y")));
+  b.eq("nx", b.n("t"));
+  b.eq("ny", b.v("x"));
+  b.eq("o", m->Bdd_and(b.v("t"), b.v("y")));
+  b.eq("k", m->Bdd_zero());
+  std::unique_ptr<b_automaton> a(b.build({1, 0}));
+  a->sort();
+  r = evaluate(*a, a->bdd_etat_init());
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(r.conditions[0], m->Bdd_one());
+  EXPECT_EQ(r.next_states[0], m->Bdd_and(b.n("x"), b.v("y")));
+  EXPECT_EQ(r.outputs[0], m->Bdd_and(b.n("o"), b.n("k")));
+}
+
+// Two one-output circuits y = a xor b and y = a and not b, compared the way
+// the observer compares them. They differ exactly when a = 0 and b = 1; the
+// first split is on the two-literal implicant a not b.
+TEST(BAutomatonEvaluation, SplitOnSeveralLiteralsStaysExact) {
+  automaton_builder b({}, {}, {"a", "b"}, {"equiv"}, {"y1", "y2"});
+  quenda_manager* m = b.m();
+  b.eq("y1", m->Bdd_xor(b.v("a"), b.v("b")));
+  b.eq("y2", m->Bdd_and(b.v("a"), b.n("b")));
+  b.eq("equiv", m->Bdd_eq(b.v("y1"), b.v("y2")));
+  std::unique_ptr<b_automaton> a(b.build({}));
+  a->sort();
+  Bddexpressionwood* w = a->wood_associee();
+  std::vector<Bddexpression> before;
+  for (int k = 0; k < w->exp_number(); ++k) before.push_back(*w->exp(k));
+
+  successors r = evaluate(*a, a->bdd_etat_init());
+  bdd differing = m->Bdd_zero();
+  for (int j = 0; j < r.count; ++j)
+    if (r.outputs[j] == b.n("equiv")) differing = m->Bdd_or(differing, r.conditions[j]);
+  EXPECT_EQ(differing, m->Bdd_and(b.n("a"), b.v("b")));
+  EXPECT_EQ(r.conditions[0], m->Bdd_and(b.v("a"), b.n("b")));  // the implicant's side comes first
+  expect_exact(*a, {});
+
+  // The automaton's own forest and its sharing flag are as they were.
+  EXPECT_EQ(w->common_bdd_manager, 0);
+  ASSERT_EQ(w->exp_number(), static_cast<int>(before.size()));
+  for (int k = 0; k < w->exp_number(); ++k) {
+    EXPECT_EQ(w->exp(k)->bdd_exp, before[k].bdd_exp);
+    EXPECT_EQ(w->exp(k)->getUserType(), before[k].getUserType());
+  }
+}
+
+TEST(BAutomatonEvaluation, EveryStateOfASequentialCircuitIsExact) {
+  // Two registers, four inputs, locals reading locals: wide implicants.
+  automaton_builder b({"p", "q"}, {"np", "nq"}, {"a", "b", "c", "d"}, {"o1", "o2", "o3"}, {"t", "u", "w"});
+  quenda_manager* m = b.m();
+  auto AND = [&](const bdd& x, const bdd& y) { return m->Bdd_and(x, y); };
+  auto OR = [&](const bdd& x, const bdd& y) { return m->Bdd_or(x, y); };
+  b.eq("t", AND(AND(b.v("a"), b.n("b")), b.v("c")));
+  b.eq("u", OR(m->Bdd_xor(b.v("t"), b.v("d")), AND(b.v("p"), b.v("b"))));
+  b.eq("w", m->Bdd_ite(b.v("q"), b.v("u"), AND(b.v("c"), b.v("d"))));
+  b.eq("np", m->Bdd_xor(b.v("w"), b.v("p")));
+  b.eq("nq", OR(b.v("t"), AND(b.n("q"), b.v("a"))));
+  b.eq("o1", m->Bdd_eq(b.v("u"), b.v("w")));
+  b.eq("o2", AND(b.v("t"), b.v("q")));
+  std::unique_ptr<b_automaton> a(b.build({0, 1}));  // o3 has no equation
+  a->sort();
+  for (const std::vector<int>& state : {std::vector<int>{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "state " << state[0] << state[1]);
+    expect_exact(*a, state);
+  }
+}
+
+TEST(BAutomatonEvaluation, StopsAtTheCallersCapacity) {
+  automaton_builder b({"x"}, {"nx"}, {"a", "c"}, {}, {});
+  b.eq("nx", b.m()->Bdd_xor(b.v("a"), b.v("c")));
+  std::unique_ptr<b_automaton> a(b.build({0}));
+  a->sort();
+  successors r = evaluate(*a, a->bdd_etat_init(), 2);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(r.conditions[2], bdd());  // nothing written past the capacity
+  EXPECT_EQ(a->wood_associee()->common_bdd_manager, 0);
+  EXPECT_EQ(evaluate(*a, a->bdd_etat_init(), 4).count, 4);  // a c, a !c, !a c, !a !c
+}
+
 }  // namespace

@@ -6,8 +6,9 @@
 // every result; norvex's multiplier outputs are also checked against integer
 // products.
 //
-// Usage: bdd_bench [--runs N] [workload...]   (workloads: queens8 queens9
-// queens10 mult8 mult10; default all; the best of N runs is shown, N = 3)
+// Usage: bdd_bench [--runs N] [--only norvex|buddy] [workload...]
+// (workloads: queens8 queens9 queens10 mult8 mult10; default all; the best
+// of N runs is shown, N = 3; --only runs one package, for profiling)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -237,10 +238,13 @@ struct workload {
 
 int main(int argc, char** argv) {
   int runs = 3;
+  std::string only;
   std::vector<std::string> wanted;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+      only = argv[++i];
     else
       wanted.push_back(argv[i]);
   }
@@ -275,23 +279,25 @@ int main(int argc, char** argv) {
       norvex_run nr;
       buddy_run br{};
       long np = 0, bp = 0;
-      ok = in_child<norvex_run>(w.norvex, &nr, &np) && ok;
-      ok = in_child<buddy_run>(w.buddy, &br, &bp) && ok;
+      if (only != "buddy") ok = in_child<norvex_run>(w.norvex, &nr, &np) && ok;
+      if (only != "norvex") ok = in_child<buddy_run>(w.buddy, &br, &bp) && ok;
       if (r == 0 || nr.seconds < nbest.seconds) nbest = nr;
       if (r == 0 || br.seconds < bbest.seconds) bbest = br;
       npeak = std::max(npeak, np);
       bpeak = std::max(bpeak, bp);
     }
     std::string check = ok ? "ok" : "child failed";
-    if (ok && nbest.results != bbest.results) check = "result count differs";
-    for (int k = 0; ok && check == "ok" && k < nbest.results; ++k)
-      if (nbest.satcount[k] != bbest.satcount[k]) check = "satcount differs on result " + std::to_string(k);
-    if (check == "ok" && w.known_solutions > 0 && nbest.satcount[0] != w.known_solutions)
+    for (int k = 0; check == "ok" && only.empty() && k < nbest.results; ++k)
+      if (nbest.results != bbest.results || nbest.satcount[k] != bbest.satcount[k])
+        check = "satcount differs on result " + std::to_string(k);
+    const double first_count = only == "buddy" ? bbest.satcount[0] : nbest.satcount[0];
+    if (check == "ok" && w.known_solutions > 0 && first_count != w.known_solutions)
       check = "wrong number of solutions";
     if (check == "ok" && nbest.products_wrong > 0)
       check = std::to_string(nbest.products_wrong) + " wrong products";
     if (check == "ok" && nbest.products_checked > 0)
       check = "ok (" + std::to_string(nbest.products_checked) + " products)";
+    if (check.rfind("ok", 0) == 0 && !only.empty()) check += ", " + only + " only";
     all_ok = all_ok && check.rfind("ok", 0) == 0;
     const double ratio = nbest.seconds / bbest.seconds;
     std::printf("%-9s %11.1f %11.1f %7.2f %12ld %12ld %12ld %10.1f %10.1f  %s%s\n", w.name.c_str(),

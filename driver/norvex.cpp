@@ -1,10 +1,18 @@
 // norvex: tells whether two sequential circuits in BLIF behave the same.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <list>
 #include <string>
+#include <vector>
 
+#include "automaton/b_automaton.h"
+#include "blif/blifFlexLexer.h"
+#include "blif/class_blif_parser.h"
 #include "ui/messages.h"
+#include "verify/check_b_automaton.h"
+#include "verify/equiv_observer.h"
 
 namespace {
 
@@ -32,8 +40,7 @@ const char kUsageText[] =
     "   or norvex -h";
 
 const char kCannotOpenFile[] = "ERROR: cannot open file ";
-const char kNotImplemented[] =
-    "norvex: not implemented: reading, composing and checking the circuits";
+const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
 
@@ -52,17 +59,74 @@ run_names derive_names(const std::string& filename1, const std::string& filename
   return n;
 }
 
+// Reads one circuit with the shared reader and scanner. Returns its
+// automaton, or null after a parse error.
+b_automaton* read_circuit(class_blif_parser& reader, const std::string& name, std::ifstream& in,
+                          std::ofstream& log) {
+  reader.preparse(name);
+  reader.lexer->yyrestart(&in);
+  if (reader.parse(log, 1) != 0) return nullptr;
+  return reader.automaton;
+}
+
+bool has_output(const b_automaton* automaton, const std::string& name) {
+  const std::list<std::string> outputs = automaton->outputs_list();
+  return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
+}
+
 // Reads both circuits, composes them with the equivalence observer, checks
 // the observer's output and tells the verdict. The streams are open and stay
-// owned by the caller. Returns the exit status of the run.
+// owned by the caller. Returns the exit status of the run; outputs that
+// cannot be compared end the process at once.
 int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream& in2,
                       std::ofstream& log) {
-  (void)names;
-  (void)in1;
-  (void)in2;
-  (void)log;
-  std::cerr << kNotImplemented << std::endl;
-  return 1;
+  // One reader and one scanner serve both files; the scanner and the
+  // automata live until the process ends.
+  class_blif_parser reader;
+  reader.lexer = new blifFlexLexer(&in1, &log);
+
+  b_automaton* first = read_circuit(reader, names.input1, in1, log);
+  if (first == nullptr) {
+    fl_show_Sbigmessages(kParsingError + names.input1, kMessageWidth);
+    return 1;
+  }
+  b_automaton* second = read_circuit(reader, names.input2, in2, log);
+  if (second == nullptr) {
+    fl_show_Sbigmessages(kParsingError + names.input2, kMessageWidth);
+    return 1;
+  }
+
+  b_automaton* composed = observateur_equivalence(first, second);
+  composed->sort();
+
+  std::vector<std::string> outputs;
+  for (int k = 0; k < composed->nb_outputs(); ++k) outputs.push_back(composed->nom_output(k));
+
+  // A circuit output named "equiv" that the other circuit lacks is joined to
+  // the observer's own output and would mask every disagreement: it cannot
+  // be compared, and it is listed with the others.
+  const bool lone_equiv = has_output(first, kEquivOutput) != has_output(second, kEquivOutput);
+  if (outputs.size() > 1 || lone_equiv) {
+    std::string text = "ERROR!\n\n The following outputs list can't be comparated:\n";
+    for (const std::string& name : outputs)
+      if (lone_equiv || name != kEquivOutput) text += "\n   - " + name;
+    fl_show_Sbigmessages(text, kMessageWidth);
+    std::cout << "File " << names.input1 << " and file " << names.input2 << " differ on outputs !"
+              << std::endl;
+    std::exit(1);
+  }
+
+  if (check_always_true_property(names.result, composed, composed->nb_outputs() - 1) != 0) {
+    std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
+              << std::endl;
+  } else {
+    const std::string text = "File " + names.input1 + " and file " + names.input2 +
+                             "\n\n     are not equivalent !!!\n\n" + " open file: " +
+                             names.result + " for understanding ...";
+    std::cout << text << std::endl;
+    fl_show_Sbigmessages(text, kMessageWidth);
+  }
+  return 0;
 }
 
 // Runs the check on filename1.blif and filename2.blif; returns the exit status.

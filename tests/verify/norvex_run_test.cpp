@@ -1,0 +1,282 @@
+// End to end: the built norvex binary runs as a real process without a
+// display (windows fall back to the standard error stream) in a fresh
+// directory; its exit status, console texts and result file are checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The processor time of the run is the one volatile part of a result file.
+std::string mask_seconds(const std::string& text) {
+  static const std::regex seconds("TERMINATED IN [0-9]+ SECONDS");
+  return std::regex_replace(text, seconds, "TERMINATED IN # SECONDS");
+}
+
+std::string verdict_equivalent(const std::string& a, const std::string& b) {
+  return "parsing of " + a + ".blif and " + b + ".blif\nFile " + a + ".blif and file " + b +
+         ".blif are equivalent\n";
+}
+
+std::string not_equivalent_text(const std::string& a, const std::string& b) {
+  return "File " + a + ".blif and file " + b + ".blif\n\n     are not equivalent !!!\n\n" +
+         " open file: " + a + "_" + b + ".rst for understanding ...\n";
+}
+
+std::string result_file(int covered, int bad, const std::string& blocks = "") {
+  return "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n" + blocks +
+         "EXPLORATION TERMINATED IN # SECONDS, COVERING " + std::to_string(covered) +
+         " REAL STATES:\n   ==> FINDING " + std::to_string(bad) + " BAD CASES... \n";
+}
+
+const char kDashes[] = "-----------------------------------------------\n";
+
+class NorvexVerdict : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "norvex_verify_XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& base, const std::string& text) const {
+    std::ofstream(path(base + ".blif"), std::ios::binary) << text;
+  }
+  std::string result(const std::string& a, const std::string& b) const {
+    return mask_seconds(read_file(path(a + "_" + b + ".rst")));
+  }
+
+  // Runs norvex a b in the test directory, DISPLAY unset.
+  Outcome run(const std::string& a, const std::string& b) const {
+    const std::string out = path(".stdout"), err = path(".stderr");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      unsetenv("DISPLAY");
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+      execl(NORVEX_BINARY, NORVEX_BINARY, a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    Outcome r;
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+      r.status = WEXITSTATUS(wstatus);
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+  }
+
+  std::string dir_;
+};
+
+// A modulo-3 counter, binary and one-hot; y marks the third state.
+const char kCounterBinary[] =
+    ".model cnt_bin\n.outputs y\n.latch n0 s0 0\n.latch n1 s1 0\n"
+    ".names s0 s1 n0\n00 1\n.names s0 s1 n1\n10 1\n.names s0 s1 y\n01 1\n.end\n";
+const char kCounterOneHot[] =
+    ".model cnt_hot\n.outputs y\n.latch d0 q0 1\n.latch d1 q1 0\n.latch d2 q2 0\n"
+    ".names q2 d0\n1 1\n.names q0 d1\n1 1\n.names q1 d2\n1 1\n.names q2 y\n1 1\n.end\n";
+
+// y = a and b, written once as a table and once through a complement.
+const char kAndTable[] = ".model and1\n.inputs a b\n.outputs y\n.names a b y\n11 1\n.end\n";
+const char kAndDeMorgan[] =
+    ".model and2\n.inputs a b\n.outputs y\n.names a b t\n0- 1\n-0 1\n.names t y\n0 1\n.end\n";
+
+// y = 0, against a register that remembers a and raises y when a falls.
+const char kConstantZero[] = ".model zero\n.inputs a\n.outputs y\n.names y\n.end\n";
+const char kFallingEdge[] =
+    ".model fall\n.inputs a\n.outputs y\n.latch d q 0\n.names a d\n1 1\n"
+    ".names q a y\n10 1\n.end\n";
+
+// They differ only for a = 0, b = 1.
+const char kXor[] = ".model x\n.inputs a b\n.outputs y\n.names a b y\n10 1\n01 1\n.end\n";
+const char kAndNotB[] = ".model an\n.inputs a b\n.outputs y\n.names a b y\n10 1\n.end\n";
+
+TEST_F(NorvexVerdict, EquivalentPairs) {
+  struct row {
+    const char* a;
+    const char* b;
+    const char* text_a;
+    const char* text_b;
+    int covered;
+  };
+  const std::vector<row> rows = {
+      {"cnt_bin", "cnt_hot", kCounterBinary, kCounterOneHot, 3},
+      {"and1", "and2", kAndTable, kAndDeMorgan, 1},
+  };
+  for (const row& r : rows) {
+    write(r.a, r.text_a);
+    write(r.b, r.text_b);
+    const Outcome o = run(r.a, r.b);
+    EXPECT_EQ(o.status, 0) << r.a << o.err;
+    EXPECT_EQ(o.out, verdict_equivalent(r.a, r.b));
+    EXPECT_EQ(result(r.a, r.b), result_file(r.covered, 0)) << r.a;
+  }
+}
+
+TEST_F(NorvexVerdict, DisagreementAfterAThenNotA) {
+  write("zero", kConstantZero);
+  write("fall", kFallingEdge);
+  const Outcome o = run("zero", "fall");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "parsing of zero.blif and fall.blif\n" + not_equivalent_text("zero", "fall"));
+  // The same text in the window.
+  EXPECT_NE(o.err.find(not_equivalent_text("zero", "fall")), std::string::npos) << o.err;
+  EXPECT_EQ(result("zero", "fall"),
+            result_file(2, 1,
+                        std::string("PATH: 1\n- a  ---> equiv ::\n- not a  ---> not equiv ::\n\n") +
+                            kDashes));
+}
+
+// A split by a two-literal implicant must not merge the cases of its
+// complement: y = a xor b and y = a and not b differ at a = 0, b = 1.
+TEST_F(NorvexVerdict, ComplementOfAWideImplicantIsSplitExactly) {
+  for (const auto& order : std::vector<std::pair<const char*, const char*>>{{"x", "an"},
+                                                                           {"an", "x"}}) {
+    write("x", kXor);
+    write("an", kAndNotB);
+    const Outcome o = run(order.first, order.second);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, std::string("parsing of ") + order.first + ".blif and " + order.second +
+                         ".blif\n" + not_equivalent_text(order.first, order.second));
+    // The one state is queued by a good step, so its second expansion meets
+    // the bad step again.
+    const std::string rst = result(order.first, order.second);
+    EXPECT_NE(rst.find("PATH: 1\n- not a and b  ---> not equiv ::\n"), std::string::npos) << rst;
+    EXPECT_NE(rst.find("\n- not a and b  ---> not equiv ::\n\n"), std::string::npos) << rst;
+    EXPECT_NE(rst.find("FINDING 2 BAD CASES"), std::string::npos) << rst;
+  }
+}
+
+TEST_F(NorvexVerdict, OutputsThatCannotBeCompared) {
+  const std::string heading = "ERROR!\n\n The following outputs list can't be comparated:\n";
+  struct row {
+    const char* what;
+    std::string text_a, text_b;
+    std::string listed;
+  };
+  const std::vector<row> rows = {
+      {"unpaired names",
+       ".model p\n.inputs a\n.outputs x y z\n.names a x\n1 1\n.names a y\n1 1\n.names a z\n0 1\n"
+       ".end\n",
+       ".model q\n.inputs a\n.outputs w y z\n.names a w\n1 1\n.names a y\n1 1\n.names a z\n0 1\n"
+       ".end\n",
+       "\n   - x\n   - w"},
+      // The circuit's own "equiv" would be joined to the observer's.
+      {"equiv in the first circuit only",
+       ".model p\n.inputs a\n.outputs y equiv\n.names a y\n1 1\n.names equiv\n1\n.end\n",
+       ".model q\n.inputs a\n.outputs y\n.names a y\n0 1\n.end\n", "\n   - equiv"},
+      {"equiv in the second circuit only",
+       ".model p\n.inputs a\n.outputs y v\n.names a y\n1 1\n.names a v\n1 1\n.end\n",
+       ".model q\n.inputs a\n.outputs equiv y\n.names a y\n1 1\n.names equiv\n1\n.end\n",
+       "\n   - v\n   - equiv"},
+  };
+  for (const row& r : rows) {
+    write("p", r.text_a);
+    write("q", r.text_b);
+    const Outcome o = run("p", "q");
+    EXPECT_EQ(o.status, 1) << r.what;
+    EXPECT_EQ(o.out, "parsing of p.blif and q.blif\nFile p.blif and file q.blif differ on outputs !\n")
+        << r.what;
+    EXPECT_NE(o.err.find(heading + r.listed + "\n"), std::string::npos) << r.what << "\n" << o.err;
+  }
+}
+
+TEST_F(NorvexVerdict, EquivOutputInBothCircuitsIsCompared) {
+  write("p", ".model p\n.inputs a\n.outputs equiv\n.names a equiv\n1 1\n.end\n");
+  write("q", ".model q\n.inputs a\n.outputs equiv\n.names a equiv\n0 1\n.end\n");
+  const Outcome o = run("p", "q");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n" + not_equivalent_text("p", "q"));
+}
+
+TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
+  write("and1", kAndTable);
+  write("and2", kAndDeMorgan);
+  ASSERT_EQ(mkdir(path("and1_and2.rst").c_str(), 0755), 0);
+  const Outcome o = run("and1", "and2");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, verdict_equivalent("and1", "and2"));
+  EXPECT_NE(o.err.find("WARNING: cannot write result file and1_and2.rst\n"), std::string::npos)
+      << o.err;
+}
+
+// Parity of ten inputs needs 1024 input cases in its only state.
+TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
+  std::string parity = ".model par\n.inputs";
+  for (int k = 0; k < 10; ++k) parity += " i" + std::to_string(k);
+  parity += "\n.outputs y\n.names i0 t0\n1 1\n";
+  for (int k = 1; k < 10; ++k)
+    parity += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" +
+              std::to_string(k) + "\n10 1\n01 1\n";
+  parity += ".names t9 y\n1 1\n.end\n";
+  write("par", parity);
+  const Outcome o = run("par", "par");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "parsing of par.blif and par.blif\n");
+  EXPECT_NE(o.err.find("Too many next states! aborting ...\n"), std::string::npos) << o.err;
+  EXPECT_EQ(read_file(path("par_par.rst")), "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
+}
+
+TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {
+  struct row {
+    const char* what;
+    std::string text_a, text_b;
+    std::string expected_err;  // empty: no window text expected
+  };
+  const std::vector<row> rows = {
+      // The second file is not read once the first fails.
+      {"syntax error in the first file", ".model p\n.inputs a\n.outputs y\n.names a y\n1 1\n.latch\n.end\n",
+       ".model q\n.inputs a\n.outputs\n.foo\n", "parsing error in file p.blif\n"},
+      {"syntax error in the second file", kAndTable,
+       ".model q\n.inputs a b\n.outputs y\n.names a b y\n11 1\n.latch\n.end\n",
+       "parsing error in file q.blif\n"},
+      {"input also an output", ".model p\n.inputs a\n.outputs a\n.end\n", kAndTable, ""},
+  };
+  for (const row& r : rows) {
+    write("p", r.text_a);
+    write("q", r.text_b);
+    const Outcome o = run("p", "q");
+    EXPECT_EQ(o.status, 1) << r.what << "\n" << o.err;
+    EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n") << r.what;
+    if (!r.expected_err.empty()) {
+      EXPECT_NE(o.err.find(r.expected_err), std::string::npos) << r.what << "\n" << o.err;
+      EXPECT_EQ(o.err.find("parsing error in file q.blif"), o.err.rfind("parsing error in file q.blif"))
+          << r.what;
+    }
+    if (std::string(r.what) == "syntax error in the first file") {
+      EXPECT_EQ(o.err.find("q.blif"), std::string::npos) << o.err;
+    }
+  }
+}
+
+}  // namespace

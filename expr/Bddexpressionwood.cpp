@@ -275,10 +275,11 @@ void Bddexpressionwood::exact_dates() {
     const std::size_t k = static_cast<std::size_t>(i);
     Bddexpression* e = exp_table[k];
     if (!to_vars[k].empty()) {
-      const long d = e != nullptr ? e->early_date + 1 : 1;
+      // The date is read again for every reader: in a loop, propagating to
+      // one reader may raise i's own date.
       for (long u : to_vars[k]) {
         if (u < nb_bdd_vars)
-          early_propagation(u, d);
+          early_propagation(u, e != nullptr ? e->early_date + 1 : 1);
         else
           std::cerr << expr_messages::kComputeDateTooMany << u << ">= " << nb_bdd_vars << "\n";
       }
@@ -286,10 +287,9 @@ void Bddexpressionwood::exact_dates() {
       nb_level = static_cast<int>(std::max<long>(nb_level, e->early_date + 1));
     }
     if (e != nullptr) {
-      const long l = e->getLateDate();
       const std::vector<long> deps(e->dependances.begin(), e->dependances.end());
       for (long d : deps)
-        if (d < nb_bdd_vars) late_propagation(d, l + 1);
+        if (d < nb_bdd_vars) late_propagation(d, e->getLateDate() + 1);
     }
   }
 }
@@ -446,8 +446,9 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
       if (!eligible(x)) continue;
       const std::size_t k = static_cast<std::size_t>(x);
       Bddexpression* e = exp_table[k];
+      const bool one = manager->Bdd_is_tautology(e->bdd_exp, 1) != 0;
       bdd lit = manager->Bdd_var_by_index(x);
-      if (manager->Bdd_is_tautology(e->bdd_exp, 1) == 0) lit = manager->Bdd_not(lit);
+      if (!one) lit = manager->Bdd_not(lit);
       std::vector<long> gone;
       for (long u : to_vars[k]) {
         if (!has_exp(u)) {
@@ -456,7 +457,12 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
         }
         Bddexpression* r = exp_table[static_cast<std::size_t>(u)];
         if (r->abstraction != 0) continue;
-        r->bdd_exp = manager->Bdd_reduce(r->bdd_exp, lit);
+        // The cofactor by the top variable is a child of the root: the same
+        // handle Bdd_reduce returns, without its walk over the literal array.
+        if (defined(r->bdd_exp) && manager->Bdd_if_index(r->bdd_exp) == x)
+          r->bdd_exp = one ? manager->Bdd_then(r->bdd_exp) : manager->Bdd_else(r->bdd_exp);
+        else
+          r->bdd_exp = manager->Bdd_reduce(r->bdd_exp, lit);
         r->internal_build_dependances();
         if (u != x && eligible(u)) (u > x ? current : next).insert(u);
       }

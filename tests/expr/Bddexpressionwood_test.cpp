@@ -169,6 +169,31 @@ TEST(BddexpressionwoodModel, SharedCopyCopiesNoNodeAndMatchesSource) {
   }
 }
 
+// Variables made through the manager behind the forest's back: the
+// statistics say so, and a copy still covers every variable.
+TEST(BddexpressionwoodModel, VariablesTheForestHasNotFollowed) {
+  forest_fixture f;
+  f.var("a");
+  f.var("b");
+  f.eq("b", f.m.Bdd_not(f.lit(0)));
+  for (const char* n : {"c", "d", "e"}) f.m.New_var_last(n);
+  std::ostringstream os;
+  f.w.stat(os);
+  EXPECT_NE(os.str().find("  - variables number used : 2\n"
+                          "INTERNAL ERROR: bdd variables number doesn't corresponding !!!\n"
+                          "  - arrays's length  : 2\n"),
+            std::string::npos);
+  f.w.common_bdd_manager = 1;
+  Bddexpressionwood copy(&f.w);
+  EXPECT_EQ(copy.Nb_bdd_vars(), 5);
+  EXPECT_EQ(copy.Length(), 8);
+  EXPECT_NE(copy.Exp_table()[1], nullptr);
+  for (long i = 2; i < 5; ++i) {
+    EXPECT_EQ(copy.Exp_table()[i], nullptr);
+    EXPECT_TRUE(copy.To_vars(i).empty());
+  }
+}
+
 TEST(BddexpressionwoodModel, OwnManagerCopyCarriesFunctions) {
   forest_fixture f;
   for (const char* n : {"a", "b", "c", "o"}) f.var(n);
@@ -563,6 +588,109 @@ TEST(BddexpressionwoodCycles, CriticalPathsOnALoopFreeForest) {
   f.w.Exp_table()[3]->setW(10);
   EXPECT_EQ(f.w.up_critical_path(4, 0, 0), 12);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The walks as the plain recursive definition reads, through the public
+// operations of a second, identical forest.
+long reference_down(Bddexpressionwood& w, long index, long depth, long base, int& warnings) {
+  if (w.To_vars(index).empty()) return base;
+  long m = 0;
+  for (long u : w.To_vars(index)) {
+    if (w.Exp_table()[u] == nullptr) continue;
+    if (depth < w.Nb_bdd_vars())
+      m = std::max(m, reference_down(w, u, depth + 1, w.Exp_table()[u]->getW(), warnings));
+    else
+      ++warnings;
+  }
+  return base + m;
+}
+
+long reference_up(Bddexpressionwood& w, long index, long depth, long base) {
+  Bddexpression* e = w.Exp_table()[index];
+  if (e == nullptr) return base;
+  const long c = e->getW();
+  const idset deps = e->dependances;
+  if (depth >= w.Nb_bdd_vars()) w.useless_local(index);
+  long m = c;
+  for (long d : deps)
+    if (w.Exp_table()[d] != nullptr) m = std::max(m, reference_up(w, d, depth + 1, c));
+  return base + m;
+}
+
+// Random forest with loops: every equation reads one to three variables
+// anywhere, with random weights.
+void looping_forest(forest_fixture& f, std::mt19937& rng, int n) {
+  for (int i = 0; i < n; ++i) f.var("v" + std::to_string(i));
+  for (int i = 0; i < n; ++i) {
+    if (rng() % 3 == 0) continue;
+    bdd fn = f.m.Bdd_zero();
+    for (int r = 1 + static_cast<int>(rng() % 2); r > 0; --r) fn = f.m.Bdd_or(fn, f.lit(static_cast<long>(rng() % static_cast<unsigned>(n))));
+    (new Bddexpression(&f.w, f.lit(i), fn, 0, 0))->setW(1 + static_cast<long>(rng() % 3));
+  }
+}
+
+TEST(BddexpressionwoodCycles, DownWalkMatchesRecursiveDefinition) {
+  const std::string warning =
+      "WARNING in Bddexpressionwood::down_critical_path():\n   possible infinite recursion due to a signals cycle\n";
+  std::mt19937 rng(5);
+  for (int round = 0; round < 80; ++round) {
+    forest_fixture f;
+    looping_forest(f, rng, 3 + round % 6);
+    for (long root = 0; root < f.w.Nb_bdd_vars(); ++root) {
+      int warnings = 0;
+      const long expected = reference_down(f.w, root, 0, 2, warnings);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(f.w.down_critical_path(root, 0, 2), expected) << "round " << round << " root " << root;
+      std::string expected_err;
+      for (int k = 0; k < warnings; ++k) expected_err += warning;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), expected_err) << "round " << round << " root " << root;
+    }
+  }
+}
+
+// Loops that vanish when substituted (x = y.a, y = x.!a), hanging below
+// and above a random loop-free part, so that the walk up goes past the
+// depth limit and substitutes without meeting a self-dependence.
+void vanishing_loop_forest(forest_fixture& f, std::mt19937& rng, int n) {
+  for (int i = 0; i < n + 3; ++i) f.var("v" + std::to_string(i));
+  const long a = n, x = n + 1, y = n + 2;
+  new Bddexpression(&f.w, f.lit(x), f.all({f.lit(y), f.lit(a)}), 0, 0);
+  new Bddexpression(&f.w, f.lit(y), f.all({f.lit(x), f.m.Bdd_not(f.lit(a))}), 0, 0);
+  for (int i = 0; i < n; ++i) {
+    if (rng() % 4 == 0) continue;
+    const unsigned pick = static_cast<unsigned>(rng() % 3);
+    bdd fn = pick == 0 ? f.lit(x) : pick == 1 ? f.lit(y) : f.m.Bdd_zero();
+    for (int r = static_cast<int>(rng() % 3); r > 0; --r)
+      fn = f.m.Bdd_or(fn, f.lit(i + 1 + static_cast<long>(rng() % static_cast<unsigned>(n + 1 - i))));
+    new Bddexpression(&f.w, f.lit(i), fn, 0, 0);
+  }
+}
+
+TEST(BddexpressionwoodCycles, UpWalkMatchesRecursiveDefinition) {
+  std::mt19937 rng(3);
+  int substituted = 0;
+  for (int round = 0; round < 60; ++round) {
+    const unsigned seed = static_cast<unsigned>(rng());
+    const int n = 2 + round % 7;
+    for (long root = 0; root < n + 3; ++root) {
+      forest_fixture f, g;
+      std::mt19937 r1(seed), r2(seed);
+      vanishing_loop_forest(f, r1, n);
+      vanishing_loop_forest(g, r2, n);
+      std::ostringstream before, before_f;  // printing builds nodes: both sides print
+      before << g.w;
+      before_f << f.w;
+      const long expected = reference_up(g.w, root, 0, 1);
+      EXPECT_EQ(f.w.up_critical_path(root, 0, 1), expected) << "round " << round << " root " << root;
+      std::ostringstream fs, gs;
+      fs << f.w;
+      gs << g.w;
+      EXPECT_EQ(mask_addresses(fs.str()), mask_addresses(gs.str())) << "round " << round << " root " << root;
+      EXPECT_EQ(f.m.next_global_id, g.m.next_global_id);
+      if (before.str() != gs.str()) ++substituted;
+    }
+  }
+  EXPECT_GT(substituted, 50);  // the walks did go past the limit
 }
 
 TEST(BddexpressionwoodText, StatisticsAndEquationList) {

@@ -246,9 +246,15 @@ struct bdd_cache_entry {
 struct quenda_manager::impl {
   enum Op { kAnd = 0, kCube = 1, kCompose = 2, kIso = 3 };
 
-  explicit impl(quenda_manager& owner) : m(owner) { resize_cache(1u << 12); }
+  explicit impl(quenda_manager& owner) : m(owner), serial(++manager_serials) {
+    resize_cache(1u << 12);
+  }
 
   quenda_manager& m;
+  // Never reused, unlike an address: copies keyed by the source manager's
+  // serial cannot meet a later manager built at the same place.
+  static inline std::uintptr_t manager_serials = 0;
+  const std::uintptr_t serial;
 
   // Node store: fixed-size chunks so node addresses never move.
   // Chunks of raw memory, small for the first nodes and then growing, so a
@@ -1150,7 +1156,7 @@ bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from, bdd_node* node
   if (to == from) return node;  // rebuilding in the own store finds every node again
   quenda_manager::impl& im = *to->impl_;
   std::uintptr_t k1 = reinterpret_cast<std::uintptr_t>(node);
-  std::uintptr_t k2 = reinterpret_cast<std::uintptr_t>(from);
+  std::uintptr_t k2 = from->impl_->serial;
   bdd_node* r;
   int rl;
   if (im.lookup(quenda_manager::impl::kIso, k1, k2, 0, r, rl)) return r;

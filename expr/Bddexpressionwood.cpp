@@ -124,7 +124,7 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
     return;
   }
   quenda_manager* own = e->wood != nullptr && e->wood->manager != nullptr ? e->wood->manager : manager;
-  const long i = own->Bdd_if_index(e->bdd_var);
+  const long i = own != nullptr ? own->Bdd_if_index(e->bdd_var) : -1;
   if (i < 0) {
     std::cerr << kLearnInternal << "\n" << kLearnNoLeftMember << "\n\n";
     return;
@@ -157,16 +157,21 @@ Bddexpression* Bddexpressionwood::exp(int k) {
     std::cerr << "\n";
     return nullptr;
   }
-  // The k-th non-null slot of the table; the slots with an equation are
-  // exactly expression_ids, kept here as a vector until the table changes.
-  if (!exp_order_valid) {
-    exp_order.clear();
-    for (int i = 0; i < nb_bdd_vars; ++i)
-      if (exp_table[static_cast<std::size_t>(i)] != nullptr) exp_order.push_back(i);
-    exp_order_valid = true;
+  // The k-th non-null slot of the table. The indexes of the non-null slots
+  // are kept as a vector until the table changes; the slots are read live,
+  // and a slot found empty (a write through Exp_table()) forces a rescan.
+  const std::size_t kk = static_cast<std::size_t>(k);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!exp_order_valid || attempt == 1) {
+      exp_order.clear();
+      for (int i = 0; i < nb_bdd_vars; ++i)
+        if (exp_table[static_cast<std::size_t>(i)] != nullptr) exp_order.push_back(i);
+      exp_order_valid = true;
+    }
+    if (kk < exp_order.size() && exp_table[static_cast<std::size_t>(exp_order[kk])] != nullptr)
+      return exp_table[static_cast<std::size_t>(exp_order[kk])];
   }
-  if (static_cast<std::size_t>(k) >= exp_order.size()) return nullptr;
-  return exp_table[static_cast<std::size_t>(exp_order[static_cast<std::size_t>(k)])];
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- dates

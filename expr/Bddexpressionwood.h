@@ -47,10 +47,7 @@ class Bddexpressionwood {
   int Nb_bdd_vars() const { return nb_bdd_vars; }
   // The table by variable index (nb_bdd_vars entries are meaningful).
   // Whoever writes through it must keep expression_ids and to_vars right.
-  Bddexpression** Exp_table() {
-    invalidate_order();
-    return exp_table.data();
-  }
+  Bddexpression** Exp_table() { return exp_table.data(); }
   int Nb_level() const { return nb_level; }
   int Length() const { return length; }
   quenda_manager* getManager() const { return manager; }

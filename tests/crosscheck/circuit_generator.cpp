@@ -29,6 +29,18 @@ bool covers_everything(const seq_table& t) {
   return true;
 }
 
+// Complements a table's function in place. A table without rows is the
+// constant 0 and has no off-set form, so it becomes the constant 1 table.
+void complement(seq_table& t) {
+  if (t.cubes.empty()) {
+    t.ins.clear();
+    t.cubes = {""};
+    t.onset = true;
+  } else {
+    t.onset = !t.onset;
+  }
+}
+
 }  // namespace
 
 seq_table circuit_generator::random_table(const std::vector<std::string>& pool, const std::string& out,
@@ -55,34 +67,38 @@ seq_table circuit_generator::random_table(const std::vector<std::string>& pool, 
       t.cubes.push_back(cube);
     }
   } while (k > 0 && covers_everything(t));
-  t.onset = coin();
+  t.onset = t.cubes.empty() || coin();  // no rows: the constant 0, on-set form
   return t;
 }
 
-seq_circuit circuit_generator::random_circuit(const std::string& model) {
+seq_circuit circuit_generator::random_circuit(const std::string& model, bool rich) {
   seq_circuit c;
   c.model = model;
-  const int ni = 1 + static_cast<int>(below(4));
-  const int nl = 1 + static_cast<int>(below(4));
-  const int no = 1 + static_cast<int>(below(3));
-  const int ng = 3 + static_cast<int>(below(10));
+  const int ni = rich ? 3 + static_cast<int>(below(4)) : 1 + static_cast<int>(below(4));
+  const int nl = rich ? 3 + static_cast<int>(below(5)) : 1 + static_cast<int>(below(4));
+  const int no = rich ? 2 + static_cast<int>(below(3)) : 1 + static_cast<int>(below(3));
+  const int ng = rich ? 10 + static_cast<int>(below(21)) : 3 + static_cast<int>(below(10));
+  const int fanin = rich ? 4 : 3;
   std::vector<std::string> pool;
   for (int i = 0; i < ni; ++i) {
     c.inputs.push_back("i" + std::to_string(i));
     pool.push_back(c.inputs.back());
   }
   for (int i = 0; i < nl; ++i) pool.push_back("q" + std::to_string(i));
-  for (int i = 0; i < ng; ++i) {
-    c.tables.push_back(random_table(pool, "g" + std::to_string(i), 3));
-    pool.push_back(c.tables.back().out);
-  }
-  for (int i = 0; i < nl; ++i) {
-    c.tables.push_back(random_table(pool, "d" + std::to_string(i), 3));
+  for (int i = 0; i < no; ++i) c.outputs.push_back("o" + std::to_string(i));
+  for (int i = 0; i < nl; ++i)
     c.latches.push_back({"d" + std::to_string(i), "q" + std::to_string(i), static_cast<int>(below(2))});
-  }
-  for (int i = 0; i < no; ++i) {
-    c.outputs.push_back("o" + std::to_string(i));
-    c.tables.push_back(random_table(pool, c.outputs.back(), 3));
+  // Tables in creation order: gates first, then latch inputs and outputs;
+  // a rich circuit shuffles them all, and every table output joins the pool.
+  std::vector<std::string> order;
+  for (int i = 0; i < ng; ++i) order.push_back("g" + std::to_string(i));
+  for (int i = 0; i < nl; ++i) order.push_back("d" + std::to_string(i));
+  for (int i = 0; i < no; ++i) order.push_back("o" + std::to_string(i));
+  if (rich)
+    for (size_t j = order.size(); j > 1; --j) std::swap(order[j - 1], order[below(static_cast<uint32_t>(j))]);
+  for (const std::string& out : order) {
+    c.tables.push_back(random_table(pool, out, fanin));
+    if (rich || out[0] == 'g') pool.push_back(out);
   }
   return c;
 }
@@ -105,7 +121,7 @@ seq_circuit circuit_generator::rewrite(const seq_circuit& c) {
       for (size_t j = 0; j < k; ++j) values[j] = static_cast<char>((m >> j) & 1);
       hits += eval_table(t, values) == onset;
     }
-    if (k > 0 && (hits == 0 || hits == (size_t{1} << k))) {
+    if (hits == 0 || hits == (size_t{1} << k)) {
       // A constant: neither cover can be written with inputs (see
       // covers_everything), so the table loses them.
       const bool one = (hits != 0) == onset;
@@ -143,9 +159,13 @@ seq_circuit circuit_generator::rewrite(const seq_circuit& c) {
       // an inverter restores the old latch output as a local.
       const std::string dn = fresh(), qn = fresh();
       next_table->out = dn;
-      next_table->onset = !next_table->onset;
+      complement(*next_table);
       r.tables.push_back(inverter(qn, l.cur));
       r.latches.push_back({dn, qn, 1 - l.init});
+      bool read = false;
+      for (const seq_table& t : r.tables)
+        read = read || std::find(t.ins.begin(), t.ins.end(), l.next) != t.ins.end();
+      if (read) r.tables.push_back(inverter(dn, l.next));  // for the other readers
     } else if (how == 2 && next_table != r.tables.end()) {
       // A second latch with a copy of the same next-state logic; half of
       // the readers move to it.
@@ -237,7 +257,7 @@ seq_circuit circuit_generator::mutate(const seq_circuit& c) {
       return m;
     }
     if (kind == 3) {
-      t.onset = !t.onset;
+      complement(t);
       return m;
     }
   }

@@ -17,7 +17,9 @@ class circuit_generator {
 
   // A random circuit with 1-4 inputs, 1-4 latches, 1-3 outputs and up to a
   // dozen tables of 0-3 inputs; outputs and latch inputs are table outputs.
-  seq_circuit random_circuit(const std::string& model);
+  // A rich circuit is larger (3-6 inputs, 3-7 latches, 2-4 outputs, 10-30
+  // tables of up to 4 inputs) and lets tables read outputs and latch inputs.
+  seq_circuit random_circuit(const std::string& model, bool rich = false);
 
   // A copy that behaves the same from its initial state: tables re-covered
   // (on-set and off-set swapped through the truth table), latches stored

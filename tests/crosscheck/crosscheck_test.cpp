@@ -42,10 +42,12 @@ const std::vector<circuit_pair>& generated_pairs() {
   static const std::vector<circuit_pair> pairs = [] {
     std::vector<circuit_pair> v;
     circuit_generator gen(20261213);
-    for (int i = 0; i < 40; ++i) {
+    // 40 small pairs, then 12 rich ones (see random_circuit).
+    for (int i = 0; i < 52; ++i) {
+      const bool rich = i >= 40;
       circuit_pair p;
       p.name = "gen" + std::to_string(i);
-      p.first = gen.random_circuit("gen" + std::to_string(i));
+      p.first = gen.random_circuit(p.name, rich);
       if (i % 2 == 0) {
         p.second = gen.rewrite(p.first);
         p.expected = verdict::equivalent;
@@ -58,7 +60,7 @@ const std::vector<circuit_pair>& generated_pairs() {
             p.second = gen.rewrite(gen.mutate(p.first));
             shown = explore(p.first, p.second) == verdict::different;
           }
-          if (!shown) p.first = gen.random_circuit(p.name);
+          if (!shown) p.first = gen.random_circuit(p.name, rich);
         }
         p.expected = verdict::different;
       }

@@ -157,6 +157,9 @@ std::string seq_circuit::check() const {
     if (nexts.count(n)) return "latch output is a latch input: " + n;
   for (const seq_table& t : tables) {
     if (in.count(t.out) || curs.count(t.out)) return "table drives an input or latch output: " + t.out;
+    // Without rows a table reads as the constant 0, and ABC takes such a
+    // table only without inputs.
+    if (t.cubes.empty() && (!t.onset || !t.ins.empty())) return "table without rows: " + t.out;
     if (!defined.insert(t.out).second) return "signal defined twice: " + t.out;
   }
   for (const std::string& n : outs)

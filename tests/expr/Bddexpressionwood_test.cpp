@@ -346,6 +346,14 @@ TEST(BddexpressionwoodDates, MatchRecursiveDefinitionOnRandomForests) {
     if (round % 3 == 0)
       for (long i = 0; i < f.w.Nb_bdd_vars(); ++i)
         if (Bddexpression* e = f.w.Exp_table()[i]) e->early_date = static_cast<long>(rng() % 3);
+    // A date beyond the cut-off makes the order of the raises matter even
+    // without a loop.
+    if (round % 5 == 1)
+      for (long i = 0; i < f.w.Nb_bdd_vars(); ++i)
+        if (Bddexpression* e = f.w.Exp_table()[i]; e != nullptr && !f.w.To_vars(i).empty()) {
+          e->early_date = 2L * f.w.Nb_bdd_vars() - 1;
+          break;
+        }
     reference_dates ref(f.w);
     ref.run();
     EXPECT_EQ(f.w.compute_dates(), ref.level) << "round " << round;

@@ -214,6 +214,8 @@ void bdd_unique_table::grow() {
   mask_ = old_size * 2 - 1;
   std::size_t mask = mask_;
   for (std::size_t k = 0; k < old_size; ++k) {
+    // The nodes are read at random: ask for them well ahead.
+    if (k + 16 < old_size && old[k + 16]) __builtin_prefetch(slot_node(old[k + 16]));
     std::uintptr_t s = old[k];
     if (!s) continue;
     std::size_t i = node_hash(slot_node(s)) & mask;

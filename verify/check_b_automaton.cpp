@@ -10,6 +10,7 @@
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
 #include "verify/FSM_context.h"
+#include "verify/bdd_implication.h"
 #include "verify/verify_messages.h"
 
 namespace {
@@ -45,6 +46,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
   initial.define_manager(m);
   initial.add_state(automaton->bdd_etat_init());
 
+  bdd_implication implies(m);
   std::deque<FSM_context> queue;
   queue.push_back(std::move(initial));
   int verdict = 1;
@@ -65,7 +67,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
     }
 
     for (int j = 0; j < n; ++j) {
-      if (m->Bdd_imply(property, outputs[j]) == 0) {
+      if (!implies.holds(property, outputs[j])) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
         ++bad_cases;
@@ -77,7 +79,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
         result << block.str();
         result.flush();
         verdict = 0;
-      } else if (m->Bdd_imply(next_states[j], reached) == 0) {
+      } else if (!implies.holds(next_states[j], reached)) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
         queue.push_back(std::move(path));

@@ -563,3 +563,48 @@ TEST(QuendaManager, FatalPathsEndWithStatusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A result above both operands can only come from a corrupted variable
+// order; the check writes the operands, the result and the statistics.
+TEST(QuendaManager, InconsistentResultEndsWithDump) {
+  auto corrupted_and = [] {
+    quenda_manager m;
+    bdd a = m.New_var_last("a");
+    bdd b = m.New_var_last("b");
+    bdd c = m.New_var_last("c");
+    m.id_of_index[1] = 0;  // index 1 now names the variable of index 0
+    m.Bdd_and(b, c);
+  };
+  EXPECT_EXIT(corrupted_and(), testing::ExitedWithCode(1),
+              rx("INTERNAL ERROR in Bdd_and(): result has an index (0) less than the operands "
+                 "(1 ) of x  and (2) of y!\n"
+                 "\n\n"
+                 "param1= \n"
+                 "     b (node: 0,index: 1)\n"
+                 "param2=\n"
+                 "     c (node: 2,index: 2)\n"
+                 "result=\n"
+                 "     if a (node: 3,index: 0)\n"
+                 "       c (node: 2,index: 2)\n"
+                 "     else (not a)\n"
+                 "       not(\n"
+                 "           1 (node: 1,index: -1)\n"
+                 "          )\n"
+                 "\n"
+                 "BDD MANAGER statistics:\n"));
+  auto corrupted_or = [] {
+    quenda_manager m;
+    bdd a = m.New_var_last("a");
+    bdd b = m.New_var_last("b");
+    bdd c = m.New_var_last("c");
+    m.id_of_index[1] = 0;
+    m.Bdd_or(m.Bdd_not(b), c);
+  };
+  EXPECT_EXIT(corrupted_or(), testing::ExitedWithCode(1),
+              rx("INTERNAL ERROR in Bdd_or(): result has an index (0) less than the operands (1) "
+                 "and (2)!\n\n\nparam1= NOT\n"));
+}
+
+}  // namespace

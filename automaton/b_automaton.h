@@ -74,10 +74,15 @@ public:
   // condition, its next state (product of state literals) and its outputs
   // (product of output literals) at index j of the three arrays; returns the
   // number of cases. The conditions are disjoint and cover every input.
-  // At most capacity cases are written: when there are more, the evaluation
-  // stops and returns capacity + 1. The forest is left as it was.
+  // When there are more than capacity cases the evaluation stops and returns
+  // capacity + 1; at most capacity entries are written. The forest is left
+  // as it was.
   int evaluation_etats_suivants(const bdd& state, bdd* conditions, bdd* next_states,
                                 bdd* outputs, int capacity = 1024);
+  // The same computation on full working copies of the forest; the above
+  // falls back on it when its shortcut does not apply.
+  int evaluation_etats_suivants_by_copies(const bdd& state, bdd* conditions, bdd* next_states,
+                                          bdd* outputs, int capacity = 1024);
 
 private:
   std::vector<std::string> state_vars_;

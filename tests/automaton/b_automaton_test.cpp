@@ -434,4 +434,65 @@ TEST(BAutomatonEvaluation, StopsAtTheCallersCapacity) {
   EXPECT_EQ(evaluate(*a, a->bdd_etat_init(), 4).count, 4);  // a c, a !c, !a c, !a !c
 }
 
+// Random circuits: the table walk and the computation on forest copies give
+// the same cases in the same order, with the same messages.
+TEST(BAutomatonEvaluation, TableWalkMatchesForestCopies) {
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const int locals = 24;
+    std::list<std::string> local_names;
+    for (int k = 0; k < locals; ++k) local_names.push_back("l" + std::to_string(k));
+    automaton_builder b({"p", "q", "r"}, {"np", "nq", "nr"}, {"a", "b", "c", "d"}, {"o1", "o2", "o3"},
+                        local_names);
+    quenda_manager* m = b.m();
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ULL;
+    auto next = [&](unsigned bound) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      return static_cast<unsigned>(x % bound);
+    };
+    std::vector<bdd> signals;
+    for (const char* name : {"p", "q", "r", "a", "b", "c", "d"}) signals.push_back(b.v(name));
+    auto pick = [&] { return signals[next(static_cast<unsigned>(signals.size()))]; };
+    auto random_function = [&]() -> bdd {
+      switch (next(6)) {
+        case 0: return m->Bdd_and(pick(), m->Bdd_not(pick()));
+        case 1: return m->Bdd_or(pick(), m->Bdd_and(pick(), pick()));
+        case 2: return m->Bdd_xor(pick(), pick());
+        case 3: return m->Bdd_ite(pick(), pick(), m->Bdd_xor(pick(), pick()));
+        case 4: return next(2) ? m->Bdd_one() : m->Bdd_zero();
+        default: return m->Bdd_eq(pick(), pick());
+      }
+    };
+    for (const std::string& name : local_names) {
+      b.eq(name, random_function());
+      signals.push_back(b.v(name));
+    }
+    for (const char* name : {"np", "nq", "nr", "o1", "o2"}) b.eq(name, random_function());
+    std::unique_ptr<b_automaton> a(b.build({0, 1, 0}));
+    a->sort();
+
+    std::vector<bdd> states;
+    for (int k = 0; k < 8; ++k)
+      states.push_back(m->Bdd_and(m->Bdd_and(k & 1 ? b.v("p") : b.n("p"), k & 2 ? b.v("q") : b.n("q")),
+                                  k & 4 ? b.v("r") : b.n("r")));
+    states.push_back(b.v("q"));  // registers left free
+    for (const bdd& state : states) {
+      std::vector<bdd> c1(1024), n1(1024), o1(1024), c2(1024), n2(1024), o2(1024);
+      testing::internal::CaptureStderr();
+      const int fast = a->evaluation_etats_suivants(state, c1.data(), n1.data(), o1.data());
+      const std::string fast_err = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      const int copies = a->evaluation_etats_suivants_by_copies(state, c2.data(), n2.data(), o2.data());
+      EXPECT_EQ(fast_err, testing::internal::GetCapturedStderr());
+      ASSERT_EQ(fast, copies);
+      for (int j = 0; j < fast; ++j) {
+        EXPECT_EQ(c1[j], c2[j]) << "case " << j;
+        EXPECT_EQ(n1[j], n2[j]) << "case " << j;
+        EXPECT_EQ(o1[j], o2[j]) << "case " << j;
+      }
+    }
+    expect_exact(*a, {1, 0, 1});
+  }
+}
+
 }  // namespace

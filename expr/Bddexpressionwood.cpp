@@ -407,13 +407,29 @@ std::list<long> Bddexpressionwood::loop_detection() {
 
 // ---------------------------------------------------------------- simplifications
 
+bool Bddexpressionwood::dependances_match(const Bddexpression& e) const {
+  if (e.bdd_exp.manager_ref() != manager || e.bdd_exp.node() == nullptr) return false;
+  const std::vector<long>& support = manager->node_support(e.bdd_exp.node());
+  if (support.size() != e.dependances.size()) return false;
+  for (long id : support)
+    if (e.dependances.count(id >= 0 ? manager->index_of_id[static_cast<std::size_t>(id)] : id) == 0) return false;
+  return true;
+}
+
 void Bddexpressionwood::reduce_expressions(const bdd& c, const std::list<int>& keep) {
   for (long x : expression_ids) {
     if (!has_exp(x)) continue;
     Bddexpression* e = exp_table[static_cast<std::size_t>(x)];
     if (!defined(e->bdd_exp)) continue;
+    bdd reduced = manager->Bdd_reduce(e->bdd_exp, c);
+    // Most right sides do not read the condition and come back as they
+    // were: when their dependances already match, nothing would change.
+    if (reduced == e->bdd_exp) {
+      update_bdd_vars();
+      if (e->abstraction != 0 || dependances_match(*e)) continue;
+    }
     const std::set<long> before = e->set_of_index_used_variables();
-    e->bdd_exp = manager->Bdd_reduce(e->bdd_exp, c);
+    e->bdd_exp = std::move(reduced);
     e->build_normal_dependances();
     const std::set<long> after = e->set_of_index_used_variables();
     if (after == before) continue;

@@ -111,6 +111,8 @@ class Bddexpressionwood {
     return i >= 0 && i < nb_bdd_vars && exp_table[static_cast<std::size_t>(i)] != nullptr;
   }
   void invalidate_order() { exp_order_valid = false; }
+  // True when e's dependances are exactly the variables of its right side.
+  bool dependances_match(const Bddexpression& e) const;
   bool fast_dates();
   void exact_dates();
   long down_walk(long index, long depth, long base, graph_memo* memo);

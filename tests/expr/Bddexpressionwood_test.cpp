@@ -459,6 +459,22 @@ TEST(BddexpressionwoodSimplify, UnreadConstantStaysAndKeptTypesSurvive) {
   EXPECT_EQ(f.w.To_vars(0), (idset{3}));
 }
 
+// A right side changed behind the forest's back: simplifying it under an
+// unrelated condition still brings its readers up to date before the
+// constants run, so k, which x no longer reads, is not substituted away.
+TEST(BddexpressionwoodSimplify, ReduceRefreshesStaleDependances) {
+  forest_fixture f;
+  for (const char* n : {"a", "b", "k", "x"}) f.var(n);
+  f.eq("k", f.m.Bdd_one());
+  Bddexpression* x = f.eq("x", f.lit(2), 1);
+  x->bdd_exp = f.lit(1);
+  f.w.reduce_expressions(f.lit(0), {1});
+  EXPECT_EQ(f.w.Expression_ids(), (idset{2, 3}));
+  EXPECT_EQ(x->dependances, (idset{1}));
+  EXPECT_EQ(f.w.To_vars(1), (idset{3}));
+  EXPECT_TRUE(f.w.To_vars(2).empty());
+}
+
 // Constant propagation replayed as plain passes over a parallel forest in
 // a second, identical manager: same survivors, same functions, and the
 // same nodes created in the same order.

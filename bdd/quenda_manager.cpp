@@ -262,6 +262,7 @@ struct quenda_manager::impl {
   // Chunks of raw memory, small for the first nodes and then growing, so a
   // small manager stays small; each node is constructed when handed out.
   std::vector<big_block> chunks;
+  std::vector<std::size_t> chunk_sizes;  // nodes per chunk
   bdd_node* chunk_next = nullptr;
   std::size_t chunk_left = 0;
   std::size_t node_total = 0;
@@ -270,6 +271,7 @@ struct quenda_manager::impl {
     if (chunk_left == 0) {
       std::size_t n = node_total < 4096 ? 1024 : node_total < (1u << 16) ? 16384 : 131072;
       chunks.emplace_back(n * sizeof(bdd_node));
+      chunk_sizes.push_back(n);
       chunk_next = static_cast<bdd_node*>(chunks.back().data());
       chunk_left = n;
     }
@@ -399,7 +401,30 @@ quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
   }
 }
 
-quenda_manager::~quenda_manager() = default;
+// The nodes are released only when no handle still holds one of them: a
+// handle destroyed after its manager then still finds its node. Handles
+// are what the counts hold beyond the terminal's own reference and the
+// two children of every node that is not a variable node.
+quenda_manager::~quenda_manager() {
+  long long held = 0;
+  long long by_parents = 1;
+  const std::size_t count = impl_->chunks.size();
+  for (std::size_t c = 0; c < count; ++c) {
+    const bdd_node* n = static_cast<const bdd_node*>(impl_->chunks[c].data());
+    const bdd_node* end = c + 1 == count ? impl_->chunk_next : n + impl_->chunk_sizes[c];
+    for (; n != end; ++n) {
+      held += n->refs;
+      if (n->var_id != -1 && !(n->then_node == one_node && n->else_node == one_node))
+        by_parents += 2;
+    }
+  }
+  if (held != by_parents) {
+    // Kept for the handles still alive, which only ever touch their counts;
+    // the list stays reachable until the process ends.
+    static auto* kept = new std::vector<std::vector<big_block>>();
+    kept->push_back(std::move(impl_->chunks));
+  }
+}
 
 bdd quenda_manager::New_var_last(const std::string& name) {
   return bdd(this, 1, New_node_var_last(name));

@@ -78,3 +78,20 @@ TEST(BddHandle, TextNamesManagerLinkNodeAndSignature) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handle that outlives its manager still finds its node.
+TEST(BddHandle, HandleMayOutliveItsManager) {
+  bdd survivor;
+  {
+    quenda_manager m;
+    bdd a = m.New_var_last("a");
+    bdd b = m.New_var_last("b");
+    survivor = m.Bdd_and(a, b);
+  }
+  EXPECT_EQ(survivor.node()->refs, 1);
+  EXPECT_EQ(survivor.node()->global_id, 4);
+}
+
+}  // namespace

@@ -45,8 +45,9 @@ struct bdd_cache_entry;
 
 // A manager of named variables and of one shared graph of nodes in reduced
 // ordered form with complemented else edges. Nodes are never freed while
-// the manager lives; the manager releases its store when destroyed, so every
-// handle of a manager must be gone before the manager is.
+// the manager lives. A destroyed manager releases its nodes unless handles
+// still hold some; such handles may still be copied and destroyed, but no
+// operation of the dead manager may be called.
 class quenda_manager {
  public:
   // Empty manager: no variables, the terminal node only.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bdd/bdd_messages.h"
 #include "bdd/quenda_manager.h"
 
 std::int64_t bdd_node_signature(long var_id, int else_link_type,
@@ -12,12 +13,12 @@ std::int64_t bdd_node_signature(long var_id, int else_link_type,
                                 const bdd_node* else_node) {
   if (var_id == -1) return -1;
   if (then_node->global_id < 0) {
-    std::cerr << "ERROR in bdd_node_signature(): then node have a bad global id!" << std::endl;
-    std::exit(1);
+    std::cerr << bdd_messages::kSignatureThen << std::endl;
+    bdd_messages::bdd_fatal();
   }
   if (else_node->global_id < 0) {
-    std::cerr << "ERROR in bdd_node_signature(): else node have a bad global id!" << std::endl;
-    std::exit(1);
+    std::cerr << bdd_messages::kSignatureElse << std::endl;
+    bdd_messages::bdd_fatal();
   }
   std::int64_t key = static_cast<std::int64_t>(var_id) << 41;
   key |= static_cast<std::int64_t>(then_node->global_id) << 21;

@@ -1,5 +1,7 @@
 #include "bdd/quenda_manager.h"
 
+#include "bdd/bdd_messages.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -8,50 +10,9 @@
 #include <unordered_set>
 #include <utility>
 
-// Diagnostics of the package, kept together so each text exists once.
 namespace {
 
-const char* const kVersion = "4.7";
-const char* const kVarByIdRange = "calling quenda_manager::Bdd_var_by_id() with id= ";
-const char* const kVarByIndexRange = "calling quenda_manager::Bdd_var_by_index() with index= ";
-const char* const kOutOfRange = " :out of range!";
-const char* const kIfIdBad =
-    "Error in quenda_manager::Bdd_if_id(): bad Bdd manager or bdd not initialized!";
-const char* const kIfIndexBad =
-    "Error in quenda_manager::Bdd_if_index(): bad Bdd manager or bdd not initialized!";
-const char* const kSetOfIndexBad =
-    "Warning: call  quenda_manager::set_of_index_depend_on() with a bad manager";
-const char* const kFindBadCall = "FATAL ERROR: Bad call of quenda_manager::Find_or_create_bdd_node():";
-const char* const kIncrementalNull =
-    "Warning: call quenda_manager::Bdd_incremental_id() with null reference!";
-const char* const kAndNull = "ERROR: call quenda_manager::Bdd_and() with null reference";
-const char* const kOrNull = "ERROR: call quenda_manager::Bdd_or() with null reference";
-const char* const kCubeReduceNullF = "Error in Bdd_cube_reduce(): bdd has a Null pointer!";
-const char* const kCubeReduceNullC = "Error in Bdd_cube_reduce(): assertion has a Null pointer!";
-const char* const kComposeNotVar =
-    "Warning in quenda_manager::Bdd_compose(): second parametre is not a variable!";
-const char* const kIteIndex = "ERROR: abnormal index in quenda_manager::Bdd_ite()";
-const char* const kThenConst = "ERROR in Bdd_then(): calling with a tautologic function!";
-const char* const kElseConst = "ERROR in Bdd_else(): calling with a tautologic function!";
-const char* const kIfRange = "calling quenda_manager::Bdd_if() with bdd index= ";
-const char* const kDependsBad =
-    "Error in quenda_manager::Bdd_node_depends_on():  bad Bdd manager or bdd(s) not initialized!";
-const char* const kLiteralsNull =
-    "Warning: quenda_manager::Bdd_node_to_literals() call with a NULL bdd node !";
-const char* const kLiteralsOne = "ERROR in  quenda_manager::Bdd_node_to_literals() :";
-const char* const kLiteralsOneDetail = "constant 1 is not a literal ...";
-const char* const kNotCube1 = "Warning 1: Quenda_manager::Bdd_node_to_literals() not used with a cube ...";
-const char* const kNotCube2 = "Warning 2: Quenda_manager::Bdd_node_to_literals() not used with a cube ...";
-const char* const kNotCube3 = "Warning 3: Quenda_manager::Bdd_node_to_literals() not used with a cube ...";
-const char* const kOneSatNull = "ERROR: call quenda_manager::Bdd_OneSat() with null reference";
-const char* const kReduceNotCube = "ERROR about !!!";
-const char* const kIsomorpheIndex =
-    "ERROR in Bdd_isomorphe(): the target manager has no variable at index ";
-
-[[noreturn]] void bdd_fatal() {
-  std::cerr.flush();
-  std::exit(1);
-}
+using namespace bdd_messages;
 
 inline std::uintptr_t tag(const bdd_node* n, int link) {
   return reinterpret_cast<std::uintptr_t>(n) | (link < 0 ? 1u : 0u);
@@ -123,7 +84,7 @@ class big_block {
  private:
   static constexpr std::size_t kHuge = std::size_t(2) << 20;
   [[noreturn]] static void out_of_memory() {
-    std::cerr << "ERROR in quenda_manager: out of memory" << std::endl;
+    std::cerr << kOutOfMemory << std::endl;
     std::exit(1);
   }
   void swap(big_block& o) noexcept {
@@ -183,7 +144,7 @@ bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* the
 void bdd_unique_table::insert(bdd_node* node) {
   std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(node);
   if (addr & ~kAddrMask) {
-    std::cerr << "ERROR in quenda_manager: node address beyond 48 bits" << std::endl;
+    std::cerr << kAddressRange << std::endl;
     std::exit(1);
   }
   std::size_t h = node_hash(node);
@@ -524,9 +485,9 @@ std::string quenda_manager::Name_var_by_bdd(const bdd& f) {
   long id = Bdd_if_id(f);
   if (id >= 0 && id < var_count) return var_names[id];
   if (f.node() && f.node()->var_id == -1) return f.link_type() == 1 ? "1" : "0";
-  std::cerr << "error in quenda_manager::Name_var_by_bdd()" << std::endl
-            << "bdd defined by: " << f << ", is not correct ..." << std::endl
-            << "(typebdd = " << (f.node() ? f.node()->var_id : id) << ")" << std::endl;
+  std::cerr << kNameBad[0] << std::endl
+            << kNameBad[1] << f << kNameBad[2] << std::endl
+            << kNameBad[3] << (f.node() ? f.node()->var_id : id) << kNameBad[4] << std::endl;
   bdd_fatal();
 }
 
@@ -748,12 +709,11 @@ void quenda_manager::impl::consistency(bool is_and, int a, bdd_node* x, int b, b
   long ir = r ? index_of(r) : -1;
   if (ir == -1 || ir >= ix || ir >= iy) return;
   if (is_and)
-    std::cerr << "INTERNAL ERROR in Bdd_and(): result has an index (" << ir
-              << ") less than the operands (" << ix << " ) of x  and (" << iy << ") of y!"
-              << std::endl;
+    std::cerr << kAndInconsistent[0] << ir << kAndInconsistent[1] << ix << kAndInconsistent[2]
+              << iy << kAndInconsistent[3] << std::endl;
   else
-    std::cerr << "INTERNAL ERROR in Bdd_or(): result has an index (" << ir
-              << ") less than the operands (" << ix << ") and (" << iy << ")!" << std::endl;
+    std::cerr << kOrInconsistent[0] << ir << kOrInconsistent[1] << ix << kOrInconsistent[2]
+              << iy << kOrInconsistent[3] << std::endl;
   m.Bdd_global_clear_marks();
   long n = m.Bdd_incremental_id(x, 0);
   n = m.Bdd_incremental_id(y, n);

@@ -5,17 +5,16 @@
 #include <iostream>
 #include <vector>
 
+#include "bdd/bdd_messages.h"
 #include "bdd/quenda_manager.h"
 
 namespace {
 
-const char* const kImplicantBad = "ERROR in quenda_manager::Bdd_one_implicant():";
-const char* const kSopBad = "ERROR in quenda_manager::Bdd_sop():";
-const char* const kBadManagerTail = ", is not allocated or associated with a bad BDD manager...";
+using namespace bdd_messages;
 
 [[noreturn]] void bad_manager(const char* head, const bdd& f) {
-  std::cerr << head << std::endl << "   bdd : " << f << kBadManagerTail << std::endl;
-  std::exit(1);
+  std::cerr << head << std::endl << kBadManagerHead << f << kBadManagerTail << std::endl;
+  bdd_fatal();
 }
 
 inline bool is_inner_var_node(const bdd_node* n) {

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "automaton/b_autom_dec.h"
+#include "automaton/b_automaton.h"
+#include "bdd/quenda_manager.h"
+#include "blif/blif_messages.h"
+#include "blif/class_blif_parser.h"
+#include "expr/Bddexpression.h"
+#include "expr/Bddexpressionwood.h"
+#include "tests/blif/blif_test_support.h"
+
+namespace {
+
+using blif_test::read_blif;
+using blif_test::report_text;
+
+const char* const kWorkedExample = ".model t\n.inputs a\n.names a y\n0 1\n.latch y q 1\n.end\n";
+
+// Right side of the equation that defines `name`; empty handle when none.
+bdd definition(const blif_test::reading& r, const std::string& name) {
+  Bddexpressionwood* wood = r.reader->declarations->wood_associee();
+  const long i = r.reader->declarations->ident_associe(name);
+  if (i < 0 || wood->Exp_table()[i] == nullptr) return bdd();
+  return wood->Exp_table()[i]->getBddExp();
+}
+
+TEST(BlifGrammar, TraceOfTheWorkedExample) {
+  const blif_test::reading r = read_blif(kWorkedExample);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.trace,
+            "6 --> t\n"
+            "19 --> nom circuit\n"
+            "2 --> definition nom declaration\n"
+            "6 --> a\n"
+            "5 --> creation liste ident\n"
+            "3,2 --> definition liste inputs\n"
+            "4 --> definition liste output vide\n"
+            "7 --> equation booleenne gen seule\n"
+            "6 --> a\n"
+            "5 --> creation liste ident\n"
+            "6 --> y\n"
+            "5,2 --> ajout ident liste\n"
+            "11 --> def declaration bool\n"
+            "18 --> operateur ``0 logique''\n"
+            "17 -->  liste de var a 1 element\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17,2 -->  add var liste\n"
+            "16 --> produit\n"
+            "15 --> premier produit\n"
+            "10 --> def equation bool\n"
+            "8 --> equation boolenne\n"
+            "7,2 --> ajout equation gen liste\n"
+            "6 --> y\n"
+            "12 --> def var suivante\n"
+            "6 --> q\n"
+            "13 --> def var actuelle\n"
+            "14,2 --> valeur initiale 1\n"
+            "9 --> def equation latch\n"
+            "8 --> equation de latch\n"
+            "7,2 --> ajout equation gen liste\n"
+            "1 --> definition finale\n");
+  EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
+  EXPECT_EQ(r.reader->ready, 0);
+  ASSERT_NE(r.reader->automaton, nullptr);
+  EXPECT_EQ(r.reader->automaton->valeur_initiale_state_var(0), 1);
+  quenda_manager* m = r.reader->declarations->manager_associe();
+  EXPECT_EQ(definition(r, "y"), m->Bdd_not(m->Bdd_var_by_name("a")));
+  EXPECT_EQ(r.reader->declarations->wood_associee()->exp_number(), 1);
+
+  // The same file with CRLF line ends, and with no trace.
+  const blif_test::reading crlf =
+      read_blif(".model t\r\n.inputs a\r\n.names a y\r\n0 1\r\n.latch y q 1\r\n.end\r\n");
+  EXPECT_EQ(crlf.result, 0);
+  EXPECT_EQ(crlf.trace, r.trace);
+  const blif_test::reading quiet = read_blif(kWorkedExample, 0);
+  EXPECT_EQ(quiet.result, 0);
+  EXPECT_EQ(quiet.trace, "");
+}
+
+TEST(BlifGrammar, SyntaxErrors) {
+  struct row {
+    const char* text;
+    const char* message;
+  };
+  const row rows[] = {
+      {".inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_model"},
+      {"", "unexpected $end, expecting TOKEN_model"},
+      {"\x01\x02", "unexpected $end, expecting TOKEN_model"},
+      {".model\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
+      {".model m\n.inputs\n.outputs y\n.end\n", "unexpected TOKEN_outputs, expecting TOKEN_ident"},
+      {".model m\n.latch\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
+      {".model m\n.names\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_ident"},
+      {".model m\n.latch d\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
+      {".model m\n.latch d q re clk 0\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE"},
+      {".model m\n.latch d q 2\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
+      {".model m\n.latch d q\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
+      {".model m\n.names a y # c\n1 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_NL"},
+      {".model m\n.names y\n1 .end\n", "unexpected TOKEN_end, expecting TOKEN_NL"},
+      {".model m\n.names y\n1", "unexpected $end, expecting TOKEN_NL"},
+      {".model m\n.names y\n1\n\n \n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model top.v\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n.outputs y\n.inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n.inputs a\n.inputs b\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n.subckt f a=b\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n.inputs a \\\nb\n.names a y\n1 1\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n.names y\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".model m\n.end\nx\n", "unexpected TOKEN_ident, expecting $end"},
+  };
+  for (const row& r : rows) {
+    const blif_test::reading got = read_blif(r.text);
+    const std::string message = std::string("syntax error, ") + r.message;
+    EXPECT_EQ(got.result, 1) << r.text;
+    EXPECT_NE(got.err.find(report_text(message)), std::string::npos)
+        << r.text << "\nstderr: " << got.err;
+    // Only an error after ".end" comes after the automaton is built.
+    EXPECT_EQ(got.reader->automaton != nullptr, message.find("$end\n") != std::string::npos ||
+                                                    message.find("expecting $end") != std::string::npos)
+        << r.text;
+  }
+}
+
+TEST(BlifGrammar, ModelAfterEndBuildsTheAutomatonThenFails) {
+  const blif_test::reading r = read_blif(".model m\n.inputs a\n.end\n.model n\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_NE(r.reader->automaton, nullptr);
+  const std::string terminated = "parsing terminated ...\n";
+  const size_t at = r.err.find(terminated);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(at + terminated.size()),
+            report_text("syntax error, unexpected TOKEN_model, expecting $end"));
+}
+
+TEST(BlifGrammar, TablesAndInitialValues) {
+  const blif_test::reading r = read_blif(
+      ".model m\n.inputs a b\n.outputs y1 y2 y3 y4 y5 y6 y7 y8\n"
+      ".latch n0 q0 0\n.latch n1 q1 1\n"
+      ".names a b y1\n11 1\n"
+      ".names a b y2\n1- 1\n-1 1\n"
+      ".names a b y3\n00 0\n"
+      ".names a b y4\n11 0\n00 0\n"
+      ".names a b y5\n"
+      ".names a b y6\n1\n"
+      ".names a b y7\n1 1 -\n"
+      ".names y8\n1\n"
+      ".names q0 q1 n0\n1 1 1\n"
+      ".names n1\n0\n"
+      ".end\n");
+  ASSERT_EQ(r.result, 0) << r.err;
+  quenda_manager* m = r.reader->declarations->manager_associe();
+  const bdd a = m->Bdd_var_by_name("a");
+  const bdd b = m->Bdd_var_by_name("b");
+  const bdd ab = m->Bdd_and(a, b);
+  const bdd a_or_b = m->Bdd_or(a, b);
+  EXPECT_EQ(definition(r, "y1"), ab);
+  EXPECT_EQ(definition(r, "y2"), a_or_b);
+  EXPECT_EQ(definition(r, "y3"), a_or_b);
+  EXPECT_EQ(definition(r, "y4"), m->Bdd_not(m->Bdd_or(ab, m->Bdd_not(a_or_b))));
+  EXPECT_EQ(definition(r, "y5"), m->Bdd_zero());
+  EXPECT_EQ(definition(r, "y6"), a);
+  EXPECT_EQ(definition(r, "y7"), ab);
+  EXPECT_EQ(definition(r, "y8"), m->Bdd_one());
+  EXPECT_EQ(definition(r, "n0"), m->Bdd_and(m->Bdd_var_by_name("q0"), m->Bdd_var_by_name("q1")));
+  EXPECT_EQ(definition(r, "n1"), m->Bdd_zero());
+  const b_automaton* aut = r.reader->automaton;
+  ASSERT_NE(aut, nullptr);
+  EXPECT_EQ(aut->nb_state_vars(), 2);
+  EXPECT_EQ(aut->nb_inputs(), 2);
+  EXPECT_EQ(aut->nb_outputs(), 8);
+  EXPECT_EQ(aut->valeur_initiale_state_var(0), 0);
+  EXPECT_EQ(aut->valeur_initiale_state_var(1), 1);
+  EXPECT_EQ(aut->assertion(), m->Bdd_one());
+  EXPECT_EQ(aut->invariant(), m->Bdd_zero());
+}
+
+// One reader and one scanner read two files; the newline mode left by the
+// first (1 after ".end" and a line feed) applies at the start of the second.
+TEST(BlifGrammar, SecondFileWithTheSameReader) {
+  std::istringstream first(".model a\n.inputs x\n.names x y\n1 1\n.end\n");
+  std::istringstream second("\n.model b\n.end\n");
+  std::istringstream second_again("\n.model b\n.end\n");
+  std::ostringstream echo, trace;
+  lex_blif_newline_mode = 0;
+  class_blif_parser reader;
+  reader.lexer = new blifFlexLexer(&first, &echo);
+  testing::internal::CaptureStderr();
+  std::istringstream pre1(first.str());
+  reader.preparse(pre1);
+  reader.lexer->yyrestart(&first);
+  const int r1 = reader.parse(trace, 1);
+  b_automaton* a1 = reader.automaton;
+  reader.preparse(second_again);
+  reader.lexer->yyrestart(&second);
+  const int r2 = reader.parse(trace, 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(r2, 1);
+  EXPECT_NE(err.find("syntax error, unexpected TOKEN_NL, expecting TOKEN_model"),
+            std::string::npos) << err;
+  EXPECT_EQ(reader.automaton, a1);
+}
+
+// Runs `text` through a reader in a child process; returns its wait status.
+int read_in_child(const std::string& text) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    const blif_test::reading r = read_blif(text, 1, false);
+    _exit(10 + r.result);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Malformed input ends with a parse result or a reader error, never with a
+// signal: truncations of a valid file, random bytes, very long lines.
+TEST(BlifGrammar, MalformedInputNeverCrashes) {
+  const std::string valid =
+      ".model m # c\n.inputs a b\n.outputs y\n.latch n q 1\n"
+      ".names a b \\\n q n\n1-1 1\n0-- 1\n.names n y\n0 0\n.end\n";
+  std::vector<std::string> inputs;
+  for (size_t n = 0; n <= valid.size(); ++n) inputs.push_back(valid.substr(0, n));
+  std::mt19937 random(12345);
+  for (int k = 0; k < 40; ++k) {
+    std::string bytes = k % 2 ? valid : "";
+    for (int i = 0; i < 200; ++i) {
+      const char c = static_cast<char>(random() % 256);
+      if (c != 0) bytes.insert(bytes.begin() + random() % (bytes.size() + 1), c);
+    }
+    inputs.push_back(bytes);
+  }
+  inputs.push_back(".model " + std::string(1 << 20, 'x') + "\n.end\n");
+  inputs.push_back(".model m\n.names y\n" + std::string(1 << 20, '1') + "\n.end\n");
+  for (const std::string& text : inputs) {
+    const int status = read_in_child(text);
+    ASSERT_TRUE(WIFEXITED(status)) << "input: " << text;
+    const int code = WEXITSTATUS(status);
+    EXPECT_TRUE(code == 1 || code == 2 || code == 10 || code == 11 ||
+                code == 12) << code << " on " << text;
+  }
+}
+
+TEST(BlifGrammar, ManyTablesAndLongLines) {
+  const int n = 100000;
+  std::string text = ".model big\n.inputs a\n.outputs";
+  for (int i = 0; i < n; ++i) text += " o" + std::to_string(i);
+  text += "\n";
+  for (int i = 0; i < n; ++i) text += ".names a o" + std::to_string(i) + "\n" + (i % 2 ? "1" : "0") + " 1\n";
+  text += ".end\n";
+  const blif_test::reading r = read_blif(text, 0);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.reader->declarations->wood_associee()->exp_number(), n);
+  EXPECT_EQ(r.reader->automaton->nb_outputs(), n);
+}
+
+}  // namespace

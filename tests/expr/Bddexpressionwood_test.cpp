@@ -672,20 +672,24 @@ TEST(BddexpressionwoodCycles, DownWalkMatchesRecursiveDefinition) {
   }
 }
 
-// Loops that vanish when substituted (x = y.a, y = x.!a), hanging below
-// and above a random loop-free part, so that the walk up goes past the
-// depth limit and substitutes without meeting a self-dependence.
+// Loops that vanish when substituted (x = y.a + t, y = x.!a), read by a
+// random upper part and reading, through t, a random loop-free lower part:
+// the walk up goes round the loop past the depth limit and substitutes
+// without meeting a self-dependence, and meets loop-free parts at every
+// depth on the way.
 void vanishing_loop_forest(forest_fixture& f, std::mt19937& rng, int n) {
   for (int i = 0; i < n + 3; ++i) f.var("v" + std::to_string(i));
   const long a = n, x = n + 1, y = n + 2;
-  new Bddexpression(&f.w, f.lit(x), f.all({f.lit(y), f.lit(a)}), 0, 0);
+  const long half = n / 2;
+  const long t = half + static_cast<long>(rng() % static_cast<unsigned>(n - half));
+  new Bddexpression(&f.w, f.lit(x), f.any({f.all({f.lit(y), f.lit(a)}), f.lit(t)}), 0, 0);
   new Bddexpression(&f.w, f.lit(y), f.all({f.lit(x), f.m.Bdd_not(f.lit(a))}), 0, 0);
-  for (int i = 0; i < n; ++i) {
+  for (long i = 0; i < n; ++i) {
     if (rng() % 4 == 0) continue;
-    const unsigned pick = static_cast<unsigned>(rng() % 3);
+    const unsigned pick = i < half ? static_cast<unsigned>(rng() % 3) : 2;
     bdd fn = pick == 0 ? f.lit(x) : pick == 1 ? f.lit(y) : f.m.Bdd_zero();
-    for (int r = static_cast<int>(rng() % 3); r > 0; --r)
-      fn = f.m.Bdd_or(fn, f.lit(i + 1 + static_cast<long>(rng() % static_cast<unsigned>(n + 1 - i))));
+    for (int r = 1 + static_cast<int>(rng() % 2); r > 0; --r)
+      fn = f.m.Bdd_or(fn, f.lit(i + 1 + static_cast<long>(rng() % static_cast<unsigned>(n - i))));
     new Bddexpression(&f.w, f.lit(i), fn, 0, 0);
   }
 }
@@ -695,7 +699,7 @@ TEST(BddexpressionwoodCycles, UpWalkMatchesRecursiveDefinition) {
   int substituted = 0;
   for (int round = 0; round < 60; ++round) {
     const unsigned seed = static_cast<unsigned>(rng());
-    const int n = 2 + round % 7;
+    const int n = 2 + round % 9;
     for (long root = 0; root < n + 3; ++root) {
       forest_fixture f, g;
       std::mt19937 r1(seed), r2(seed);

@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <list>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,6 +270,39 @@ TEST_F(Reference, CanonicalFormDoesNotDependOnTheOrderOfOperations) {
   for (const bdd& f : pool) live.push_back(&f);
   for (const bdd& f : vars) live.push_back(&f);
   live.insert(live.end(), {&a, &b, &c, &d, &pos, &sop, &demorgan});
+  bddtest::check_store(m, live);
+}
+
+// Global ids past the 20 bits of the packed signature: signatures of
+// different nodes collide, the store must still keep them apart.
+TEST(ReferenceWide, LookupsStayExactPastTwentyBitGlobalIds) {
+  quenda_manager m;
+  std::vector<bdd> pool;
+  std::vector<table> tables;
+  for (int i = 0; i < 6; ++i) {
+    pool.push_back(m.New_var_last("w" + std::to_string(i)));
+    tables.push_back(var_table(i));
+  }
+  m.next_global_id = (1L << 20) - 40;
+  std::mt19937 rng(99);
+  auto pick = [&] { return std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(rng); };
+  for (int step = 0; step < 400; ++step) {
+    int i = pick(), j = pick();
+    bdd r = step % 2 ? m.Bdd_and(pool[i], m.Bdd_not(pool[j])) : m.Bdd_xor(pool[i], pool[j]);
+    table expected = step % 2 ? (tables[i] & ~tables[j]) : (tables[i] ^ tables[j]);
+    pool.push_back(r);
+    tables.push_back(expected);
+  }
+  std::map<std::int64_t, int> signatures;
+  for (bdd_node* n : m.unique_map.nodes()) ++signatures[n->signature];
+  int collisions = 0;
+  for (const auto& entry : signatures) collisions += entry.second > 1;
+  EXPECT_GT(collisions, 0);
+  for (std::size_t q = 0; q < pool.size(); ++q)
+    for (std::size_t p = 0; p < q; ++p)
+      ASSERT_EQ(pool[p] == pool[q], tables[p] == tables[q]) << p << " " << q;
+  std::vector<const bdd*> live;
+  for (const bdd& f : pool) live.push_back(&f);
   bddtest::check_store(m, live);
 }
 

@@ -359,6 +359,8 @@ TEST_F(Xyzw, ImplicantsAndSumsOfProducts) {
     EXPECT_EQ(list_texts(r.f, 0), r.strategy0);
     EXPECT_EQ(list_texts(r.f, 1), r.strategy1);
   }
+  // Other strategy codes give the prime irredundant form.
+  EXPECT_EQ(list_texts(Or(x, And(Not(x), y)), 3), (V{"x", "y"}));
   EXPECT_EQ(m.Bdd_one_implicant(Or(x, And(y, z))), x);
   bdd g = Or(And(Not(x), y), And(x, Or(And(y, z), w)));
   EXPECT_EQ(m.Bdd_one_implicant(g), And(Not(x), y));

@@ -300,10 +300,13 @@ int main(int argc, char** argv) {
     if (check.rfind("ok", 0) == 0 && !only.empty()) check += ", " + only + " only";
     all_ok = all_ok && check.rfind("ok", 0) == 0;
     const double ratio = nbest.seconds / bbest.seconds;
-    std::printf("%-9s %11.1f %11.1f %7.2f %12ld %12ld %12ld %10.1f %10.1f  %s%s\n", w.name.c_str(),
-                1e3 * nbest.seconds, 1e3 * bbest.seconds, ratio, nbest.table_nodes, nbest.result_nodes,
-                bbest.result_nodes, npeak / 1024.0, bpeak / 1024.0, check.c_str(),
-                w.has_target ? (ratio <= 2.0 ? "; ratio target 2.0 met" : "; ratio target 2.0 MISSED") : "");
+    char ratio_text[32] = "-";
+    if (only.empty()) std::snprintf(ratio_text, sizeof ratio_text, "%.2f", ratio);
+    const char* verdict = "";
+    if (w.has_target && only.empty()) verdict = ratio <= 2.0 ? "; ratio target 2.0 met" : "; ratio target 2.0 MISSED";
+    std::printf("%-9s %11.1f %11.1f %7s %12ld %12ld %12ld %10.1f %10.1f  %s%s\n", w.name.c_str(),
+                1e3 * nbest.seconds, 1e3 * bbest.seconds, ratio_text, nbest.table_nodes, nbest.result_nodes,
+                bbest.result_nodes, npeak / 1024.0, bpeak / 1024.0, check.c_str(), verdict);
     std::fflush(stdout);
   }
   return all_ok ? 0 : 1;

@@ -243,14 +243,27 @@ TEST(BddexpressionwoodDates, ScheduleOfASmallForest) {
   EXPECT_EQ(f.w.Exp_table()[2]->early_date, 7);
 }
 
-TEST(BddexpressionwoodDates, EmptyForest) {
-  forest_fixture f;
-  EXPECT_EQ(f.w.compute_dates(), 0);
-  f.var("a");
-  EXPECT_EQ(f.w.compute_dates(), 0);
-  EXPECT_TRUE(f.w.earliest_sort().empty());
-  EXPECT_TRUE(f.w.latest_sort().empty());
-  EXPECT_TRUE(f.w.loop_detection().empty());
+TEST(BddexpressionwoodDates, EmptyAndConstantForests) {
+  {
+    forest_fixture f;
+    EXPECT_EQ(f.w.compute_dates(), 0);
+    f.var("a");
+    EXPECT_EQ(f.w.compute_dates(), 0);
+    EXPECT_TRUE(f.w.earliest_sort().empty());
+    EXPECT_TRUE(f.w.latest_sort().empty());
+    EXPECT_TRUE(f.w.loop_detection().empty());
+  }
+  {
+    // A constant that nothing reads keeps its dates at 0 and still counts.
+    forest_fixture f;
+    for (const char* n : {"a", "k"}) f.var(n);
+    Bddexpression* k = f.eq("k", f.m.Bdd_one());
+    EXPECT_EQ(f.w.compute_dates(), 1);
+    EXPECT_EQ(k->early_date, 0);
+    EXPECT_EQ(k->getLateDate(), 0);
+    EXPECT_EQ(f.w.earliest_sort(), (ids{1}));
+    EXPECT_EQ(f.w.latest_sort(), (ids{1}));
+  }
 }
 
 TEST(BddexpressionwoodDates, TwoEquationLoopIsCutOffAndDetected) {

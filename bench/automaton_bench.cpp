@@ -2,6 +2,7 @@
 // observer-like third one, and of successor computations on the result.
 //   automaton_bench [equations per automaton] [inputs] [fan-in] [compose|successors]
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +25,15 @@ struct lcg {
   }
 };
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Wall-clock and processor time of one phase (the machine may be shared).
+struct stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  std::clock_t cpu = std::clock();
+  double wall_seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  }
+  double cpu_seconds() const { return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC; }
+};
 
 std::list<std::string> numbered(const char* prefix, int count) {
   std::list<std::string> names;
@@ -34,10 +41,11 @@ std::list<std::string> numbered(const char* prefix, int count) {
   return names;
 }
 
-// A circuit with `equations` equations: registers, outputs and locals. Each
-// local is the parity of `fan_in` earlier signals, now and then joined with
-// one more by AND or OR: graphs of 2 * fan_in nodes and about 2^fan_in
-// paths, sharing their lower parts across equations.
+// A circuit with `equations` equations: registers, outputs and locals. Most
+// equations are small gates of two to four earlier signals, as in real
+// netlists; every eighth is the parity of `fan_in` earlier signals, a graph
+// of 2 * fan_in nodes and 2^fan_in paths, which a copy without memo would
+// walk path by path.
 b_automaton* generate(int equations, int inputs, int fan_in, std::uint64_t seed) {
   const int registers = equations / 100, outputs = equations / 200;
   const int locals = equations - registers - outputs;
@@ -48,14 +56,19 @@ b_automaton* generate(int equations, int inputs, int fan_in, std::uint64_t seed)
   std::vector<bdd> signals;  // readable signals: states, inputs, then locals as they come
   for (int k = 0; k < registers; ++k) signals.push_back(m->Bdd_var_by_index(k));
   for (int k = 0; k < inputs; ++k) signals.push_back(m->Bdd_var_by_index(2 * registers + k));
+  auto pick = [&] { return signals[rng.next(static_cast<unsigned>(signals.size()))]; };
+  int made = 0;
   auto random_function = [&] {
-    bdd f = m->Bdd_zero();
-    for (int k = 0; k < fan_in; ++k) f = m->Bdd_xor(f, signals[rng.next(static_cast<unsigned>(signals.size()))]);
-    const bdd extra = signals[rng.next(static_cast<unsigned>(signals.size()))];
+    if (++made % 8 == 0) {
+      bdd f = m->Bdd_zero();
+      for (int k = 0; k < fan_in; ++k) f = m->Bdd_xor(f, pick());
+      return f;
+    }
     switch (rng.next(4)) {
-      case 0: return m->Bdd_and(f, extra);
-      case 1: return m->Bdd_or(f, extra);
-      default: return f;
+      case 0: return m->Bdd_and(pick(), m->Bdd_not(pick()));
+      case 1: return m->Bdd_or(m->Bdd_and(pick(), pick()), pick());
+      case 2: return m->Bdd_xor(pick(), pick());
+      default: return m->Bdd_ite(pick(), pick(), m->Bdd_and(pick(), pick()));
     }
   };
   const long first_local = 2 * registers + inputs + outputs;
@@ -103,34 +116,41 @@ b_automaton* compose_pair(b_automaton* first, b_automaton* second) {
 void bench_composition(int equations, int inputs, int fan_in) {
   b_automaton* first = generate(equations, inputs, fan_in, 1);
   b_automaton* second = generate(equations, inputs, fan_in, 2);
-  auto start = std::chrono::steady_clock::now();
+  stopwatch compose_watch;
   b_automaton* composed = compose_pair(first, second);
-  const double compose_time = seconds_since(start);
-  start = std::chrono::steady_clock::now();
+  const double compose_wall = compose_watch.wall_seconds(), compose_cpu = compose_watch.cpu_seconds();
+  stopwatch sort_watch;
   composed->sort();
-  const double sort_time = seconds_since(start);
-  std::printf("composition of 2 x %d equations (%d inputs, fan-in %d) with an observer: %.3f s\n", equations,
-              inputs, fan_in, compose_time);
-  std::printf("  result: %d equations, %ld variables, %ld nodes; sort: %.3f s\n",
+  std::printf("composition of 2 x %d equations (%d inputs, fan-in %d) with an observer: %.3f s (cpu %.3f s)\n",
+              equations, inputs, fan_in, compose_wall, compose_cpu);
+  std::printf("  result: %d equations, %ld variables, %ld nodes; sort: %.3f s (cpu %.3f s)\n",
               composed->wood_associee()->exp_number(), composed->manager_associe()->var_count,
-              composed->manager_associe()->next_global_id - 2, sort_time);
+              composed->manager_associe()->next_global_id - 2, sort_watch.wall_seconds(), sort_watch.cpu_seconds());
 }
 
-// Successors along one path of states of a smaller pair with few inputs.
+// Successors along one path of states of a smaller pair with few inputs,
+// by the table walk and by forest copies.
 void bench_successors(int equations, int inputs, int fan_in, int steps) {
   b_automaton* pair = compose_pair(generate(equations, inputs, fan_in, 3), generate(equations, inputs, fan_in, 4));
   pair->sort();
   std::vector<bdd> conditions(1024), next_states(1024), outputs(1024);
-  bdd state = pair->bdd_etat_init();
-  int total_cases = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int step = 0; step < steps; ++step) {
-    const int n = pair->evaluation_etats_suivants(state, conditions.data(), next_states.data(), outputs.data());
-    total_cases += n;
-    state = next_states[static_cast<std::size_t>(n - 1)];
+  for (int by_copies = 0; by_copies < 2; ++by_copies) {
+    bdd state = pair->bdd_etat_init();
+    int total_cases = 0;
+    stopwatch watch;
+    for (int step = 0; step < steps; ++step) {
+      const int n = by_copies ? pair->evaluation_etats_suivants_by_copies(state, conditions.data(),
+                                                                         next_states.data(), outputs.data())
+                              : pair->evaluation_etats_suivants(state, conditions.data(), next_states.data(),
+                                                                outputs.data());
+      total_cases += n;
+      state = next_states[static_cast<std::size_t>(n - 1)];
+    }
+    std::printf("successors of %d states of a 2 x %d-equation pair (%d inputs, fan-in %d) %s: %d cases, "
+                "%.3f s (cpu %.3f s)\n",
+                steps, equations, inputs, fan_in, by_copies ? "by forest copies" : "by table walk", total_cases,
+                watch.wall_seconds(), watch.cpu_seconds());
   }
-  std::printf("successors of %d states of a 2 x %d-equation pair (%d inputs, fan-in %d): %d cases, %.3f s\n",
-              steps, equations, inputs, fan_in, total_cases, seconds_since(start));
 }
 
 }  // namespace
@@ -138,9 +158,9 @@ void bench_successors(int equations, int inputs, int fan_in, int steps) {
 int main(int argc, char** argv) {
   const int equations = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int inputs = argc > 2 ? std::atoi(argv[2]) : 32;
-  const int fan_in = argc > 3 ? std::atoi(argv[3]) : 12;
+  const int fan_in = argc > 3 ? std::atoi(argv[3]) : 16;
   const std::string only = argc > 4 ? argv[4] : "";
   if (only != "successors") bench_composition(equations, inputs, fan_in);
-  if (only != "compose") bench_successors(400, 6, 4, 20);
+  if (only != "compose") bench_successors(400, 6, 8, 20);
   return 0;
 }

@@ -42,13 +42,18 @@ class NorvexRun : public ::testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   void make_file(const std::string& name) const { std::ofstream(path(name)) << ".model m\n.end\n"; }
 
-  // Runs norvex with args in the test directory, DISPLAY unset.
-  Outcome run(const std::vector<std::string>& args) const {
+  // Runs norvex with args in the test directory, DISPLAY unset or set to
+  // the given value.
+  Outcome run(const std::vector<std::string>& args, const char* display = nullptr) const {
     const std::string out = path(".stdout"), err = path(".stderr");
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
-      unsetenv("DISPLAY");
+      if (display != nullptr) {
+        setenv("DISPLAY", display, 1);
+      } else {
+        unsetenv("DISPLAY");
+      }
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
@@ -111,6 +116,13 @@ TEST_F(NorvexRun, AnswersHelpVersionAndUsage) {
     EXPECT_EQ(o.out, "") << label;
     EXPECT_EQ(o.err, r.err) << label;
   }
+}
+
+// A display that is named but cannot be reached is no display either.
+TEST_F(NorvexRun, UnreachableDisplayFallsBackToTheErrorStream) {
+  const Outcome o = run({"-v"}, ":12345");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, std::string(kVersion) + "\n");
 }
 
 // An input that cannot be opened ends the run with status 1, naming each

@@ -9,6 +9,12 @@ namespace blif_messages {
 
 namespace {
 
+std::ostream* held_trace = nullptr;
+
+void flush_held_trace() {
+  if (held_trace != nullptr) held_trace->flush();
+}
+
 std::string found_signal(const char* heading, const std::string& name) {
   return std::string(heading) + "\n --> Found Signal: \"" + name + "\"";
 }
@@ -48,7 +54,14 @@ std::string defines_input_or_latch_output(const std::string& name) {
   return "error in blif definition: signal \"" + name + "\" is an input or a latch output";
 }
 
+void hold_trace(std::ostream* trace) {
+  static const bool registered = (std::atexit(flush_held_trace), true);
+  (void)registered;
+  held_trace = trace;
+}
+
 void report(const std::string& message) {
+  flush_held_trace();
   std::cerr << message << std::endl;
   fl_show_Salert(message);
 }

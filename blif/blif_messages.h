@@ -1,6 +1,7 @@
 #ifndef NORVEX_BLIF_BLIF_MESSAGES_H
 #define NORVEX_BLIF_BLIF_MESSAGES_H
 
+#include <ostream>
 #include <string>
 
 // Every text the BLIF reader shows or prints, so that tests check the same
@@ -22,8 +23,14 @@ std::string unknown_signal(const std::string& name, const std::string& defined);
 std::string defined_twice(const std::string& name);
 std::string defines_input_or_latch_output(const std::string& name);
 
-// Writes message and a line end to the standard error stream (flushed),
-// then shows the message in an alert window.
+// The trace stream of the parse under way (null between parses). Its lines
+// are buffered; it is flushed before every report and when the process ends
+// with exit, so that it always holds every line written when a window shows
+// or the process ends.
+void hold_trace(std::ostream* trace);
+
+// Flushes the held trace, writes message and a line end to the standard
+// error stream (flushed), then shows the message in an alert window.
 void report(const std::string& message);
 // report(message), then ends the process with status 1.
 [[noreturn]] void fatal(const std::string& message);

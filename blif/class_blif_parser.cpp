@@ -96,7 +96,11 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
   trace_stream = trace;
   debug_level = level;
   pblif_parser = this;
-  return blifparse();
+  blif_messages::hold_trace(trace);
+  const int result = blifparse();
+  if (trace != nullptr) trace->flush();
+  blif_messages::hold_trace(nullptr);
+  return result;
 }
 
 void class_blif_parser::check_table(const std::list<std::string>& names) {
@@ -139,5 +143,6 @@ void blif_debuger_law(int group, int alternative, const std::string& text, int d
   if (debug_level != 1 || out == nullptr) return;
   *out << group;
   if (alternative != 1) *out << ',' << alternative;
-  *out << " --> " << text << std::endl;
+  // Buffered: the parse flushes the trace before any window and at exit.
+  *out << " --> " << text << '\n';
 }

@@ -74,8 +74,10 @@ int blifparse();
 // Writes message and a line end to the standard error stream, then shows it
 // in an alert window.
 void bliferror(const char* message);
-// Writes one trace line "group[,alternative] --> text" to out (flushed) when
+// Writes one trace line "group[,alternative] --> text" to out when
 // debug_level is 1; nothing otherwise. An alternative of 1 is not written.
+// During a parse the trace is flushed before every window, at the end of
+// the parse and when the process ends with exit.
 void blif_debuger_law(int group, int alternative, const std::string& text, int debug_level,
                       std::ostream* out);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -206,6 +207,31 @@ TEST(BlifGrammar, SecondFileWithTheSameReader) {
   EXPECT_NE(err.find("syntax error, unexpected TOKEN_NL, expecting TOKEN_model"),
             std::string::npos) << err;
   EXPECT_EQ(reader.automaton, a1);
+}
+
+// The trace is complete in the log file when a table error ends the process.
+TEST(BlifGrammar, TraceReachesTheLogBeforeAFatalError) {
+  const std::string log_name = testing::TempDir() + "blif_fatal_trace.log";
+  EXPECT_EXIT(
+      {
+        std::ofstream log(log_name);
+        std::istringstream pre(".model m\n.names y\n1 1\n.end\n");
+        std::istringstream in(pre.str());
+        lex_blif_newline_mode = 0;
+        class_blif_parser reader;
+        reader.lexer = new blifFlexLexer(&in, &log);
+        reader.preparse(pre);
+        reader.lexer->yyrestart(&in);
+        reader.parse(log, 1);
+      },
+      testing::ExitedWithCode(1), "");
+  std::ifstream log(log_name);
+  std::stringstream content;
+  content << log.rdbuf();
+  const std::string expected_end = "15 --> premier produit\n10 --> def equation bool\n";
+  ASSERT_GE(content.str().size(), expected_end.size());
+  EXPECT_EQ(content.str().substr(content.str().size() - expected_end.size()), expected_end);
+  EXPECT_EQ(content.str().substr(0, 8), "6 --> m\n");
 }
 
 // Runs `text` through a reader in a child process; returns its wait status.

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -232,6 +233,43 @@ TEST(BlifGrammar, TraceReachesTheLogBeforeAFatalError) {
   ASSERT_GE(content.str().size(), expected_end.size());
   EXPECT_EQ(content.str().substr(content.str().size() - expected_end.size()), expected_end);
   EXPECT_EQ(content.str().substr(0, 8), "6 --> m\n");
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(NORVEX_BLIF_FIXTURES) + name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_TRUE(in.good()) << name;
+  return content.str();
+}
+
+TEST(BlifGrammar, Fixtures) {
+  const blif_test::reading lf = read_blif(fixture("worked_example.blif"));
+  const blif_test::reading crlf = read_blif(fixture("worked_example_crlf.blif"));
+  EXPECT_EQ(lf.result, 0);
+  EXPECT_EQ(crlf.result, 0);
+  EXPECT_EQ(std::count(lf.trace.begin(), lf.trace.end(), '\n'), 31);
+  EXPECT_EQ(crlf.trace, lf.trace);
+  EXPECT_EQ(crlf.echo, "");
+
+  const blif_test::reading counter = read_blif(fixture("counter2.blif"));
+  ASSERT_EQ(counter.result, 0);
+  EXPECT_EQ(counter.reader->automaton->nb_state_vars(), 2);
+  const blif_test::reading onehot = read_blif(fixture("counter2_onehot.blif"));
+  ASSERT_EQ(onehot.result, 0);
+  EXPECT_EQ(onehot.reader->automaton->nb_state_vars(), 4);
+  EXPECT_EQ(onehot.reader->automaton->valeur_initiale_state_var(0), 1);
+
+  EXPECT_EQ(read_blif(fixture("syntax_error.blif")).result, 1);
+  const std::pair<const char*, std::string> fatal[] = {
+      {"inputs_outputs_overlap.blif", blif_messages::inputs_outputs_overlap("y")},
+      {"latch_output_is_output.blif", blif_messages::latch_classes_overlap("q")},
+      {"split_name.blif", blif_messages::unknown_signal("x", "y")},
+  };
+  for (const auto& [name, message] : fatal)
+    EXPECT_EXIT(read_blif(fixture(name), 1, false), testing::ExitedWithCode(1),
+                blif_test::regex_escape(message))
+        << name;
 }
 
 // Runs `text` through a reader in a child process; returns its wait status.

@@ -1,12 +1,13 @@
 // Times the forest operations of a successor computation on a chain of
-// equations x1 = a, x2 = x1, ..., xn = x(n-1): building it, compute_dates,
-// a copy that shares the manager, one reduce_expressions under a (which
-// turns the whole chain into constants), and a right-side change at the end
-// of the chain (its walks run along the whole chain). The chain is laid out
-// once with rising and once with falling variable indexes: the second makes
-// every date raise and every constant substitution run against the index
-// order. Prints processor seconds, one line per size and layout; the time per equation should
-// stay flat as n grows.
+// equations x1 = a, x2 = x1, ..., xn = x(n-1): building it, a loop over
+// exp(k) for every k, compute_dates, a copy that shares the manager, one
+// reduce_expressions under a (which turns the whole chain into constants)
+// and a right-side change at the end of the chain (its walks run along the
+// whole chain). The chain is laid out once with rising and once with
+// falling variable indexes; in the falling layout a walk in index order
+// meets the chain backwards, which is where order-bound passes go
+// quadratic. Prints processor seconds, one line per size and layout; the
+// time per equation should stay flat as n grows.
 //
 // Usage: expr_bench [n...]   (default 20000 200000)
 
@@ -38,6 +39,10 @@ void run(long n, bool rising) {
     for (long k = 1; k <= n; ++k)
       new Bddexpression(&w, m.Bdd_var_by_index(at(k)), m.Bdd_var_by_index(at(k - 1)), 0, 0);
   });
+  long visited = 0;
+  const double walking = seconds([&] {
+    for (int k = 0; k < w.exp_number(); ++k) visited += w.exp(k)->getW();
+  });
   int levels = 0;
   const double dates = seconds([&] { levels = w.compute_dates(); });
   w.common_bdd_manager = 1;
@@ -49,9 +54,10 @@ void run(long n, bool rising) {
   const double changing = seconds([&] {
     w.Exp_table()[at(n)]->setBddExp(m.Bdd_or(m.Bdd_var_by_index(at(n - 1)), m.Bdd_var_by_index(at(0))));
   });
-  std::printf("n=%-7ld %-7s build %8.3f s  compute_dates %7.3f s  shared copy %7.3f s  "
-              "reduce_expressions %7.3f s  setBddExp %7.3f s  (levels %d, left %d)\n",
-              n, rising ? "rising" : "falling", build, dates, copying, reducing, changing, levels, left);
+  std::printf("n=%-7ld %-7s build %6.3f s  exp(k) loop %6.3f s  compute_dates %6.3f s  shared copy %6.3f s  "
+              "reduce_expressions %6.3f s  setBddExp %6.3f s  (equations %ld, levels %d, left %d)\n",
+              n, rising ? "rising" : "falling", build, walking, dates, copying, reducing, changing, visited, levels,
+              left);
 }
 
 }  // namespace

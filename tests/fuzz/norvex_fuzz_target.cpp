@@ -4,8 +4,11 @@
 // window (DISPLAY is unset) and with the log and the result thrown away.
 //
 // Input layout: the first circuit, a NUL byte, the second circuit. Without a
-// NUL byte both circuits are the whole input; a circuit that reads cleanly
-// must then be found equivalent to itself, and anything else aborts.
+// NUL byte both circuits are the whole input; a complete circuit (every
+// output, register input and local defined by a table, no loop) that reads
+// cleanly must then be found equivalent to itself, and anything else aborts.
+// A signal that no table defines is free in each copy, so an incomplete
+// circuit may rightly differ from itself.
 //
 // The reader and the checker end the process on the inputs they treat as
 // fatal (exit status 1 or 2), so every input runs in a process of its own:
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "automaton/b_automaton.h"
+#include "expr/Bddexpressionwood.h"
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
 #include "verify/check_b_automaton.h"
@@ -65,6 +69,17 @@ b_automaton* read_circuit(class_blif_parser* reader, const std::string& text, st
   return status == 0 ? reader->automaton : nullptr;
 }
 
+// Every variable but the inputs and the state variables has an equation.
+bool complete(const b_automaton* a) {
+  Bddexpressionwood* wood = a->wood_associee();
+  const int s = a->nb_state_vars(), first_input = 2 * s, end_inputs = 2 * s + a->nb_inputs();
+  const int n = end_inputs + a->nb_outputs() + a->nb_locals();
+  if (n > wood->Nb_bdd_vars()) return false;
+  for (int k = s; k < n; ++k)
+    if ((k < first_input || k >= end_inputs) && wood->Exp_table()[k] == nullptr) return false;
+  return true;
+}
+
 void run_one(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const void* nul = std::memchr(bytes, '\0', size);
@@ -92,10 +107,10 @@ void run_one(const uint8_t* data, size_t size) {
 
   b_automaton* composed = observateur_equivalence(a1, a2);
   keep(composed);
-  composed->sort();
+  const bool loops = !composed->sort().empty();
   if (composed->nb_outputs() != 1) return;  // outputs that cannot be paired
   const int verdict = check_always_true_property("/dev/null", composed, 0);
-  if (same && verdict == 0) {
+  if (same && !loops && complete(a1) && verdict == 0) {
     std::fprintf(stderr, "a circuit was found not equivalent to itself\n");
     std::abort();
   }

@@ -141,12 +141,18 @@ bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* the
   }
 }
 
-void bdd_unique_table::insert(bdd_node* node) {
-  std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(node);
-  if (addr & ~kAddrMask) {
+namespace {
+inline void check_address(const bdd_node* node) {
+  if (reinterpret_cast<std::uintptr_t>(node) & ~kAddrMask) {
     std::cerr << kAddressRange << std::endl;
     std::exit(1);
   }
+}
+}  // namespace
+
+void bdd_unique_table::insert(bdd_node* node) {
+  check_address(node);
+  std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(node);
   std::size_t h = node_hash(node);
   std::size_t mask = mask_;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -163,6 +169,32 @@ void bdd_unique_table::insert(bdd_node* node) {
       return;
     }
   }
+  if (++count_ * 2 > mask_ + 1) grow();
+}
+
+bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node* then_node,
+                                      const bdd_node* else_node, std::size_t& where,
+                                      std::size_t& hash) const {
+  std::size_t h = key_hash(var_id, else_link, then_node, else_node);
+  std::uintptr_t tg = slot_tag(h);
+  std::size_t mask = mask_;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    std::uintptr_t s = slots_[i];
+    if (!s) {
+      where = i;
+      hash = h;
+      return nullptr;
+    }
+    if ((s & ~kAddrMask) == tg) {
+      bdd_node* n = slot_node(s);
+      if (same_key(n, var_id, else_link, then_node, else_node)) return n;
+    }
+  }
+}
+
+void bdd_unique_table::insert_at(std::size_t where, std::size_t hash, bdd_node* node) {
+  check_address(node);
+  slots_[where] = reinterpret_cast<std::uintptr_t>(node) | slot_tag(hash);
   if (++count_ * 2 > mask_ + 1) grow();
 }
 
@@ -570,7 +602,8 @@ bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int
 }
 
 bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, bdd_node* e) {
-  if (bdd_node* hit = m.unique_map.find(id, link, t, e)) return hit;
+  std::size_t where, hash;
+  if (bdd_node* hit = m.unique_map.find_slot(id, link, t, e, where, hash)) return hit;
   bdd_node* n = alloc();
   n->manager = &m;
   n->global_id = m.next_global_id++;
@@ -580,7 +613,7 @@ bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, b
   n->then_node = t;
   n->else_node = e;
   n->signature = bdd_node_signature(id, link, t, e);
-  m.Map_integrate(n);
+  m.unique_map.insert_at(where, hash, n);
   ++t->refs;
   ++e->refs;
   maybe_grow_cache();

@@ -28,6 +28,14 @@ class bdd_unique_table {
                  const bdd_node* else_node) const;
   // Enters node under its own key; an entry with the same key is replaced.
   void insert(bdd_node* node);
+  // One probe for lookup and insertion: the node of the key, or null with
+  // where and hash set for insert_at.
+  bdd_node* find_slot(long var_id, int else_link, const bdd_node* then_node,
+                      const bdd_node* else_node, std::size_t& where,
+                      std::size_t& hash) const;
+  // Enters a node whose key find_slot just missed, at the slot it gave;
+  // nothing may enter the table in between.
+  void insert_at(std::size_t where, std::size_t hash, bdd_node* node);
   std::size_t size() const { return count_; }
   // Every node in the table, in no particular order.
   std::vector<bdd_node*> nodes() const;

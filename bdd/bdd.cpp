@@ -55,6 +55,6 @@ std::ostream& operator<<(std::ostream& os, const bdd& f) {
   os << "adr manager= " << static_cast<const void*>(f.manager_ref())
      << ", link type =" << f.link_type()
      << ", adr node= " << static_cast<const void*>(f.node()) << ", ";
-  if (f.node()) os << "node signature: " << f.node()->signature;
+  if (f.node()) os << "node signature: " << f.node()->signature();
   return os;
 }

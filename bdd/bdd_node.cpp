@@ -8,6 +8,21 @@
 #include "bdd/bdd_messages.h"
 #include "bdd/quenda_manager.h"
 
+namespace {
+
+// The packing alone, without the check of the children's global ids.
+std::int64_t packed_key(long var_id, int else_link_type, const bdd_node* then_node,
+                        const bdd_node* else_node) {
+  if (var_id == -1) return -1;
+  std::int64_t key = static_cast<std::int64_t>(var_id) << 41;
+  key |= static_cast<std::int64_t>(then_node->global_id) << 21;
+  key |= static_cast<std::int64_t>(else_node->global_id) << 1;
+  if (else_link_type == 1) key |= 1;
+  return key;
+}
+
+}  // namespace
+
 std::int64_t bdd_node_signature(long var_id, int else_link_type,
                                 const bdd_node* then_node,
                                 const bdd_node* else_node) {
@@ -20,11 +35,13 @@ std::int64_t bdd_node_signature(long var_id, int else_link_type,
     std::cerr << bdd_messages::kSignatureElse << std::endl;
     bdd_messages::bdd_fatal();
   }
-  std::int64_t key = static_cast<std::int64_t>(var_id) << 41;
-  key |= static_cast<std::int64_t>(then_node->global_id) << 21;
-  key |= static_cast<std::int64_t>(else_node->global_id) << 1;
-  if (else_link_type == 1) key |= 1;
-  return key;
+  return packed_key(var_id, else_link_type, then_node, else_node);
+}
+
+// Creation refused children with negative global ids, so the packing is
+// what the key was when the node was made.
+std::int64_t bdd_node::signature() const {
+  return packed_key(var_id, else_link_type, then_node, else_node);
 }
 
 namespace {
@@ -52,7 +69,7 @@ int node_correct(const bdd_node* n, std::unordered_map<const bdd_node*, int>& se
         break;
       }
     }
-    if (ok && n->signature < 0) ok = 0;
+    if (ok && n->signature() < 0) ok = 0;
   }
   seen[n] = ok;
   return ok;

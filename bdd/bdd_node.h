@@ -10,22 +10,21 @@ class quenda_manager;
 // manager, never change after creation except refs, mark and number, and
 // live as long as their manager.
 struct bdd_node {
-  // 64 bytes. The fields read by every lookup fill the first half.
+  // 48 bytes. The key fields read by every lookup come first.
   bdd_node* then_node = nullptr;  // child for variable = 1; edge always normal
   bdd_node* else_node = nullptr;  // child for variable = 0
   std::int32_t var_id = -1;       // -1 for the terminal
-  std::int32_t refs = 0;          // handles and parent nodes holding this node
   std::int16_t else_link_type = 1;  // +1 normal, -1 complemented else edge
   std::int16_t mark = 0;          // visit flag of the numbering/printing walks
+  std::int32_t refs = 0;          // handles and parent nodes holding this node
   std::int32_t number = 0;        // printing number (Bdd_incremental_id)
-  quenda_manager* manager = nullptr;
-  // Packed key: var id << 41 | then global id << 21 | else global id << 1 |
-  // (else link +1 ? 1 : 0); -1 for the terminal.
-  std::int64_t signature = -1;
   long global_id = 0;             // creation number; 1 for the terminal
-  // Sorted ids of the variables in the sub-graph. Filled on first query by
-  // the manager and shared between nodes with the same set; null until then.
-  mutable const std::vector<long>* support = nullptr;
+  quenda_manager* manager = nullptr;
+
+  // Packed key: var id << 41 | then global id << 21 | else global id << 1 |
+  // (else link +1 ? 1 : 0); -1 for the terminal. Derived from fields that
+  // never change, so it is computed when asked instead of stored.
+  std::int64_t signature() const;
 
   // 1 when the sub-graph below this node is well formed (ordered children,
   // known variable, non-negative signature); the terminal is correct.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 #include <sys/mman.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -97,7 +98,7 @@ class big_block {
   std::size_t len_ = 0;
 };
 
-static_assert(sizeof(bdd_node) == 64, "node layout");
+static_assert(sizeof(bdd_node) == 48, "node layout");
 
 }  // namespace
 
@@ -282,6 +283,8 @@ struct quenda_manager::impl {
     }
   };
   std::unordered_set<std::vector<long>, VecHash> supports;
+  // Support of each node asked for so far (and of the nodes below it).
+  std::unordered_map<const bdd_node*, const std::vector<long>*> support_of;
 
   // Computed table, direct mapped, grown with the store.
   big_block cache_block;
@@ -364,8 +367,6 @@ quenda_manager::quenda_manager() : impl_(new impl(*this)) {
   one_node->var_id = -1;
   one_node->refs = 1;
   one_node->else_link_type = 1;
-  one_node->signature = -1;
-  one_node->support = &kEmptySupport;
 }
 
 quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
@@ -386,7 +387,6 @@ quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
     n->else_link_type = -1;
     n->then_node = one_node;
     n->else_node = one_node;
-    n->signature = bdd_node_signature(i, -1, one_node, one_node);
     Map_integrate(n);
     var_nodes[i] = n;
     index_of_id[i] = source->index_of_id[i];
@@ -444,7 +444,6 @@ bdd_node* quenda_manager::New_node_var_last(const std::string& name) {
   node->else_link_type = -1;
   node->then_node = one_node;
   node->else_node = one_node;
-  node->signature = bdd_node_signature(n, -1, one_node, one_node);
   Map_integrate(node);
   var_nodes[n] = node;
   index_of_id[n] = n;
@@ -528,8 +527,9 @@ std::string quenda_manager::Bdd_version() { return kVersion; }
 // ---------------------------------------------------------------- supports
 
 const std::vector<long>& quenda_manager::node_support(const bdd_node* node) {
-  if (!node) return kEmptySupport;
-  if (node->support) return *node->support;
+  if (!node || node->var_id == -1) return kEmptySupport;
+  auto known = impl_->support_of.find(node);
+  if (known != impl_->support_of.end()) return *known->second;
   // Children first; the depth is bounded by the number of variables.
   const std::vector<long>& st = node_support(node->then_node);
   const std::vector<long>& se = node_support(node->else_node);
@@ -538,8 +538,9 @@ const std::vector<long>& quenda_manager::node_support(const bdd_node* node) {
   std::set_union(st.begin(), st.end(), se.begin(), se.end(), std::back_inserter(u));
   auto pos = std::lower_bound(u.begin(), u.end(), node->var_id);
   if (pos == u.end() || *pos != node->var_id) u.insert(pos, node->var_id);
-  node->support = &*impl_->supports.insert(std::move(u)).first;
-  return *node->support;
+  const std::vector<long>* shared = &*impl_->supports.insert(std::move(u)).first;
+  impl_->support_of.emplace(node, shared);
+  return *shared;
 }
 
 std::set<long> quenda_manager::set_of_id_depend_on(const bdd& f) {
@@ -612,7 +613,9 @@ bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, b
   n->else_link_type = link;
   n->then_node = t;
   n->else_node = e;
-  n->signature = bdd_node_signature(id, link, t, e);
+  // Children with a bad global id end the process here, as when the key
+  // was stored.
+  if ((t->global_id | e->global_id) < 0) bdd_node_signature(id, link, t, e);
   m.unique_map.insert_at(where, hash, n);
   ++t->refs;
   ++e->refs;

@@ -246,28 +246,36 @@ void quenda_manager::Bdd_stats(std::ostream& os) {
   os << "memory adress: " << static_cast<const void*>(this) << " Version: " << Bdd_version()
      << '\n';
   os << "bdd constant number: 1" << '\n';
-  os << "-: 1 --> " << one_node->signature << '\n';
+  os << "-: 1 --> " << one_node->signature() << '\n';
   os << "bdd variables number: " << var_count << '\n';
   if (var_count > 0) {
     os << "Index (Id): name --> signature" << '\n';
     for (long i = 0; i < var_count; ++i) {
       long id = id_of_index[i];
-      os << i << "(" << id << "): " << var_names[id] << " --> " << var_nodes[id]->signature
+      os << i << "(" << id << "): " << var_names[id] << " --> " << var_nodes[id]->signature()
          << '\n';
     }
   }
   os << '\n';
   os << "Map:" << '\n';
   os << "global id: sign = var_index then_node else_node else_link_type (refs number)" << '\n';
-  std::vector<bdd_node*> entries = unique_map.nodes();
-  std::sort(entries.begin(), entries.end(), [](const bdd_node* a, const bdd_node* b) {
-    if (a->signature != b->signature) return a->signature < b->signature;
-    return a->global_id < b->global_id;
+  // Keys are computed once each, not once per comparison.
+  struct entry {
+    std::int64_t key;
+    long global_id;
+    bdd_node* node;
+  };
+  std::vector<entry> entries;
+  for (bdd_node* n : unique_map.nodes()) entries.push_back({n->signature(), n->global_id, n});
+  std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.global_id < b.global_id;
   });
   long useless = 0;
   long total_refs = 0;
-  for (bdd_node* n : entries) {
-    std::int64_t key = n->signature;
+  for (const entry& en : entries) {
+    bdd_node* n = en.node;
+    std::int64_t key = en.key;
     os << n->global_id << ": " << key << " = " << (key >> 41) << " " << ((key >> 21) % 1048576)
        << " " << ((key >> 1) % 1048576) << " " << ((key & 1) ? "normal" : "inverse") << " ("
        << n->refs << ")" << '\n';

@@ -52,8 +52,13 @@ TEST(BddNode, CorrectnessChecksOrderAndVariables) {
   loose = *f.node();
   loose.then_node = &loose;
   EXPECT_FALSE(loose.is_correct());
+  // A then child's global id past the packed field turns the key negative.
   loose = *f.node();
-  loose.signature = -5;
+  bdd_node child = *loose.then_node;
+  child.global_id = 1L << 42;
+  loose.then_node = &child;
+  EXPECT_TRUE(child.is_correct());
+  EXPECT_LT(loose.signature(), 0);
   EXPECT_FALSE(loose.is_correct());
 }
 

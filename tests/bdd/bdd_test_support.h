@@ -39,7 +39,7 @@ inline void check_store(quenda_manager& m, const std::vector<const bdd*>& live) 
     expected[n] += 0;
     ASSERT_EQ(m.unique_map.find(n->var_id, n->else_link_type, n->then_node, n->else_node), n)
         << "global id " << n->global_id;
-    EXPECT_EQ(n->signature,
+    EXPECT_EQ(n->signature(),
               bdd_node_signature(n->var_id, n->else_link_type, n->then_node, n->else_node));
     EXPECT_TRUE(n->is_correct()) << "global id " << n->global_id;
     EXPECT_FALSE(n->then_node == n->else_node && n->else_link_type == 1);

@@ -294,7 +294,7 @@ TEST(ReferenceWide, LookupsStayExactPastTwentyBitGlobalIds) {
     tables.push_back(expected);
   }
   std::map<std::int64_t, int> signatures;
-  for (bdd_node* n : m.unique_map.nodes()) ++signatures[n->signature];
+  for (bdd_node* n : m.unique_map.nodes()) ++signatures[n->signature()];
   int collisions = 0;
   for (const auto& entry : signatures) collisions += entry.second > 1;
   EXPECT_GT(collisions, 0);

@@ -58,8 +58,8 @@ TEST(QuendaManager, WorkedExampleGlobalIdsAndSignatures) {
   bdd b = m.New_var_last("b");
   EXPECT_EQ(a.node()->global_id, 2);
   EXPECT_EQ(b.node()->global_id, 3);
-  EXPECT_EQ(a.node()->signature, 2097154);
-  EXPECT_EQ(b.node()->signature, 2199025352706);
+  EXPECT_EQ(a.node()->signature(), 2097154);
+  EXPECT_EQ(b.node()->signature(), 2199025352706);
   long before = m.next_global_id;
   bdd f = m.Bdd_and(a, b);
   EXPECT_EQ(m.next_global_id, before + 1);
@@ -69,7 +69,7 @@ TEST(QuendaManager, WorkedExampleGlobalIdsAndSignatures) {
   EXPECT_EQ(f.node()->then_node, b.node());
   EXPECT_EQ(f.node()->else_node, m.one_node);
   EXPECT_EQ(f.node()->else_link_type, -1);
-  EXPECT_EQ(f.node()->signature, 6291458);
+  EXPECT_EQ(f.node()->signature(), 6291458);
   EXPECT_EQ(m.Bdd_and(a, b), f);
   EXPECT_EQ(m.next_global_id, before + 1);
   bddtest::check_store(m, {&a, &b, &f});
@@ -482,7 +482,7 @@ TEST(QuendaManager, CopyingBetweenManagers) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(to.Name_var_by_index(i), from.Name_var_by_index(i));
     EXPECT_EQ(to.Bdd_var_by_id(i).node()->global_id, i + 2);
-    EXPECT_EQ(to.Bdd_var_by_id(i).node()->signature, v[i].node()->signature);
+    EXPECT_EQ(to.Bdd_var_by_id(i).node()->signature(), v[i].node()->signature());
   }
   EXPECT_EQ(Bdd_isomorphe(&to, &from, from.Bdd_one()), to.Bdd_one());
   EXPECT_EQ(Bdd_isomorphe(&to, &from, from.Bdd_zero()), to.Bdd_zero());

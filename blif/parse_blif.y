@@ -11,6 +11,11 @@
 
 int bliflex(BLIFSTYPE* value);
 
+// Parser stacks: 200 entries, doubled when full up to 10000; beyond that the
+// parse fails with "memory exhausted" (result 2).
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
 // Every applied rule goes through here, so that the trace lines appear in
 // the order the parser applies the rules.
 static void law(int group, int alternative, const std::string& text) {

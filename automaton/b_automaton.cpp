@@ -477,12 +477,15 @@ public:
       slot_of_[x] = slot;
       var_of_.push_back(x);
       rhs_.push_back(e->bdd_exp);
+      wide_.push_back(e->getDependances().size() > 10);
       for (long d : e->getDependances())
         if (d >= 0 && d < n) readers_[d].push_back(slot);
     }
     for (long x : w_->latest_sort())
       if (slot_of_[x] >= 0) order_.push_back(slot_of_[x]);
     stamp_.assign(rhs_.size(), 0);
+    is_constant_.resize(rhs_.size());
+    for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
     return true;
   }
@@ -495,7 +498,7 @@ public:
     if (!m_->Bdd_is_tautology(state)) cofactor_readers(state);
     pending_.clear();
     for (std::size_t x = 0; x < rhs_.size(); ++x)
-      if (m_->Bdd_is_tautology(rhs_[x])) pending_.push_back(static_cast<int>(x));
+      if (constant(static_cast<int>(x))) pending_.push_back(static_cast<int>(x));
     propagate();
     log_.clear();  // the state's changes are never undone
     std::vector<int> path;
@@ -519,12 +522,13 @@ private:
     bdd condition, next_state, outputs;
   };
 
-  bool constant(int slot) const { return rhs_[slot].node() != nullptr && m_->Bdd_is_tautology(rhs_[slot]) == 1; }
+  bool constant(int slot) const { return is_constant_[slot] != 0; }
 
   void set(int slot, bdd value) {
-    log_.emplace_back(slot, rhs_[slot]);
+    log_.push_back({slot, std::move(rhs_[slot]), is_constant_[slot]});
     rhs_[slot] = std::move(value);
-    if (m_->Bdd_is_tautology(rhs_[slot])) pending_.push_back(slot);
+    is_constant_[slot] = static_cast<char>(m_->Bdd_is_tautology(rhs_[slot]));
+    if (is_constant_[slot]) pending_.push_back(slot);
   }
 
   // Loads the literals of the cube c into literals_.
@@ -551,12 +555,13 @@ private:
     assigned_.clear();
   }
 
-  // f cofactored by the loaded cube: the function Bdd_cube_reduce gives,
-  // without a literal array per call. Wide functions are walked with a memo.
-  bdd cofactor(const bdd& f) {
-    if (m_->node_support(f.node()).size() <= 10) return cofactor_rec(f, nullptr);
+  // The right side of slot cofactored by the loaded cube: the function
+  // Bdd_cube_reduce gives, without a literal array per call. Right sides of
+  // many variables (many paths) are walked with a memo.
+  bdd cofactor(int slot) {
+    if (!wide_[slot]) return cofactor_rec(rhs_[slot], nullptr);
     memo_map memo;
-    return cofactor_rec(f, &memo);
+    return cofactor_rec(rhs_[slot], &memo);
   }
 
   using memo_map = std::unordered_map<const bdd_node*, bdd>;
@@ -597,7 +602,7 @@ private:
     std::sort(touched.begin(), touched.end());
     for (int u : touched) {
       if (constant(u)) continue;
-      bdd r = cofactor(rhs_[u]);
+      bdd r = cofactor(u);
       if (r != rhs_[u]) set(u, std::move(r));
     }
     unload_cube();
@@ -614,7 +619,7 @@ private:
       deepest_ = v;
       for (int u : readers_[v]) {
         if (constant(u)) continue;
-        bdd r = cofactor(rhs_[u]);
+        bdd r = cofactor(u);
         if (r != rhs_[u]) set(u, std::move(r));
       }
       unload_cube();
@@ -623,7 +628,9 @@ private:
 
   void undo(std::size_t mark) {
     while (log_.size() > mark) {
-      rhs_[log_.back().first] = std::move(log_.back().second);
+      change& last = log_.back();
+      rhs_[last.slot] = std::move(last.previous);
+      is_constant_[last.slot] = last.was_constant;
       log_.pop_back();
     }
   }
@@ -690,7 +697,14 @@ private:
   std::vector<std::vector<int>> readers_;  // by variable index: slots that read it
   std::vector<int> order_;                 // slots in latest-date order
   std::vector<int> pending_;               // constant slots still to substitute
-  std::vector<std::pair<int, bdd>> log_;   // (slot, previous right side), undone per child
+  std::vector<char> is_constant_;          // by slot: rhs_ is a constant
+  std::vector<char> wide_;                 // by slot: the right side reads over 10 variables
+  struct change {
+    int slot;
+    bdd previous;
+    char was_constant;
+  };
+  std::vector<change> log_;                // undone per child
   std::vector<unsigned> stamp_;
   unsigned generation_ = 0;
   std::vector<int> literals_;  // by variable index: the loaded cube (2: absent)

@@ -134,7 +134,7 @@ void bench_successors(int equations, int inputs, int fan_in, int steps) {
   b_automaton* pair = compose_pair(generate(equations, inputs, fan_in, 3), generate(equations, inputs, fan_in, 4));
   pair->sort();
   std::vector<bdd> conditions(1024), next_states(1024), outputs(1024);
-  for (int by_copies = 0; by_copies < 2; ++by_copies) {
+  for (int by_copies = 0; by_copies < (equations <= 1000 ? 2 : 1); ++by_copies) {
     bdd state = pair->bdd_etat_init();
     int total_cases = 0;
     stopwatch watch;
@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
   const int fan_in = argc > 3 ? std::atoi(argv[3]) : 16;
   const std::string only = argc > 4 ? argv[4] : "";
   if (only != "successors") bench_composition(equations, inputs, fan_in);
-  if (only != "compose") bench_successors(400, 6, 8, 20);
+  if (only != "compose") {
+    bench_successors(400, 6, 8, 20);
+    bench_successors(equations, 4, 8, 20);
+  }
   return 0;
 }

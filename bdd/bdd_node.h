@@ -9,8 +9,8 @@ class quenda_manager;
 // One node of a manager's shared graph. Nodes are created only by their
 // manager, never change after creation except refs, mark and number, and
 // live as long as their manager.
-struct bdd_node {
-  // 48 bytes. The key fields read by every lookup come first.
+struct alignas(16) bdd_node {
+  // 48 bytes, 16-byte aligned. The key fields read by every lookup come first.
   bdd_node* then_node = nullptr;  // child for variable = 1; edge always normal
   bdd_node* else_node = nullptr;  // child for variable = 0
   std::int32_t var_id = -1;       // -1 for the terminal

@@ -240,10 +240,11 @@ struct bdd_cache_entry {
 };
 
 struct quenda_manager::impl {
-  enum Op { kAnd = 0, kCube = 1, kCompose = 2, kIso = 3 };
+  enum Op { kCube = 1, kCompose = 2, kIso = 3 };
 
   explicit impl(quenda_manager& owner) : m(owner), serial(++manager_serials) {
     resize_cache(1u << 12);
+    resize_and(std::size_t(1) << kAndImplied);
   }
 
   quenda_manager& m;
@@ -267,6 +268,11 @@ struct quenda_manager::impl {
       chunks.emplace_back(n * sizeof(bdd_node));
       chunk_sizes.push_back(n);
       chunk_next = static_cast<bdd_node*>(chunks.back().data());
+      // The computed tables pack node addresses in 48 bits.
+      if ((reinterpret_cast<std::uintptr_t>(chunk_next + n) >> 48) != 0) {
+        std::cerr << kAddressRange << std::endl;
+        std::exit(1);
+      }
       chunk_left = n;
     }
     ++node_total;
@@ -322,11 +328,57 @@ struct quenda_manager::impl {
     e.k3 = k3;
     e.result = tag(r, link);
   }
-  // The table follows the store's size; growing drops the entries, which
+  // The tables follow the store's size; growing drops the entries, which
   // only costs recomputation.
   void maybe_grow_cache() {
     if (node_total > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
       resize_cache((cache_mask + 1) * 4);
+    if (node_total > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
+      resize_and((and_mask + 1) * 4);
+  }
+
+  // Conjunction table: the commonest operation gets entries of 16 bytes,
+  // four to a cache line. An operand is packed as node address >> 3 | link
+  // bit (nodes are 16-byte aligned, addresses below 2^48: 45 bits). The
+  // slot is the first operand xor a hash of the second, so the low bits
+  // of the first operand follow from the slot and only its high bits are
+  // kept: second operand (45 bits), result (45 bits) and first operand
+  // >> kAndImplied (33 bits) in two words; 0 is an empty entry.
+  struct and_entry {
+    std::uint64_t a = 0;  // second operand | result low 19 bits << 45
+    std::uint64_t b = 0;  // result >> 19 | first operand >> kAndImplied << 26
+  };
+  static constexpr int kAndImplied = 12;  // the table never has fewer slots
+  big_block and_block;
+  and_entry* and_cache = nullptr;
+  std::size_t and_mask = 0;
+  void resize_and(std::size_t n) {
+    and_block = big_block(n * sizeof(and_entry));
+    and_cache = static_cast<and_entry*>(and_block.data());
+    and_mask = n - 1;
+  }
+  static constexpr std::uint64_t kLow45 = (std::uint64_t(1) << 45) - 1;
+  static constexpr std::uint64_t kLow26 = (std::uint64_t(1) << 26) - 1;
+  static std::uint64_t packed(const bdd_node* n, int link) {
+    return (reinterpret_cast<std::uintptr_t>(n) >> 3) | (link < 0 ? 1u : 0u);
+  }
+  // Operands must be packed, with p1 < p2.
+  and_entry& and_slot(std::uint64_t p1, std::uint64_t p2) {
+    return and_cache[(p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20)) & and_mask];
+  }
+  bool and_lookup(std::uint64_t p1, std::uint64_t p2, bdd_node*& r, int& link) {
+    const and_entry& e = and_slot(p1, p2);
+    if ((e.a & kLow45) != p2 || (e.b >> 26) != (p1 >> kAndImplied)) return false;
+    std::uint64_t pr = (e.a >> 45) | ((e.b & kLow26) << 19);
+    r = reinterpret_cast<bdd_node*>((pr & ~std::uint64_t(1)) << 3);
+    link = (pr & 1) ? -1 : 1;
+    return true;
+  }
+  void and_store(std::uint64_t p1, std::uint64_t p2, bdd_node* r, int link) {
+    std::uint64_t pr = packed(r, link);
+    and_entry& e = and_slot(p1, p2);
+    e.a = p2 | (pr << 45);
+    e.b = (pr >> 19) | ((p1 >> kAndImplied) << 26);
   }
 
   long index_of(const bdd_node* n) const {
@@ -691,11 +743,11 @@ bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, 
     return one;
   }
   // Here x and y are distinct inner nodes.
-  std::uintptr_t kx = tag(x, a), ky = tag(y, b);
-  std::uintptr_t k1 = kx < ky ? kx : ky, k2 = kx < ky ? ky : kx;
+  std::uint64_t px = packed(x, a), py = packed(y, b);
+  std::uint64_t p1 = px < py ? px : py, p2 = px < py ? py : px;
   bdd_node* r;
   int rl;
-  if (lookup(kAnd, k1, k2, 0, r, rl)) {
+  if (and_lookup(p1, p2, r, rl)) {
     out = rl;
     return r;
   }
@@ -724,7 +776,7 @@ bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, 
     rl = 1;
     r = make_node(split, tl, el, t, e, rl);
   }
-  store(kAnd, k1, k2, 0, r, rl);
+  and_store(p1, p2, r, rl);
   out = rl;
   return r;
 }

@@ -35,9 +35,6 @@ inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const
   return mix(h);
 }
 
-inline std::size_t node_hash(const bdd_node* n) {
-  return key_hash(n->var_id, n->else_link_type, n->then_node, n->else_node);
-}
 
 const std::vector<long> kEmptySupport;
 
@@ -105,71 +102,101 @@ static_assert(sizeof(bdd_node) == 48, "node layout");
 // ---------------------------------------------------------------- unique table
 
 namespace {
-constexpr std::uintptr_t kAddrMask = (std::uintptr_t(1) << 48) - 1;
-inline std::uintptr_t slot_tag(std::size_t h) { return (static_cast<std::uintptr_t>(h) >> 48) << 48; }
-inline bdd_node* slot_node(std::uintptr_t s) { return reinterpret_cast<bdd_node*>(s & kAddrMask); }
+inline std::uint64_t slot_hash(std::size_t h) { return static_cast<std::uint64_t>(h) >> 32; }
+inline std::uint64_t make_slot(std::size_t h, std::uint32_t handle) {
+  return (slot_hash(h) << 32) | handle;
+}
 inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_node* t,
                      const bdd_node* e) {
   return n->then_node == t && n->else_node == e && n->var_id == var_id &&
          n->else_link_type == else_link;
 }
+constexpr std::size_t kFirstChunk = 1024;
 }  // namespace
 
 struct bdd_unique_table::storage {
-  explicit storage(std::size_t n) : block(n * sizeof(std::uintptr_t)) {}
+  explicit storage(std::size_t n) : block(n * sizeof(std::uint64_t)) {}
   big_block block;
 };
 
-bdd_unique_table::bdd_unique_table() : store_(new storage(1u << 10)) {
-  slots_ = static_cast<std::uintptr_t*>(store_->block.data());
+struct bdd_unique_table::node_blocks {
+  std::vector<big_block> blocks;
+};
+
+bdd_unique_table::bdd_unique_table()
+    : store_(new storage(1u << 10)), blocks_(new node_blocks) {
+  slots_ = static_cast<std::uint64_t*>(store_->block.data());
   mask_ = (1u << 10) - 1;
 }
 
 bdd_unique_table::~bdd_unique_table() = default;
 
+bdd_node* bdd_unique_table::allocate() {
+  if (chunk_left_ == 0) {
+    std::size_t k = blocks_->blocks.size();
+    std::size_t n = kFirstChunk << k;
+    // Handles are 31-bit positions.
+    if (k >= 21) {
+      std::cerr << kOutOfMemory << std::endl;
+      std::exit(1);
+    }
+    blocks_->blocks.emplace_back(n * sizeof(bdd_node));
+    next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+    // The computed tables pack node addresses in 48 bits.
+    if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
+      std::cerr << kAddressRange << std::endl;
+      std::exit(1);
+    }
+    chunk_left_ = n;
+  }
+  ++allocated_;
+  --chunk_left_;
+  return new (next_++) bdd_node();
+}
+
+void bdd_unique_table::keep_store() {
+  // Reachable until the process ends.
+  static auto* kept = new std::vector<std::unique_ptr<node_blocks>>();
+  kept->push_back(std::move(blocks_));
+  blocks_.reset(new node_blocks);
+}
+
+std::uint32_t bdd_unique_table::handle_of(const bdd_node* node) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < blocks_->blocks.size(); ++k) {
+    std::size_t n = kFirstChunk << k;
+    if (node >= chunk_[k] && node < chunk_[k] + n)
+      return static_cast<std::uint32_t>(start + (node - chunk_[k]) + 1);
+    start += n;
+  }
+  for (std::size_t i = 0; i < foreign_.size(); ++i)
+    if (foreign_[i] == node) return static_cast<std::uint32_t>(i) | 0x80000000u;
+  foreign_.push_back(const_cast<bdd_node*>(node));
+  return static_cast<std::uint32_t>(foreign_.size() - 1) | 0x80000000u;
+}
+
 bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* then_node,
                                  const bdd_node* else_node) const {
-  std::size_t h = key_hash(var_id, else_link, then_node, else_node);
-  std::uintptr_t tg = slot_tag(h);
-  std::size_t mask = mask_;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    std::uintptr_t s = slots_[i];
-    if (!s) return nullptr;
-    if ((s & ~kAddrMask) == tg) {
-      bdd_node* n = slot_node(s);
-      if (same_key(n, var_id, else_link, then_node, else_node)) return n;
-    }
-  }
+  std::size_t where, hash;
+  return find_slot(var_id, else_link, then_node, else_node, where, hash);
 }
-
-namespace {
-inline void check_address(const bdd_node* node) {
-  if (reinterpret_cast<std::uintptr_t>(node) & ~kAddrMask) {
-    std::cerr << kAddressRange << std::endl;
-    std::exit(1);
-  }
-}
-}  // namespace
 
 void bdd_unique_table::insert(bdd_node* node) {
-  check_address(node);
-  std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(node);
-  std::size_t h = node_hash(node);
-  std::size_t mask = mask_;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    std::uintptr_t s = slots_[i];
-    if (!s) {
-      slots_[i] = addr | slot_tag(h);
-      break;
-    }
-    bdd_node* n = slot_node(s);
-    if (n == node) return;
-    if ((s & ~kAddrMask) == slot_tag(h) &&
-        same_key(n, node->var_id, node->else_link_type, node->then_node, node->else_node)) {
-      slots_[i] = addr | slot_tag(h);  // replace the entry with the same key
-      return;
-    }
+  std::size_t where, h;
+  bdd_node* same =
+      find_slot(node->var_id, node->else_link_type, node->then_node, node->else_node, where, h);
+  if (same == node) return;
+  std::uint32_t handle = handle_of(node);
+  if (same) {
+    // Replace the entry with the same key.
+    std::uint64_t tg = slot_hash(h);
+    for (std::size_t i = tg & mask_;; i = (i + 1) & mask_)
+      if (slots_[i] >> 32 == tg && node_at(static_cast<std::uint32_t>(slots_[i])) == same) {
+        slots_[i] = make_slot(h, handle);
+        return;
+      }
   }
+  slots_[where] = make_slot(h, handle);
   if (++count_ * 2 > mask_ + 1) grow();
 }
 
@@ -177,42 +204,42 @@ bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node
                                       const bdd_node* else_node, std::size_t& where,
                                       std::size_t& hash) const {
   std::size_t h = key_hash(var_id, else_link, then_node, else_node);
-  std::uintptr_t tg = slot_tag(h);
+  std::uint64_t tg = slot_hash(h);
   std::size_t mask = mask_;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    std::uintptr_t s = slots_[i];
+  for (std::size_t i = tg & mask;; i = (i + 1) & mask) {
+    std::uint64_t s = slots_[i];
     if (!s) {
       where = i;
       hash = h;
       return nullptr;
     }
-    if ((s & ~kAddrMask) == tg) {
-      bdd_node* n = slot_node(s);
+    if (s >> 32 == tg) {
+      bdd_node* n = node_at(static_cast<std::uint32_t>(s));
       if (same_key(n, var_id, else_link, then_node, else_node)) return n;
     }
   }
 }
 
-void bdd_unique_table::insert_at(std::size_t where, std::size_t hash, bdd_node* node) {
-  check_address(node);
-  slots_[where] = reinterpret_cast<std::uintptr_t>(node) | slot_tag(hash);
+bdd_node* bdd_unique_table::create_at(std::size_t where, std::size_t hash) {
+  bdd_node* n = allocate();
+  slots_[where] = make_slot(hash, static_cast<std::uint32_t>(allocated_));
   if (++count_ * 2 > mask_ + 1) grow();
+  return n;
 }
 
+// The slots keep the hash bits their place depends on: no node is read.
 void bdd_unique_table::grow() {
   std::size_t old_size = mask_ + 1;
   std::unique_ptr<storage> old_store(new storage(old_size * 2));
   old_store.swap(store_);
-  std::uintptr_t* old = slots_;
-  slots_ = static_cast<std::uintptr_t*>(store_->block.data());
+  const std::uint64_t* old = slots_;
+  slots_ = static_cast<std::uint64_t*>(store_->block.data());
   mask_ = old_size * 2 - 1;
   std::size_t mask = mask_;
   for (std::size_t k = 0; k < old_size; ++k) {
-    // The nodes are read at random: ask for them well ahead.
-    if (k + 16 < old_size && old[k + 16]) __builtin_prefetch(slot_node(old[k + 16]));
-    std::uintptr_t s = old[k];
+    std::uint64_t s = old[k];
     if (!s) continue;
-    std::size_t i = node_hash(slot_node(s)) & mask;
+    std::size_t i = (s >> 32) & mask;
     while (slots_[i]) i = (i + 1) & mask;
     slots_[i] = s;
   }
@@ -222,7 +249,7 @@ std::vector<bdd_node*> bdd_unique_table::nodes() const {
   std::vector<bdd_node*> out;
   out.reserve(count_);
   for (std::size_t k = 0; k <= mask_; ++k)
-    if (slots_[k]) out.push_back(slot_node(slots_[k]));
+    if (slots_[k]) out.push_back(node_at(static_cast<std::uint32_t>(slots_[k])));
   return out;
 }
 
@@ -253,32 +280,7 @@ struct quenda_manager::impl {
   static inline std::uintptr_t manager_serials = 0;
   const std::uintptr_t serial;
 
-  // Node store: fixed-size chunks so node addresses never move.
-  // Chunks of raw memory, small for the first nodes and then growing, so a
-  // small manager stays small; each node is constructed when handed out.
-  std::vector<big_block> chunks;
-  std::vector<std::size_t> chunk_sizes;  // nodes per chunk
-  bdd_node* chunk_next = nullptr;
-  std::size_t chunk_left = 0;
-  std::size_t node_total = 0;
-
-  bdd_node* alloc() {
-    if (chunk_left == 0) {
-      std::size_t n = node_total < 4096 ? 1024 : node_total < (1u << 16) ? 16384 : 131072;
-      chunks.emplace_back(n * sizeof(bdd_node));
-      chunk_sizes.push_back(n);
-      chunk_next = static_cast<bdd_node*>(chunks.back().data());
-      // The computed tables pack node addresses in 48 bits.
-      if ((reinterpret_cast<std::uintptr_t>(chunk_next + n) >> 48) != 0) {
-        std::cerr << kAddressRange << std::endl;
-        std::exit(1);
-      }
-      chunk_left = n;
-    }
-    ++node_total;
-    --chunk_left;
-    return new (chunk_next++) bdd_node();
-  }
+  bdd_node* alloc() { return m.unique_map.allocate(); }
 
   // Interned supports: one sorted vector per distinct set, shared by nodes.
   struct VecHash {
@@ -331,9 +333,9 @@ struct quenda_manager::impl {
   // The tables follow the store's size; growing drops the entries, which
   // only costs recomputation.
   void maybe_grow_cache() {
-    if (node_total > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
+    if (m.unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
       resize_cache((cache_mask + 1) * 4);
-    if (node_total > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
+    if (m.unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
       resize_and((and_mask + 1) * 4);
   }
 
@@ -453,22 +455,13 @@ quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
 quenda_manager::~quenda_manager() {
   long long held = 0;
   long long by_parents = 1;
-  const std::size_t count = impl_->chunks.size();
-  for (std::size_t c = 0; c < count; ++c) {
-    const bdd_node* n = static_cast<const bdd_node*>(impl_->chunks[c].data());
-    const bdd_node* end = c + 1 == count ? impl_->chunk_next : n + impl_->chunk_sizes[c];
-    for (; n != end; ++n) {
-      held += n->refs;
-      if (n->var_id != -1 && !(n->then_node == one_node && n->else_node == one_node))
-        by_parents += 2;
-    }
-  }
-  if (held != by_parents) {
-    // Kept for the handles still alive, which only ever touch their counts;
-    // the list stays reachable until the process ends.
-    static auto* kept = new std::vector<std::vector<big_block>>();
-    kept->push_back(std::move(impl_->chunks));
-  }
+  unique_map.for_each_allocated([&](const bdd_node* n) {
+    held += n->refs;
+    if (n->var_id != -1 && !(n->then_node == one_node && n->else_node == one_node))
+      by_parents += 2;
+  });
+  // Kept for the handles still alive, which only ever touch their counts.
+  if (held != by_parents) unique_map.keep_store();
 }
 
 bdd quenda_manager::New_var_last(const std::string& name) {
@@ -657,7 +650,7 @@ bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int
 bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, bdd_node* e) {
   std::size_t where, hash;
   if (bdd_node* hit = m.unique_map.find_slot(id, link, t, e, where, hash)) return hit;
-  bdd_node* n = alloc();
+  bdd_node* n = m.unique_map.create_at(where, hash);
   n->manager = &m;
   n->global_id = m.next_global_id++;
   n->var_id = id;
@@ -668,7 +661,6 @@ bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, b
   // Children with a bad global id end the process here, as when the key
   // was stored.
   if ((t->global_id | e->global_id) < 0) bdd_node_signature(id, link, t, e);
-  m.unique_map.insert_at(where, hash, n);
   ++t->refs;
   ++e->refs;
   maybe_grow_cache();

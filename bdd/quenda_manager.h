@@ -1,6 +1,7 @@
 #ifndef NORVEX_BDD_QUENDA_MANAGER_H
 #define NORVEX_BDD_QUENDA_MANAGER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -15,9 +16,11 @@
 
 // Unique table: one entry per inner node, keyed exactly by (variable id,
 // then node, else node, else link type), so lookups stay exact whatever
-// the global ids. Open addressing with linear probing; a slot holds
-// node address | (16 hash bits << 48), so most probes that miss never
-// read a node.
+// the global ids. It also keeps the manager's nodes: chunks of 1024 << k
+// nodes that never move, so a node's position in creation order gives its
+// chunk and place. Open addressing with linear probing; a slot holds 32
+// hash bits and the node's position + 1, so probes that miss and growing
+// never read a node.
 class bdd_unique_table {
  public:
   bdd_unique_table();
@@ -29,24 +32,54 @@ class bdd_unique_table {
   // Enters node under its own key; an entry with the same key is replaced.
   void insert(bdd_node* node);
   // One probe for lookup and insertion: the node of the key, or null with
-  // where and hash set for insert_at.
+  // where and hash set for create_at.
   bdd_node* find_slot(long var_id, int else_link, const bdd_node* then_node,
                       const bdd_node* else_node, std::size_t& where,
                       std::size_t& hash) const;
-  // Enters a node whose key find_slot just missed, at the slot it gave;
-  // nothing may enter the table in between.
-  void insert_at(std::size_t where, std::size_t hash, bdd_node* node);
+  // A new node of the store entered at the slot find_slot just gave, where
+  // nothing entered since; the caller gives it the key find_slot missed.
+  bdd_node* create_at(std::size_t where, std::size_t hash);
+  // A new node of the store, not entered.
+  bdd_node* allocate();
+  // Nodes handed out by the store, entered or not.
+  std::size_t allocated() const { return allocated_; }
   std::size_t size() const { return count_; }
   // Every node in the table, in no particular order.
   std::vector<bdd_node*> nodes() const;
+  // Every node of the store in creation order, entered or not.
+  template <class F>
+  void for_each_allocated(F f) const {
+    std::size_t left = allocated_;
+    for (int k = 0; left > 0; ++k) {
+      std::size_t n = std::min(left, std::size_t(1024) << k);
+      for (std::size_t i = 0; i < n; ++i) f(chunk_[k] + i);
+      left -= n;
+    }
+  }
+  // Leaves the store's memory in place until the process ends.
+  void keep_store();
 
  private:
   void grow();
+  bdd_node* node_at(std::uint32_t handle) const {
+    if (handle & 0x80000000u) return foreign_[handle & 0x7fffffffu];
+    std::uint64_t p = std::uint64_t(handle) + 1023;  // position + 1024
+    int b = 63 - __builtin_clzll(p);
+    return chunk_[b - 10] + (p - (std::uint64_t(1) << b));
+  }
+  std::uint32_t handle_of(const bdd_node* node);
   struct storage;
+  struct node_blocks;
   std::unique_ptr<storage> store_;
-  std::uintptr_t* slots_ = nullptr;
+  std::unique_ptr<node_blocks> blocks_;
+  std::uint64_t* slots_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
+  bdd_node* chunk_[32] = {};
+  std::size_t allocated_ = 0;
+  std::size_t chunk_left_ = 0;
+  bdd_node* next_ = nullptr;
+  std::vector<bdd_node*> foreign_;  // entered nodes of no chunk
 };
 
 struct bdd_cache_entry;

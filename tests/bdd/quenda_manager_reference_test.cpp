@@ -4,6 +4,7 @@
 // which nodes are created, in which order, and with which counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 #include <list>
 #include <map>
@@ -532,6 +533,49 @@ TEST(ReferenceOrder, NodesAreCreatedAsByThePlainRecursions) {
   live.clear();
   for (const bdd& f : fast_copies) live.push_back(&f);
   bddtest::check_store(fast_to, live);
+}
+
+// Enough nodes to cross several chunks of the store and several growths of
+// the unique table and the computed tables.
+TEST(ReferenceOrder, LargeStoreMatchesThePlainRecursions) {
+  constexpr int n = 12;
+  quenda_manager fast, plain;
+  std::vector<bdd> fast_pool, plain_pool;
+  for (int i = 0; i < n; ++i) {
+    fast_pool.push_back(fast.New_var_last("x" + std::to_string(i)));
+    plain_pool.push_back(plain.New_var_last("x" + std::to_string(i)));
+  }
+  std::mt19937 rng(12);
+  for (int step = 0; step < 6000 && fast.unique_map.size() < 40000; ++step) {
+    // Recent results mixed with older ones keep the functions wide.
+    int size = int(fast_pool.size());
+    int i = std::uniform_int_distribution<int>(std::max(0, size - 40), size - 1)(rng);
+    int j = std::uniform_int_distribution<int>(0, size - 1)(rng);
+    bdd r, pr;
+    switch (step % 3) {
+      case 0: r = fast.Bdd_and(fast_pool[i], fast_pool[j]); pr = And(plain, plain_pool[i], plain_pool[j]); break;
+      case 1: r = fast.Bdd_or(fast_pool[i], fast.Bdd_not(fast_pool[j])); pr = Or(plain, plain_pool[i], Not(plain_pool[j])); break;
+      default: r = fast.Bdd_xor(fast_pool[i], fast_pool[j]); pr = Xor(plain, plain_pool[i], plain_pool[j]); break;
+    }
+    ASSERT_EQ(r.link_type(), pr.link_type()) << "step " << step;
+    ASSERT_EQ(r.node()->global_id, pr.node()->global_id) << "step " << step;
+    ASSERT_EQ(fast.next_global_id, plain.next_global_id) << "step " << step;
+    fast_pool.push_back(r);
+    plain_pool.push_back(pr);
+  }
+  EXPECT_GT(fast.unique_map.size(), 20000u);
+  // Node for node: key, children and counts, as the statistics show them.
+  auto by_id = [](quenda_manager& m) {
+    std::map<long, std::vector<long>> out;
+    for (const bdd_node* x : m.unique_map.nodes())
+      out[x->global_id] = {x->var_id, x->then_node->global_id, x->else_node->global_id,
+                           x->else_link_type, x->refs, long(x->signature())};
+    return out;
+  };
+  EXPECT_TRUE(by_id(fast) == by_id(plain));
+  std::vector<const bdd*> live;
+  for (const bdd& f : fast_pool) live.push_back(&f);
+  bddtest::check_store(fast, live);
 }
 
 }  // namespace

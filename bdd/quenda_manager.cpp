@@ -28,13 +28,15 @@ inline std::size_t mix(std::uint64_t h) {
   return static_cast<std::size_t>(h);
 }
 
+// The unique table reads only the high 32 bits, where a product depends on
+// every bit of its operand; node addresses stay below 2^48 and are 16-byte
+// aligned, which leaves room for the variable and the link.
 inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
-  std::uint64_t h = reinterpret_cast<std::uintptr_t>(t) * 0x9e3779b97f4a7c15ULL;
-  h ^= reinterpret_cast<std::uintptr_t>(e) * 0xc2b2ae3d27d4eb4fULL + (h << 6) + (h >> 2);
-  h ^= static_cast<std::uint64_t>(var_id) * 0x165667b19e3779f9ULL + (else_link < 0 ? 0x27d4eb2f165667c5ULL : 0);
-  return mix(h);
+  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) << 48)) *
+                    0x9e3779b97f4a7c15ULL;
+  h ^= (reinterpret_cast<std::uintptr_t>(e) | (else_link < 0 ? 1u : 0u)) * 0xc2b2ae3d27d4eb4fULL;
+  return static_cast<std::size_t>(h);
 }
-
 
 const std::vector<long> kEmptySupport;
 
@@ -131,27 +133,22 @@ bdd_unique_table::bdd_unique_table()
 
 bdd_unique_table::~bdd_unique_table() = default;
 
-bdd_node* bdd_unique_table::allocate() {
-  if (chunk_left_ == 0) {
-    std::size_t k = blocks_->blocks.size();
-    std::size_t n = kFirstChunk << k;
-    // Handles are 31-bit positions.
-    if (k >= 21) {
-      std::cerr << kOutOfMemory << std::endl;
-      std::exit(1);
-    }
-    blocks_->blocks.emplace_back(n * sizeof(bdd_node));
-    next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
-    // The computed tables pack node addresses in 48 bits.
-    if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
-      std::cerr << kAddressRange << std::endl;
-      std::exit(1);
-    }
-    chunk_left_ = n;
+void bdd_unique_table::new_chunk() {
+  std::size_t k = blocks_->blocks.size();
+  std::size_t n = kFirstChunk << k;
+  // Handles are 31-bit positions.
+  if (k >= 21) {
+    std::cerr << kOutOfMemory << std::endl;
+    std::exit(1);
   }
-  ++allocated_;
-  --chunk_left_;
-  return new (next_++) bdd_node();
+  blocks_->blocks.emplace_back(n * sizeof(bdd_node));
+  next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+  // The computed tables pack node addresses in 48 bits.
+  if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
+    std::cerr << kAddressRange << std::endl;
+    std::exit(1);
+  }
+  chunk_left_ = n;
 }
 
 void bdd_unique_table::keep_store() {
@@ -218,13 +215,6 @@ bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node
       if (same_key(n, var_id, else_link, then_node, else_node)) return n;
     }
   }
-}
-
-bdd_node* bdd_unique_table::create_at(std::size_t where, std::size_t hash) {
-  bdd_node* n = allocate();
-  slots_[where] = make_slot(hash, static_cast<std::uint32_t>(allocated_));
-  if (++count_ * 2 > mask_ + 1) grow();
-  return n;
 }
 
 // The slots keep the hash bits their place depends on: no node is read.

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <set>
 #include <string>
@@ -38,9 +39,19 @@ class bdd_unique_table {
                       std::size_t& hash) const;
   // A new node of the store entered at the slot find_slot just gave, where
   // nothing entered since; the caller gives it the key find_slot missed.
-  bdd_node* create_at(std::size_t where, std::size_t hash);
+  bdd_node* create_at(std::size_t where, std::size_t hash) {
+    bdd_node* n = allocate();
+    slots_[where] = (std::uint64_t(hash) >> 32 << 32) | static_cast<std::uint32_t>(allocated_);
+    if (++count_ * 2 > mask_ + 1) grow();
+    return n;
+  }
   // A new node of the store, not entered.
-  bdd_node* allocate();
+  bdd_node* allocate() {
+    if (chunk_left_ == 0) new_chunk();
+    ++allocated_;
+    --chunk_left_;
+    return new (next_++) bdd_node();
+  }
   // Nodes handed out by the store, entered or not.
   std::size_t allocated() const { return allocated_; }
   std::size_t size() const { return count_; }
@@ -61,6 +72,7 @@ class bdd_unique_table {
 
  private:
   void grow();
+  void new_chunk();
   bdd_node* node_at(std::uint32_t handle) const {
     if (handle & 0x80000000u) return foreign_[handle & 0x7fffffffu];
     std::uint64_t p = std::uint64_t(handle) + 1023;  // position + 1024

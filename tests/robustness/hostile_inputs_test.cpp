@@ -47,24 +47,40 @@ TEST(HostileInputs, EndWithAMessageAndAFailure) {
   const std::string kIdentExpected =
       "syntax error, unexpected TOKEN_ident, expecting TOKEN_latch or TOKEN_names or TOKEN_end";
   const std::string kValueExpected = "expecting TOKEN_ZERO or TOKEN_ONE";
+  const std::string kDefinitionError = "error in blif definition";
+  // After the .outputs line the unknown keyword's words extend the list.
+  const std::string kNewlineUnexpected =
+      "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end";
   const std::vector<hostile_case> cases = {
       {"bus name with brackets", with_body(".names a[0] b y\n11 1\n"), "syntax error"},
       {"dotted names", ".model h\n.inputs P.0 P.1\n.outputs y\n.names P.0 P.1 y\n11 1\n.end\n",
        "syntax error"},
-      {"name with a dollar", with_body(".names a$x b y\n11 1\n"), "\"a$x\""},
-      {"name with a colon", with_body(".names top:a b y\n11 1\n"), "\"top:a\""},
-      {"name with a backslash", with_body(".names a\\b y\n1 1\n"), "\"a\\b\""},
-      {"latch with type and clock", with_body(".latch y q re clk 0\n.names a b y\n11 1\n"),
+      // Names that the scanner splits where the word-level scan does not.
+      {"name with a dollar", ".model h\n.inputs a$x b\n.outputs y\n.names a$x b y\n11 1\n.end\n",
+       kDefinitionError},
+      {"name with a colon", ".model h\n.inputs top:a b\n.outputs y\n.names top:a b y\n11 1\n.end\n",
+       kDefinitionError},
+      {"name with a backslash", ".model h\n.inputs a\\b\n.outputs y\n.names a\\b y\n1 1\n.end\n",
+       "syntax error"},
+      // The word-level scan takes the model name and the keyword as one word,
+      // the scanner drops the control character: the inputs would be read
+      // as signals that nothing drives.
+      {"control character before a keyword",
+       ".model h\x10.inputs a b\n.outputs y\n.names a b y\n11 1\n.end\n",
+       "signal \"a\" is not declared as written"},
+      {"latch with type and clock", with_body(".latch n q re clk 0\n.names a b n\n11 1\n"),
        kValueExpected},
-      {"initial value 2", with_body(".latch y q 2\n.names a b y\n11 1\n"),
+      {"initial value 2", with_body(".latch n q 2\n.names a b n\n11 1\n"),
        "unexpected TOKEN_names, " + kValueExpected},
-      {"initial value 3", with_body(".names a b y\n11 1\n.latch y q 3\n"),
+      {"initial value 3", with_body(".names a b n\n11 1\n.latch n q 3\n"),
        "unexpected TOKEN_end, " + kValueExpected},
-      {"subcircuit", with_body(".subckt and2 A=a B=b O=y\n"), kIdentExpected},
-      {"library gate", with_body(".gate and2 A=a B=b O=y\n"), kIdentExpected},
+      {"subcircuit", with_body(".subckt and2 A=a B=b O=y\n"), kNewlineUnexpected},
+      {"library gate", with_body(".gate and2 A=a B=b O=y\n"), kNewlineUnexpected},
       {"external don't care", with_body(".names a b y\n11 1\n.exdc\n.names a y\n1 1\n"),
        kIdentExpected},
-      {"clock declaration", with_body(".clock clk\n.names a b y\n11 1\n"), kIdentExpected},
+      {"clock declaration", with_body(".clock clk\n.names a b y\n11 1\n"), kNewlineUnexpected},
+      {"subcircuit among the tables", with_body(".names a b y\n11 1\n.subckt and2 A=a B=b O=z\n"),
+       kIdentExpected},
       {"second model", with_body(".names a b y\n11 1\n") + kReference,
        "unexpected TOKEN_model, expecting $end"},
       {"table with two output columns", with_body(".names a b y\n11 11\n"),

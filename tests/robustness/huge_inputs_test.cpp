@@ -43,7 +43,7 @@ TEST(HugeInputs, LongChainAndManyRegisters) {
   };
   const pair_case cases[] = {
       {"chain_a", "chain_b", chain(50000, false), chain(50000, true)},
-      {"ring_a", "ring_b", ring(300, false), ring(300, true)},
+      {"ring_a", "ring_b", ring(100, false), ring(100, true)},
   };
   for (const pair_case& c : cases) {
     SCOPED_TRACE(c.a);

@@ -3,32 +3,16 @@
 // directory; its exit status, console texts and result file are checked.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "norvex_process.h"
+
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The processor time of the run is the one volatile part of a result file.
 std::string mask_seconds(const std::string& text) {
@@ -56,46 +40,16 @@ const char kDashes[] = "-----------------------------------------------\n";
 
 class NorvexVerdict : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "norvex_verify_XXXXXX";
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void write(const std::string& base, const std::string& text) const {
-    std::ofstream(path(base + ".blif"), std::ios::binary) << text;
-  }
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& base, const std::string& text) const { dir_.write_blif(base, text); }
   std::string result(const std::string& a, const std::string& b) const {
     return mask_seconds(read_file(path(a + "_" + b + ".rst")));
   }
-
-  // Runs norvex a b in the test directory, DISPLAY unset.
-  Outcome run(const std::string& a, const std::string& b) const {
-    const std::string out = path(".stdout"), err = path(".stderr");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      unsetenv("DISPLAY");
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
-      execl(NORVEX_BINARY, NORVEX_BINARY, a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    Outcome r;
-    int wstatus = 0;
-    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-      r.status = WEXITSTATUS(wstatus);
-    r.out = read_file(out);
-    r.err = read_file(err);
-    return r;
+  norvex_outcome run(const std::string& a, const std::string& b) const {
+    return run_norvex(dir_.path(), a, b);
   }
 
-  std::string dir_;
+  scratch_dir dir_;
 };
 
 // A modulo-3 counter, binary and one-hot; y marks the third state.
@@ -136,7 +90,7 @@ TEST_F(NorvexVerdict, EquivalentPairs) {
   for (const row& r : rows) {
     write(r.a, r.text_a);
     write(r.b, r.text_b);
-    const Outcome o = run(r.a, r.b);
+    const norvex_outcome o = run(r.a, r.b);
     EXPECT_EQ(o.status, 0) << r.a << o.err;
     EXPECT_EQ(o.out, verdict_equivalent(r.a, r.b));
     EXPECT_EQ(result(r.a, r.b), result_file(r.covered, 0)) << r.a;
@@ -146,7 +100,7 @@ TEST_F(NorvexVerdict, EquivalentPairs) {
 TEST_F(NorvexVerdict, DisagreementAfterAThenNotA) {
   write("zero", kConstantZero);
   write("fall", kFallingEdge);
-  const Outcome o = run("zero", "fall");
+  const norvex_outcome o = run("zero", "fall");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "parsing of zero.blif and fall.blif\n" + not_equivalent_text("zero", "fall"));
   // The same text in the window.
@@ -164,7 +118,7 @@ TEST_F(NorvexVerdict, ComplementOfAWideImplicantIsSplitExactly) {
                                                                            {"an", "x"}}) {
     write("x", kXor);
     write("an", kAndNotB);
-    const Outcome o = run(order.first, order.second);
+    const norvex_outcome o = run(order.first, order.second);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, std::string("parsing of ") + order.first + ".blif and " + order.second +
                          ".blif\n" + not_equivalent_text(order.first, order.second));
@@ -203,7 +157,7 @@ TEST_F(NorvexVerdict, OutputsThatCannotBeCompared) {
   for (const row& r : rows) {
     write("p", r.text_a);
     write("q", r.text_b);
-    const Outcome o = run("p", "q");
+    const norvex_outcome o = run("p", "q");
     EXPECT_EQ(o.status, 1) << r.what;
     EXPECT_EQ(o.out, "parsing of p.blif and q.blif\nFile p.blif and file q.blif differ on outputs !\n")
         << r.what;
@@ -214,7 +168,7 @@ TEST_F(NorvexVerdict, OutputsThatCannotBeCompared) {
 TEST_F(NorvexVerdict, EquivOutputInBothCircuitsIsCompared) {
   write("p", ".model p\n.inputs a\n.outputs equiv\n.names a equiv\n1 1\n.end\n");
   write("q", ".model q\n.inputs a\n.outputs equiv\n.names a equiv\n0 1\n.end\n");
-  const Outcome o = run("p", "q");
+  const norvex_outcome o = run("p", "q");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n" + not_equivalent_text("p", "q"));
 }
@@ -223,7 +177,7 @@ TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
   write("and1", kAndTable);
   write("and2", kAndDeMorgan);
   ASSERT_EQ(mkdir(path("and1_and2.rst").c_str(), 0755), 0);
-  const Outcome o = run("and1", "and2");
+  const norvex_outcome o = run("and1", "and2");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, verdict_equivalent("and1", "and2"));
   EXPECT_NE(o.err.find("WARNING: cannot write result file and1_and2.rst\n"), std::string::npos)
@@ -240,7 +194,7 @@ TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
               std::to_string(k) + "\n10 1\n01 1\n";
   parity += ".names t9 y\n1 1\n.end\n";
   write("par", parity);
-  const Outcome o = run("par", "par");
+  const norvex_outcome o = run("par", "par");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "parsing of par.blif and par.blif\n");
   EXPECT_NE(o.err.find("Too many next states! aborting ...\n"), std::string::npos) << o.err;
@@ -265,7 +219,7 @@ TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {
   for (const row& r : rows) {
     write("p", r.text_a);
     write("q", r.text_b);
-    const Outcome o = run("p", "q");
+    const norvex_outcome o = run("p", "q");
     EXPECT_EQ(o.status, 1) << r.what << "\n" << o.err;
     EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n") << r.what;
     if (!r.expected_err.empty()) {

@@ -1,0 +1,45 @@
+#ifndef NORVEX_TESTS_SUPPORT_NORVEX_PROCESS_H
+#define NORVEX_TESTS_SUPPORT_NORVEX_PROCESS_H
+
+// Runs of the built norvex binary as a real process in a scratch folder.
+// Unless a display is named, DISPLAY is unset so that every window falls back
+// to the standard error stream.
+#include <string>
+#include <vector>
+
+struct norvex_outcome {
+  int status = -1;  // exit status; -1 when the process did not exit
+  int signal = 0;   // the signal that ended it, 0 when it exited
+  std::string out, err;
+};
+
+// A fresh scratch folder, removed with the object.
+class scratch_dir {
+ public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes base.blif (bytes as given).
+  void write_blif(const std::string& base, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs norvex with the given arguments in dir; display, when not null, is
+// the DISPLAY the process sees.
+norvex_outcome run_norvex(const std::string& dir, const std::vector<std::string>& args,
+                          const char* display = nullptr);
+inline norvex_outcome run_norvex(const std::string& dir, const std::string& arg1,
+                                 const std::string& arg2) {
+  return run_norvex(dir, std::vector<std::string>{arg1, arg2});
+}
+
+// The whole file, bytes as stored; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+#endif

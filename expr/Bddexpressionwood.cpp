@@ -27,6 +27,34 @@ bool in_keep(const std::list<int>& keep, int type) {
   return std::find(keep.begin(), keep.end(), type) != keep.end();
 }
 
+// Depth-first raising of dates without recursion: raise(i, d) raises the
+// date of i to d and says whether the walk goes on to next(i), each one date
+// later. Variables from limit on are never followed.
+template <typename Raise, typename Next>
+void raise_along(long index, long date, long limit, Raise raise, Next next) {
+  struct frame {
+    long date;
+    std::set<long>::const_iterator it, end;
+  };
+  if (!raise(index, date)) return;
+  std::vector<frame> stack;
+  const std::set<long>& first = next(index);
+  stack.push_back({date, first.begin(), first.end()});
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.it == f.end) {
+      stack.pop_back();
+      continue;
+    }
+    const long u = *f.it++;
+    const long d = f.date + 1;
+    if (u < limit && raise(u, d)) {
+      const std::set<long>& r = next(u);
+      stack.push_back({d, r.begin(), r.end()});
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -310,27 +338,8 @@ void Bddexpressionwood::early_propagation(long index, long date) {
     nb_level = static_cast<int>(std::max<long>(nb_level, d + 1));
     return nb_level <= cut;
   };
-  struct frame {
-    long date;
-    std::set<long>::const_iterator it, end;
-  };
-  if (!raise(index, date)) return;
-  std::vector<frame> stack;
-  const std::set<long>& first = to_vars[static_cast<std::size_t>(index)];
-  stack.push_back({date, first.begin(), first.end()});
-  while (!stack.empty()) {
-    frame& f = stack.back();
-    if (f.it == f.end) {
-      stack.pop_back();
-      continue;
-    }
-    const long u = *f.it++;
-    const long d = f.date + 1;
-    if (u < nb_bdd_vars && raise(u, d)) {
-      const std::set<long>& r = to_vars[static_cast<std::size_t>(u)];
-      stack.push_back({d, r.begin(), r.end()});
-    }
-  }
+  raise_along(index, date, nb_bdd_vars, raise,
+              [&](long i) -> const std::set<long>& { return to_vars[static_cast<std::size_t>(i)]; });
 }
 
 void Bddexpressionwood::late_propagation(long index, long date) {
@@ -344,27 +353,9 @@ void Bddexpressionwood::late_propagation(long index, long date) {
     nb_level = static_cast<int>(std::max<long>(nb_level, d + 1));
     return has_exp(i) && nb_level <= cut;
   };
-  struct frame {
-    long date;
-    std::set<long>::const_iterator it, end;
-  };
-  if (!raise(index, date)) return;
-  std::vector<frame> stack;
-  const std::set<long>& first = exp_table[static_cast<std::size_t>(index)]->dependances;
-  stack.push_back({date, first.begin(), first.end()});
-  while (!stack.empty()) {
-    frame& f = stack.back();
-    if (f.it == f.end) {
-      stack.pop_back();
-      continue;
-    }
-    const long dep = *f.it++;
-    const long d = f.date + 1;
-    if (dep < nb_bdd_vars && raise(dep, d)) {
-      const std::set<long>& r = exp_table[static_cast<std::size_t>(dep)]->dependances;
-      stack.push_back({d, r.begin(), r.end()});
-    }
-  }
+  raise_along(index, date, nb_bdd_vars, raise, [&](long i) -> const std::set<long>& {
+    return exp_table[static_cast<std::size_t>(i)]->dependances;
+  });
 }
 
 std::list<long> Bddexpressionwood::earliest_sort() const {

@@ -7,6 +7,9 @@
   huge_circuits.py latches N DIR  DIR/ring_a.blif, DIR/ring_b.blif:
       a one-hot ring of N registers (N reachable states); b keeps every
       register inverted.
+  huge_circuits.py shift N DIR    DIR/shift_a.blif, DIR/shift_b.blif:
+      a shift register of N registers fed with a constant (one reachable
+      state, every register read through a table); b keeps them inverted.
 
 Run norvex on each pair, e.g. under /usr/bin/time -v, from DIR:
   norvex chain_a chain_b ; norvex ring_a ring_b
@@ -49,12 +52,31 @@ def ring(n, d):
         f.write(".names p0 y\n0 1\n.end\n")
 
 
+def shift(n, d):
+    with open(os.path.join(d, "shift_a.blif"), "w") as f:
+        f.write(".model shift_a\n.outputs y\n")
+        for k in range(n):
+            f.write(".latch d%d q%d 0\n" % (k, k))
+        f.write(".names d0\n")
+        for k in range(1, n):
+            f.write(".names q%d d%d\n1 1\n" % (k - 1, k))
+        f.write(".names q%d y\n1 1\n.end\n" % (n - 1))
+    with open(os.path.join(d, "shift_b.blif"), "w") as f:
+        f.write(".model shift_b\n.outputs y\n")
+        for k in range(n):
+            f.write(".latch e%d p%d 1\n" % (k, k))
+        f.write(".names e0\n1\n")
+        for k in range(1, n):
+            f.write(".names p%d e%d\n0 0\n" % (k - 1, k))
+        f.write(".names p%d y\n0 1\n.end\n" % (n - 1))
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("chain", "latches"):
+    kinds = {"chain": chain, "latches": ring, "shift": shift}
+    if len(sys.argv) != 4 or sys.argv[1] not in kinds:
         sys.exit(__doc__)
-    n = int(sys.argv[2])
     os.makedirs(sys.argv[3], exist_ok=True)
-    (chain if sys.argv[1] == "chain" else ring)(n, sys.argv[3])
+    kinds[sys.argv[1]](int(sys.argv[2]), sys.argv[3])
 
 
 if __name__ == "__main__":

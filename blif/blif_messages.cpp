@@ -60,6 +60,11 @@ void hold_trace(std::ostream* trace) {
   held_trace = trace;
 }
 
+std::string misread_name(const std::string& name) {
+  return "error in blif definition: signal \"" + name +
+         "\" is not declared as written (a name holds only letters, digits, \"_\" and \"@\")";
+}
+
 void report(const std::string& message) {
   flush_held_trace();
   std::cerr << message << std::endl;

@@ -22,6 +22,8 @@ std::string row_too_long(const std::string& defined);
 std::string unknown_signal(const std::string& name, const std::string& defined);
 std::string defined_twice(const std::string& name);
 std::string defines_input_or_latch_output(const std::string& name);
+// A declared name that the two passes over the file read differently.
+std::string misread_name(const std::string& name);
 
 // The trace stream of the parse under way (null between parses). Its lines
 // are buffered; it is flushed before every report and when the process ends

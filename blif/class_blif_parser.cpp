@@ -87,6 +87,11 @@ int class_blif_parser::preparse(std::istream& in) {
   undefinable_ = s.inputs;
   undefinable_.insert(s.states.begin(), s.states.end());
   defined_.clear();
+  inputs_ = s.inputs;
+  outputs_ = s.outputs;
+  states_ = s.states;
+  next_states_ = s.next_states;
+  misread_.clear();
   return ready;
 }
 
@@ -130,10 +135,30 @@ void class_blif_parser::store_initial_value(const std::string& state_name, int v
 }
 
 void class_blif_parser::build_automaton() {
+  if (!misread_.empty()) blif_messages::fatal(blif_messages::misread_name(misread_));
   quenda_manager* m = declarations->manager_associe();
   automaton = new b_automaton(declarations, initial_values, m->Bdd_one(), m->Bdd_zero());
   std::cerr << blif_messages::kParsingTerminated << std::endl;
   ready = 0;
+}
+
+void class_blif_parser::check_names(const std::list<std::string>& names,
+                                    const std::set<std::string>& declared) {
+  for (const std::string& name : names)
+    if (misread_.empty() && !declared.count(name)) misread_ = name;
+}
+
+void class_blif_parser::check_inputs(const std::list<std::string>& names) {
+  check_names(names, inputs_);
+}
+
+void class_blif_parser::check_outputs(const std::list<std::string>& names) {
+  check_names(names, outputs_);
+}
+
+void class_blif_parser::check_latch(const std::string& next_state, const std::string& state) {
+  check_names({next_state}, next_states_);
+  check_names({state}, states_);
 }
 
 void bliferror(const char* message) { blif_messages::report(message); }

@@ -57,6 +57,15 @@ public:
   void store_initial_value(const std::string& state_name, int value);
   // Builds the automaton from the record and the initial values.
   void build_automaton();
+  // The names of the .inputs and .outputs lines and of a latch as the
+  // grammar reads them must be the ones the preparse declared in that role;
+  // a name split or hidden by characters that belong to no name would
+  // otherwise be read as another circuit. The first name that is not is
+  // kept, and build_automaton then ends the process with status 1, so that
+  // a syntax error further on is still reported as such.
+  void check_inputs(const std::list<std::string>& names);
+  void check_outputs(const std::list<std::string>& names);
+  void check_latch(const std::string& next_state, const std::string& state);
 
 private:
   void check_table(const std::list<std::string>& names);
@@ -64,6 +73,9 @@ private:
   long nb_initial_values_ = 0;
   std::set<std::string> undefinable_;  // inputs and latch outputs of the file
   std::set<std::string> defined_;      // signals defined by a table so far
+  std::set<std::string> inputs_, outputs_, states_, next_states_;  // as preparsed
+  std::string misread_;  // first name the grammar read in another role
+  void check_names(const std::list<std::string>& names, const std::set<std::string>& declared);
 };
 
 // The current reader, reached by the grammar actions.

@@ -69,12 +69,20 @@ nom_declaration:
 
 input_declarations:
     %empty { law(3, 1, "definition liste inputs vide"); }
-  | TOKEN_inputs ident_list { law(3, 2, "definition liste inputs"); delete $2; }
+  | TOKEN_inputs ident_list {
+      law(3, 2, "definition liste inputs");
+      pblif_parser->check_inputs(*$2);
+      delete $2;
+    }
 ;
 
 output_declarations:
     %empty { law(4, 1, "definition liste output vide"); }
-  | TOKEN_outputs ident_list { law(4, 2, "definition liste output"); delete $2; }
+  | TOKEN_outputs ident_list {
+      law(4, 2, "definition liste output");
+      pblif_parser->check_outputs(*$2);
+      delete $2;
+    }
 ;
 
 ident_list:
@@ -115,6 +123,7 @@ equation:
 equation_latch:
     TOKEN_latch next_var actual_var initial_value {
       law(9, 1, "def equation latch");
+      pblif_parser->check_latch(*$2, *$3);
       pblif_parser->store_initial_value(*$3, *$4 == "1" ? 1 : 0);
       delete $2;
       delete $3;

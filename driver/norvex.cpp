@@ -59,13 +59,24 @@ run_names derive_names(const std::string& filename1, const std::string& filename
   return n;
 }
 
+// What a run makes lives until the process ends and is never released. It
+// stays referenced from here, so that none of it becomes unreachable when
+// the reader and the run's locals go (a leak checker at exit reports that).
+std::vector<const void*>& kept_objects() {
+  static auto* objects = new std::vector<const void*>;
+  return *objects;
+}
+
 // Reads one circuit with the shared reader and scanner. Returns its
 // automaton, or null after a parse error.
 b_automaton* read_circuit(class_blif_parser& reader, const std::string& name, std::ifstream& in,
                           std::ofstream& log) {
   reader.preparse(name);
+  kept_objects().push_back(reader.declarations);
+  kept_objects().push_back(reader.initial_values);
   reader.lexer->yyrestart(&in);
   if (reader.parse(log, 1) != 0) return nullptr;
+  kept_objects().push_back(reader.automaton);
   return reader.automaton;
 }
 
@@ -84,6 +95,7 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
   // automata live until the process ends.
   class_blif_parser reader;
   reader.lexer = new blifFlexLexer(&in1, &log);
+  kept_objects().push_back(reader.lexer);
 
   b_automaton* first = read_circuit(reader, names.input1, in1, log);
   if (first == nullptr) {
@@ -97,6 +109,7 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
   }
 
   b_automaton* composed = observateur_equivalence(first, second);
+  kept_objects().push_back(composed);
   composed->sort();
 
   std::vector<std::string> outputs;

@@ -17,9 +17,11 @@ const char kInput2Prefix[] = "equiv_observer_autom2_";
 
 // Observers stay reachable until the process ends: the composed automaton
 // was built from them and nothing of a run is released.
+// The list itself is never destroyed: destroying it at exit would delete
+// the observers but not the forests and managers they hold.
 std::vector<std::unique_ptr<b_automaton>>& kept_observers() {
-  static std::vector<std::unique_ptr<b_automaton>> observers;
-  return observers;
+  static auto* observers = new std::vector<std::unique_ptr<b_automaton>>;
+  return *observers;
 }
 
 }  // namespace

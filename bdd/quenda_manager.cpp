@@ -423,16 +423,7 @@ quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
   id_of_index.assign(var_capacity, 0);
   for (long i = 0; i < var_count; ++i) {
     var_names[i] = source->var_names[i];
-    bdd_node* n = impl_->alloc();
-    n->manager = this;
-    n->global_id = next_global_id++;
-    n->var_id = i;
-    n->refs = 0;
-    n->else_link_type = -1;
-    n->then_node = one_node;
-    n->else_node = one_node;
-    Map_integrate(n);
-    var_nodes[i] = n;
+    var_nodes[i] = create_variable_node(i);
     index_of_id[i] = source->index_of_id[i];
     id_of_index[i] = source->id_of_index[i];
   }
@@ -471,19 +462,24 @@ bdd_node* quenda_manager::New_node_var_last(const std::string& name) {
   long n = var_count;
   var_names[n] = name;
   name_map[name] = n;
+  bdd_node* node = create_variable_node(n);
+  var_nodes[n] = node;
+  index_of_id[n] = n;
+  id_of_index[n] = n;
+  ++var_count;
+  return node;
+}
+
+bdd_node* quenda_manager::create_variable_node(long id) {
   bdd_node* node = impl_->alloc();
   node->manager = this;
   node->global_id = next_global_id++;
-  node->var_id = n;
+  node->var_id = id;
   node->refs = 0;
   node->else_link_type = -1;
   node->then_node = one_node;
   node->else_node = one_node;
   Map_integrate(node);
-  var_nodes[n] = node;
-  index_of_id[n] = n;
-  id_of_index[n] = n;
-  ++var_count;
   return node;
 }
 

@@ -241,6 +241,10 @@ class quenda_manager {
  private:
   friend bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from,
                                  bdd_node* node);
+  // Creates and enters the variable node of variable id (both children the
+  // terminal, else edge complemented); the next global id goes to it.
+  bdd_node* create_variable_node(long id);
+
   struct impl;
   std::unique_ptr<impl> impl_;
 };

@@ -181,11 +181,11 @@ int main(int argc, char* argv[]) {
     std::exit(1);
   }
   const std::string first = argv[1];
-  if (first == "-h") {
+  if (first == "-h" || first == "--help") {
     fl_show_Smessages(help_text());
     return 0;
   }
-  if (first == "-v") {
+  if (first == "-v" || first == "--version") {
     fl_show_Smessages(version_text());
     return 0;
   }

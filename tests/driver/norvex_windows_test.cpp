@@ -1,6 +1,6 @@
 // Runs the built norvex binary on an X display (under Xvfb) and plays the
 // user with xdotool: the help and version boxes close with their button and
-// end with status 0; the usage window closes with Quit and ends with status 1.
+// end with status 0 (also when asked for by --help and --version); the usage window closes with Quit and ends with status 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,6 +45,8 @@ TEST(NorvexWindows, BoxesAndUsageWindowCloseAndSetTheStatus) {
   const Row rows[] = {
       {"-h", click_box, "status=0\nout=\nerr=\n"},
       {"-v x y", click_box, "status=0\nout=\nerr=\n"},
+      {"--help", click_box, "status=0\nout=\nerr=\n"},
+      {"--version x", click_box, "status=0\nout=\nerr=\n"},
       {"", click_quit, "status=1\nout=\nerr=\n"},
       {"onlyone", click_quit, "status=1\nout=\nerr=\n"},
   };

@@ -1,6 +1,7 @@
 // Runs the built norvex binary on an X display (under Xvfb) and plays the
-// user with xdotool: the help and version boxes close with their button and
-// end with status 0 (also when asked for by --help and --version); the usage window closes with Quit and ends with status 1.
+// user with xdotool: the help and version boxes (-h, -v, --help, --version)
+// close with their button and end with status 0; the usage window closes with
+// Quit and ends with status 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "automaton/b_automaton.h"
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
+#include "driver/run_names.h"
 #include "ui/messages.h"
 #include "verify/check_b_automaton.h"
 #include "verify/equiv_observer.h"
@@ -43,21 +46,6 @@ const char kCannotOpenFile[] = "ERROR: cannot open file ";
 const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
-
-// The files of one run, all derived from the two base names by plain
-// concatenation.
-struct run_names {
-  std::string input1, input2, log, result;
-};
-
-run_names derive_names(const std::string& filename1, const std::string& filename2) {
-  run_names n;
-  n.log = filename1 + "_" + filename2 + ".log";
-  n.input1 = filename1 + ".blif";
-  n.input2 = filename2 + ".blif";
-  n.result = filename1 + "_" + filename2 + ".rst";
-  return n;
-}
 
 // What a run makes lives until the process ends and is never released. It
 // stays referenced from here, so that none of it becomes unreachable when
@@ -142,9 +130,11 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
   return 0;
 }
 
-// Runs the check on filename1.blif and filename2.blif; returns the exit status.
-int run(const std::string& filename1, const std::string& filename2) {
-  const run_names names = derive_names(filename1, filename2);
+bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Runs the check on the files the two arguments name; returns the exit status.
+int run(const std::string& argument1, const std::string& argument2) {
+  const run_names names = derive_names(argument1, argument2, file_exists);
   std::cout << "parsing of " << names.input1 << " and " << names.input2 << std::endl;
 
   std::ifstream in1(names.input1);

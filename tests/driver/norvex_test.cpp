@@ -2,6 +2,7 @@
 // fresh directory, and checks its exit status, streams and the files it makes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,21 +105,61 @@ TEST_F(NorvexRun, MissingInputsFailAndStillCreateTheLog) {
   }
 }
 
-// Base names are used as given: no extension is stripped, and arguments after
-// the second are ignored.
-TEST_F(NorvexRun, DerivesFileNamesByPlainConcatenation) {
+// An argument ending in ".blif" names that file unless the doubled name
+// exists; the log drops the extension. Arguments after the second are ignored.
+TEST_F(NorvexRun, DerivesFileNamesFromTheArguments) {
   norvex_outcome o = run({"a.blif", "b.blif"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "parsing of a.blif.blif and b.blif.blif\n");
-  EXPECT_EQ(o.err,
-            "ERROR: cannot open file a.blif.blif\nERROR: cannot open file b.blif.blif\n");
-  EXPECT_TRUE(file_exists(path("a.blif_b.blif.log")));
+  EXPECT_EQ(o.out, "parsing of a.blif and b.blif\n");
+  EXPECT_EQ(o.err, "ERROR: cannot open file a.blif\nERROR: cannot open file b.blif\n");
+  EXPECT_TRUE(file_exists(path("a_b.log")));
+
+  make_file("a.blif.blif");
+  o = run({"a.blif", "b.blif"});
+  EXPECT_EQ(o.out, "parsing of a.blif.blif and b.blif\n");
+  EXPECT_EQ(o.err, "ERROR: cannot open file b.blif\n");
+  EXPECT_TRUE(file_exists(path("a.blif_b.log")));
 
   o = run({"x", "-h", "c"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "parsing of x.blif and -h.blif\n");
   EXPECT_EQ(o.err, "ERROR: cannot open file x.blif\nERROR: cannot open file -h.blif\n");
   EXPECT_TRUE(file_exists(path("x_-h.log")));
+}
+
+// Whatever form the arguments take, the run reads the same two files and
+// writes its log and result into the first file's folder, named after the
+// files' own names.
+TEST_F(NorvexRun, WritesLogAndResultNextToTheFirstFile) {
+  const std::string circuit_a = ".model a\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n";
+  const std::string circuit_b = ".model b\n.inputs x\n.outputs y\n.names x y\n0 1\n.end\n";
+  for (const char* folder : {"dir", "other"}) mkdir(path(folder).c_str(), 0755);
+  for (const char* base : {"a", "dir/a"}) dir_.write_blif(base, circuit_a);
+  for (const char* base : {"b", "other/b"}) dir_.write_blif(base, circuit_b);
+  struct Row {
+    std::vector<std::string> args;
+    std::string input1, input2, stem;
+  };
+  const Row rows[] = {
+      {{"a", "b"}, "a.blif", "b.blif", "a_b"},
+      {{"a.blif", "b.blif"}, "a.blif", "b.blif", "a_b"},
+      {{"dir/a", "other/b"}, "dir/a.blif", "other/b.blif", "dir/a_b"},
+      {{"dir/a.blif", "b"}, "dir/a.blif", "b.blif", "dir/a_b"},
+      {{"a", "other/b.blif"}, "a.blif", "other/b.blif", "a_b"},
+  };
+  for (const Row& r : rows) {
+    const std::string label = r.args[0] + " " + r.args[1];
+    for (const char* ext : {".log", ".rst"}) std::remove(path(r.stem + ext).c_str());
+    const norvex_outcome o = run(r.args);
+    EXPECT_EQ(o.status, 0) << label;
+    const std::string files = "File " + r.input1 + " and file " + r.input2;
+    const std::string verdict = files + "\n\n     are not equivalent !!!\n\n open file: " + r.stem +
+                                ".rst for understanding ...\n";
+    EXPECT_EQ(o.out, "parsing of " + r.input1 + " and " + r.input2 + "\n" + verdict) << label;
+    EXPECT_NE(read_file(path(r.stem + ".log")), "") << label;
+    EXPECT_EQ(read_file(path(r.stem + ".rst")).rfind("CHECK PROPERTY: equiv IS ALWAYS TRUE", 0), 0u)
+        << label;
+  }
 }
 
 // An existing log is truncated even though the run fails.

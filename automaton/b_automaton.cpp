@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "automaton/automaton_messages.h"
@@ -302,10 +303,23 @@ b_automaton::b_automaton(int n, const b_automaton* const* automata, const std::s
   nb_outputs_ = O;
   nb_locals_ = static_cast<int>(locals_.size());
 
+  // Names made here (component name, "_", name) may meet the components'
+  // own names: a circuit input "autom1_q" meets the register q of "autom1".
+  // Each variable stays a variable of its own and prints as its name; name
+  // lookups find the output of that name, else the first such variable.
   quenda_manager* target = new quenda_manager();
   wood_ = new Bddexpressionwood(target);
-  for (const auto* list : {&state_vars_, &next_state_vars_, &inputs_, &outputs_, &locals_})
-    for (const std::string& name : *list) wood_->New_var_last(name);
+  std::unordered_set<std::string> listed(outputs_.begin(), outputs_.end());
+  for (const auto* list : {&state_vars_, &next_state_vars_, &inputs_, &outputs_, &locals_}) {
+    for (const std::string& name : *list) {
+      if (list == &outputs_ || listed.insert(name).second) {
+        wood_->New_var_last(name);
+      } else {
+        target->New_unlisted_var_last(name);
+        wood_->update_bdd_vars();
+      }
+    }
+  }
 
   for (int k = 0; k < n; ++k) {
     const b_automaton& a = *automata[k];

@@ -28,6 +28,9 @@ public:
   // nb_connectors connectors. Builds a new manager and forest; the
   // components are only read. Connectors that name a missing automaton,
   // input or output, and names used twice, end the process with status 1.
+  // A made name that meets a component's own name ("a" "_" "q" and an input
+  // "a_q") gives two variables that print alike; lookups by that name find
+  // the output, else the first of them in variable order.
   b_automaton(int n, const b_automaton* const* automata, const std::string* names,
               int nb_connectors, const b_automaton_connector* connectors);
 

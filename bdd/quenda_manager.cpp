@@ -450,18 +450,31 @@ bdd quenda_manager::New_var_last(const std::string& name) {
 }
 
 bdd_node* quenda_manager::New_node_var_last(const std::string& name) {
-  if (var_count >= var_capacity) {
-    var_capacity *= 2;
-    var_names.resize(var_capacity);
-    var_nodes.resize(var_capacity, nullptr);
-    index_of_id.resize(var_capacity, 0);
-    id_of_index.resize(var_capacity, 0);
-  }
+  make_room_for_variable();
   auto found = name_map.find(name);
   if (found != name_map.end()) return var_nodes[found->second];
+  name_map[name] = var_count;
+  return append_variable(name);
+}
+
+bdd quenda_manager::New_unlisted_var_last(const std::string& name) {
+  make_room_for_variable();
+  return bdd(this, 1, append_variable(name));
+}
+
+void quenda_manager::make_room_for_variable() {
+  if (var_count < var_capacity) return;
+  var_capacity *= 2;
+  var_names.resize(var_capacity);
+  var_nodes.resize(var_capacity, nullptr);
+  index_of_id.resize(var_capacity, 0);
+  id_of_index.resize(var_capacity, 0);
+}
+
+// Here the tables have room for one more variable.
+bdd_node* quenda_manager::append_variable(const std::string& name) {
   long n = var_count;
   var_names[n] = name;
-  name_map[name] = n;
   bdd_node* node = create_variable_node(n);
   var_nodes[n] = node;
   index_of_id[n] = n;

@@ -117,6 +117,10 @@ class quenda_manager {
   // existing variable of that name.
   bdd New_var_last(const std::string& name);
   bdd_node* New_node_var_last(const std::string& name);
+  // Positive literal of a new variable appended to the order that prints as
+  // name but that lookups by name never find: they go on finding the
+  // variable listed under that name, if any. Lets two variables print alike.
+  bdd New_unlisted_var_last(const std::string& name);
 
   bdd Bdd_one();
   bdd Bdd_zero();
@@ -244,6 +248,10 @@ class quenda_manager {
   // Creates and enters the variable node of variable id (both children the
   // terminal, else edge complemented); the next global id goes to it.
   bdd_node* create_variable_node(long id);
+  // Doubles the variable tables when they are full.
+  void make_room_for_variable();
+  // Appends a variable named name (not entered in name_map) and returns its node.
+  bdd_node* append_variable(const std::string& name);
 
   struct impl;
   std::unique_ptr<impl> impl_;

@@ -146,6 +146,35 @@ TEST(QuendaManager, FreshManagerAndVariables) {
   EXPECT_EQ(m.Index_var_by_name("nope"), -1);
 }
 
+// An unlisted variable is a variable of its own that prints under its name;
+// lookups by that name keep finding the listed one, and a later
+// New_var_last of the name still returns the listed one.
+TEST(QuendaManager, UnlistedVariablesPrintAlikeButAreNeverLookedUp) {
+  quenda_manager m;
+  bdd listed = m.New_var_last("x");
+  bdd unlisted = m.New_unlisted_var_last("x");
+  bdd alone = m.New_unlisted_var_last("u");
+  EXPECT_EQ(m.var_count, 3);
+  EXPECT_NE(unlisted, listed);
+  EXPECT_EQ(m.Index_var_by_bdd(unlisted), 1);
+  EXPECT_EQ(m.Name_var_by_index(1), "x");
+  EXPECT_EQ(m.Name_var_by_bdd(alone), "u");
+  EXPECT_EQ(m.Bdd_var_by_name("x"), listed);
+  EXPECT_EQ(m.Index_var_by_name("u"), -1);
+  EXPECT_EQ(m.New_var_last("x"), listed);
+  bdd named_later = m.New_var_last("u");
+  EXPECT_EQ(m.Index_var_by_bdd(named_later), 3);
+  EXPECT_EQ(m.Bdd_var_by_name("u"), named_later);
+  EXPECT_EQ(m.Print_product_to_String_pref_suff(" * ", "!", "", m.Bdd_and(listed, m.Bdd_not(unlisted)),
+                                               "", ""),
+            "x * !x");
+  // The copy of a manager keeps the variables and which of them are listed.
+  quenda_manager copy(&m);
+  EXPECT_EQ(copy.Name_var_by_index(1), "x");
+  EXPECT_EQ(copy.Index_var_by_name("x"), 0);
+  EXPECT_EQ(copy.Index_var_by_name("u"), 3);
+}
+
 TEST(QuendaManager, LookupDiagnostics) {
   quenda_manager m, other;
   bdd a = m.New_var_last("a");

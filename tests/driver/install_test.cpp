@@ -26,7 +26,7 @@ shell_outcome shell(const std::string& command) {
   return o;
 }
 
-class InstalledNorvex : public ::testing::Test {
+class NorvexInstall : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
@@ -40,7 +40,7 @@ class InstalledNorvex : public ::testing::Test {
   std::string prefix_;
 };
 
-TEST_F(InstalledNorvex, RunsTheExamplesAndHasItsManPage) {
+TEST_F(NorvexInstall, RunsTheExamplesAndHasItsManPage) {
   const shell_outcome install =
       shell("'" CMAKE_COMMAND "' --install '" NORVEX_BUILD_DIR "' --prefix '" + prefix_ + "'");
   ASSERT_EQ(install.status, 0) << install.output;

@@ -70,7 +70,7 @@ run_record run_pair(const pair_spec& spec) {
   return r;
 }
 
-TEST(UserNames, NamesTheRunMakesBehaveAsAnyOtherName) {
+TEST(NorvexUserNames, NamesTheRunMakesBehaveAsAnyOtherName) {
   const std::string kStandIn = "zzstandinzz";
   struct Row {
     std::string role;  // the role that takes the name, or "extra" for an unpaired output

@@ -53,16 +53,16 @@ struct run_record {
   std::string log, result;
 };
 
-struct pair_spec {
+struct pair_setup {
   role_names first, second;
   bool differing;
   std::string extra_output;  // an output of the first circuit only, when not empty
 };
 
-run_record run_pair(const pair_spec& spec) {
+run_record run_pair(const pair_setup& setup) {
   scratch_dir dir;
-  dir.write_blif("a", circuit(spec.first, false, spec.extra_output));
-  dir.write_blif("b", circuit(spec.second, spec.differing, ""));
+  dir.write_blif("a", circuit(setup.first, false, setup.extra_output));
+  dir.write_blif("b", circuit(setup.second, setup.differing, ""));
   run_record r;
   r.outcome = run_norvex(dir.path(), "a", "b");
   r.log = read_file(dir.file("a_b.log"));
@@ -105,8 +105,8 @@ TEST(NorvexUserNames, NamesTheRunMakesBehaveAsAnyOtherName) {
   for (const Row& r : rows) {
     const std::string label = r.role + " " + r.name + (r.in_second ? " in both" : "") +
                               (r.differing ? " differing" : "");
-    pair_spec clashing{kEverydayNames, kEverydayNames, r.differing, ""};
-    pair_spec renamed = clashing;
+    pair_setup clashing{kEverydayNames, kEverydayNames, r.differing, ""};
+    pair_setup renamed = clashing;
     if (r.role == "extra") {
       clashing.extra_output = r.name;
       renamed.extra_output = kStandIn;

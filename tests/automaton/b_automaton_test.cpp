@@ -235,6 +235,43 @@ TEST(BAutomatonComposition, UnconnectedInterfacesStayAndAreSharedByName) {
   EXPECT_EQ(r->wood_associee()->Exp_table()[m->Index_var_by_name("b_t")]->bdd_exp, m->Bdd_var_by_index(4));
 }
 
+// Component inputs and outputs named like the names the composition makes:
+// every variable keeps its place and its name; lookups by name find the
+// output, else the first variable of that name.
+TEST(BAutomatonComposition, MadeNamesMeetingComponentNamesStayApart) {
+  automaton_builder ab{{"q"}, {"d"}, {"b_q", "z"}, {"a_d"}, {}};
+  automaton_builder bb{{"q"}, {"d"}, {"a_q"}, {"z"}, {}};
+  ab.eq("d", ab.v("b_q"));
+  ab.eq("a_d", ab.v("q"));
+  bb.eq("d", bb.v("a_q"));
+  bb.eq("z", bb.n("q"));
+  std::unique_ptr<b_automaton> a(ab.build({0})), b(bb.build({1}));
+  const b_automaton* parts[2] = {a.get(), b.get()};
+  const std::string names[2] = {"a", "b"};
+  testing::internal::CaptureStderr();
+  std::unique_ptr<b_automaton> r(new b_automaton(2, parts, names, 0, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  quenda_manager* m = r->manager_associe();
+
+  // a's input z meets b's output z: both stay, as input and output.
+  const std::vector<std::string> by_index = {"a_q", "b_q", "a_d", "b_d", "b_q", "z", "a_q", "a_d", "z"};
+  ASSERT_EQ(m->var_count, static_cast<long>(by_index.size()));
+  for (std::size_t k = 0; k < by_index.size(); ++k) EXPECT_EQ(m->Name_var_by_index(k), by_index[k]) << k;
+  EXPECT_EQ(r->nb_inputs(), 3);
+  EXPECT_EQ(r->nb_outputs(), 2);
+  EXPECT_EQ(m->Index_var_by_name("a_q"), 0);
+  EXPECT_EQ(m->Index_var_by_name("b_q"), 1);
+  EXPECT_EQ(m->Index_var_by_name("a_d"), 7);
+  EXPECT_EQ(m->Index_var_by_name("z"), 8);
+
+  // Each equation reads the variable of its own component's signal.
+  Bddexpression* const* table = r->wood_associee()->Exp_table();
+  EXPECT_EQ(table[2]->bdd_exp, m->Bdd_var_by_index(4));
+  EXPECT_EQ(table[3]->bdd_exp, m->Bdd_var_by_index(6));
+  EXPECT_EQ(table[7]->bdd_exp, m->Bdd_var_by_index(0));
+  EXPECT_EQ(table[8]->bdd_exp, m->Bdd_not(m->Bdd_var_by_index(1)));
+}
+
 TEST(BAutomatonCompositionDeathTest, ConnectorsOutsideTheComponentsEndTheRun) {
   const std::vector<b_automaton_connector> bad = {
       {2, 0, 1, 1}, {0, 2, 1, 1}, {0, 0, 1, 2}, {0, -1, 1, 0}, {-1, -1, -1, -1}};

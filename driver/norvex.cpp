@@ -11,8 +11,12 @@
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
 #include "ui/messages.h"
+#include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
+#include "verify/disagreement_trace.h"
 #include "verify/equiv_observer.h"
+#include "verify/vcd_writer.h"
+#include "verify/verify_messages.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ const int kMessageWidth = 80;
 // The files of one run, all derived from the two base names by plain
 // concatenation.
 struct run_names {
-  std::string input1, input2, log, result;
+  std::string input1, input2, log, result, waveform;
 };
 
 run_names derive_names(const std::string& filename1, const std::string& filename2) {
@@ -56,6 +60,7 @@ run_names derive_names(const std::string& filename1, const std::string& filename
   n.input1 = filename1 + ".blif";
   n.input2 = filename2 + ".blif";
   n.result = filename1 + "_" + filename2 + ".rst";
+  n.waveform = filename1 + "_" + filename2 + ".vcd";
   return n;
 }
 
@@ -78,6 +83,22 @@ b_automaton* read_circuit(class_blif_parser& reader, const std::string& name, st
   if (reader.parse(log, 1) != 0) return nullptr;
   kept_objects().push_back(reader.automaton);
   return reader.automaton;
+}
+
+// Writes the waveform of the first disagreement, a real execution of both
+// circuits along path, and names that disagreement on the standard error
+// stream. A waveform that cannot be written is reported and left out.
+void report_first_disagreement(const run_names& names, b_automaton* composed,
+                               const FSM_context& path, b_automaton* first, b_automaton* second) {
+  const disagreement_trace trace(composed, path, first, names.input1, second, names.input2);
+  const std::vector<std::string> latch_controls = {};
+  const vcd_writer writer(trace, latch_controls);
+  if (writer.write_file(names.waveform)) {
+    std::cerr << trace.first_disagreement_line(names.waveform) << std::endl;
+  } else {
+    std::cerr << verify_messages::kCannotWriteWaveform << names.waveform << std::endl;
+    std::cerr << trace.first_disagreement_line("") << std::endl;
+  }
 }
 
 bool has_output(const b_automaton* automaton, const std::string& name) {
@@ -129,10 +150,13 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     std::exit(1);
   }
 
-  if (check_always_true_property(names.result, composed, composed->nb_outputs() - 1) != 0) {
+  FSM_context first_bad_path;
+  if (check_always_true_property(names.result, composed, composed->nb_outputs() - 1,
+                                 &first_bad_path) != 0) {
     std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
               << std::endl;
   } else {
+    report_first_disagreement(names, composed, first_bad_path, first, second);
     const std::string text = "File " + names.input1 + " and file " + names.input2 +
                              "\n\n     are not equivalent !!!\n\n" + " open file: " +
                              names.result + " for understanding ...";

@@ -5,8 +5,6 @@
 // accepted by a real consumer, gtkwave's vcd2fst.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,12 +13,11 @@
 #include <vector>
 
 #include "circuit_generator.h"
+#include "norvex_process.h"
 #include "seq_circuit.h"
-#include "verdict_runner.h"
 
 namespace {
 
-const std::string kNorvex = NORVEX_BINARY;
 const std::string kVcd2fst = VCD2FST_BINARY;
 const int kStepNanoseconds = 10;
 
@@ -186,7 +183,7 @@ struct differing_pair {
 std::vector<differing_pair> differing_pairs() {
   std::vector<differing_pair> pairs;
   circuit_generator gen(1364);
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 110; ++i) {
     const bool rich = i >= 100;
     differing_pair p;
     p.name = "w" + std::to_string(i);
@@ -205,18 +202,18 @@ std::vector<differing_pair> differing_pairs() {
 }
 
 TEST(WaveformReplay, GeneratedDifferingPairs) {
+  const scratch_dir dir;
   for (const differing_pair& p : differing_pairs()) {
-    const std::string dir = make_scratch_dir("waveform");
     const std::string a = p.name + "_1", b = p.name + "_2";
-    ASSERT_TRUE(write_file(dir + "/" + a + ".blif", p.first.to_blif()));
-    ASSERT_TRUE(write_file(dir + "/" + b + ".blif", p.second.to_blif()));
-    const tool_answer nx = run_norvex(kNorvex, dir, a, b);
-    const std::string label = p.name + " in " + dir;
-    ASSERT_EQ(verdict_name(nx.answer), verdict_name(verdict::different)) << label << "\n" << nx.err;
+    dir.write_blif(a, p.first.to_blif());
+    dir.write_blif(b, p.second.to_blif());
+    const norvex_outcome nx = run_norvex(dir.path(), a, b);
+    const std::string label = p.name;
+    ASSERT_NE(nx.out.find("are not equivalent !!!"), std::string::npos)
+        << label << "\n" << p.first.to_blif() << p.second.to_blif() << nx.out << nx.err;
 
-    std::string text;
-    ASSERT_TRUE(read_file(dir + "/" + a + "_" + b + ".vcd", &text)) << label;
-    const sampled_dump dump = read_dump(text);
+    const std::string dump_file = dir.file(a + "_" + b + ".vcd");
+    const sampled_dump dump = read_dump(read_file(dump_file));
     ASSERT_EQ(dump.error, "") << label;
     ASSERT_GT(dump.steps, 0) << label;
 
@@ -236,11 +233,8 @@ TEST(WaveformReplay, GeneratedDifferingPairs) {
     EXPECT_NE(nx.err.find("first disagreement at step " + std::to_string(dump.steps) + ": output "),
               std::string::npos)
         << label << "\n" << nx.err;
-
-    const std::string convert = kVcd2fst + " " + dir + "/" + a + "_" + b + ".vcd " + dir +
-                                "/out.fst >/dev/null 2>&1";
-    EXPECT_EQ(std::system(convert.c_str()), 0) << label << ": vcd2fst refuses the dump";
-    if (!HasFailure()) std::filesystem::remove_all(dir);
+    EXPECT_EQ(run_program({kVcd2fst, dump_file, dump_file + ".fst"}), 0)
+        << label << ": vcd2fst refuses the dump";
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -18,9 +17,7 @@ const std::string kFixtures = WAVEFORM_FIXTURES;
 const std::string kExamples = NORVEX_EXAMPLES_DIR;
 
 bool converts_to_fst(const std::string& dump) {
-  const std::string command = std::string(VCD2FST_BINARY) + " " + dump + " " + dump +
-                              ".fst >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+  return run_program({VCD2FST_BINARY, dump, dump + ".fst"}) == 0;
 }
 
 std::string not_equivalent_text(const std::string& a, const std::string& b) {

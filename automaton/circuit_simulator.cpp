@@ -25,7 +25,8 @@ void circuit_simulator::settle(const std::vector<int>& inputs) {
   Bddexpressionwood* wood = automaton_->wood_associee();
   values_.assign(static_cast<std::size_t>(wood->Nb_bdd_vars()), kUnknown);
   const int s = automaton_->nb_state_vars();
-  for (int k = 0; k < s; ++k) values_[static_cast<std::size_t>(k)] = state_[static_cast<std::size_t>(k)];
+  for (int k = 0; k < s; ++k)
+    values_[static_cast<std::size_t>(k)] = state_[static_cast<std::size_t>(k)];
   for (int j = 0; j < automaton_->nb_inputs(); ++j) {
     const std::size_t at = static_cast<std::size_t>(2 * s + j);
     const std::size_t given = static_cast<std::size_t>(j);

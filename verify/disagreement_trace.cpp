@@ -96,8 +96,8 @@ disagreement_trace::disagreement_trace(b_automaton* composed, const FSM_context&
     }
     trace_step(simulate_first, first, input_values, &first_);
     trace_step(simulate_second, second, input_values, &second_);
-    equiv_.values.push_back(differences(static_cast<int>(equiv_.values.size()) + 1).empty() ? 1
-                                                                                            : 0);
+    const int step = static_cast<int>(equiv_.values.size()) + 1;
+    equiv_.values.push_back(differences(step).empty() ? 1 : 0);
   }
 }
 
@@ -120,8 +120,8 @@ std::string disagreement_trace::first_disagreement_line(const std::string& wavef
   const char* separator = ": ";
   for (const output_difference& d : differences(steps_)) {
     line += separator;
-    line += "output " + d.name + " is " + std::to_string(d.first) + " in " + first_.file +
-            " and " + std::to_string(d.second) + " in " + second_.file;
+    line += "output " + d.name + " is " + std::to_string(d.first) + " in " + first_.file + " and " +
+            std::to_string(d.second) + " in " + second_.file;
     separator = ", ";
   }
   if (!waveform_file.empty()) line += " (see " + waveform_file + ")";

@@ -13,7 +13,8 @@ const char kClockName[] = "clock";
 std::string stem(const std::string& file) {
   std::string name = file.substr(file.find_last_of('/') + 1);
   const std::string ending = ".blif";
-  if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+  if (name.size() > ending.size() &&
+      name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
     name.resize(name.size() - ending.size());
   return name;
 }
@@ -85,7 +86,8 @@ void vcd_writer::write(std::ostream& os) const {
   if (!clock_is_input) {
     std::set<std::string> taken = trace_.signal_names();
     taken.insert(trace_.equiv().name);
-    pair.vars.insert(pair.vars.begin(), {escaped(unused_name(kClockName, taken)), clock_code, nullptr});
+    pair.vars.insert(pair.vars.begin(),
+                     {escaped(unused_name(kClockName, taken)), clock_code, nullptr});
   }
 
   std::set<std::string> scope_names;
@@ -104,11 +106,12 @@ void vcd_writer::write(std::ostream& os) const {
     }
     scopes.push_back(scope);
   }
-  scopes.push_back({unused_name(kObserverScope, scope_names),
-                    {{escaped(trace_.equiv().name), code_of(next_code++), &trace_.equiv().values}}});
+  scopes.push_back(
+      {unused_name(kObserverScope, scope_names),
+       {{escaped(trace_.equiv().name), code_of(next_code++), &trace_.equiv().values}}});
 
-  os << "$comment first disagreement of " << trace_.first().file << " and "
-     << trace_.second().file << " at step " << trace_.steps() << " $end\n";
+  os << "$comment first disagreement of " << trace_.first().file << " and " << trace_.second().file
+     << " at step " << trace_.steps() << " $end\n";
   os << "$timescale 1ns $end\n";
   os << "$scope module " << escaped(pair.name) << " $end\n";
   auto declare = [&](const dumped_var& v) {
@@ -138,7 +141,8 @@ void vcd_writer::write(std::ostream& os) const {
     for (const dumped_var* v : valued) {
       const std::size_t at = static_cast<std::size_t>(step);
       const int value = at < v->values->size() ? (*v->values)[at] : 0;
-      const bool changed = step == 0 || (at - 1 < v->values->size() && (*v->values)[at - 1] != value);
+      const bool changed =
+          step == 0 || (at - 1 < v->values->size() && (*v->values)[at - 1] != value);
       if (changed) os << value << v->code << "\n";
     }
     if (step == 0) os << "$end\n";

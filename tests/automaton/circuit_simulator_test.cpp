@@ -32,9 +32,9 @@ TEST(CircuitSimulator, FollowsTheCounterThroughItsStates) {
     int count_before;  // q2 q1 q0 as a number
     int msb, top;
   };
-  const Row rows[] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {1, 3, 0, 0},
-                      {1, 4, 1, 0}, {1, 5, 1, 0}, {1, 6, 1, 0}, {0, 7, 1, 1}, {1, 7, 1, 1},
-                      {1, 0, 0, 0}};
+  const Row rows[] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0},
+                      {1, 3, 0, 0}, {1, 4, 1, 0}, {1, 5, 1, 0}, {1, 6, 1, 0},
+                      {0, 7, 1, 1}, {1, 7, 1, 1}, {1, 0, 0, 0}};
   int step = 0;
   for (const Row& row : rows) {
     ++step;
@@ -49,7 +49,8 @@ TEST(CircuitSimulator, FollowsTheCounterThroughItsStates) {
 
 TEST(CircuitSimulator, StartsFromTheInitialValues) {
   const blif_test::reading r = blif_test::read_blif(
-      ".model t\n.inputs a\n.outputs y\n.latch d q 1\n.names a q d\n01 1\n10 1\n.names q y\n1 1\n.end\n");
+      ".model t\n.inputs a\n.outputs y\n.latch d q 1\n.names a q d\n01 1\n10 1\n.names q y\n1 "
+      "1\n.end\n");
   ASSERT_EQ(r.result, 0) << r.err;
   circuit_simulator simulator(r.reader->automaton);
   EXPECT_EQ(simulator.state(), std::vector<int>{1});

@@ -57,15 +57,19 @@ sampled_dump read_dump(const std::string& text) {
       scopes.push_back(unescaped(name));
       skip_to_end();
     } else if (word == "$upscope") {
-      if (scopes.empty()) dump.error = "unbalanced $upscope";
-      else scopes.pop_back();
+      if (scopes.empty())
+        dump.error = "unbalanced $upscope";
+      else
+        scopes.pop_back();
       skip_to_end();
     } else if (word == "$var") {
       std::string kind, width, code, reference;
       in >> kind >> width >> code >> reference;
       if (width != "1") dump.error = "variable wider than one bit: " + reference;
-      if (scopes.empty()) dump.error = "variable outside any scope: " + reference;
-      else vars_of_code[code].push_back(scopes.back() + "/" + unescaped(reference));
+      if (scopes.empty())
+        dump.error = "variable outside any scope: " + reference;
+      else
+        vars_of_code[code].push_back(scopes.back() + "/" + unescaped(reference));
       skip_to_end();
     } else if (word == "$enddefinitions") {
       skip_to_end();
@@ -117,7 +121,8 @@ uint64_t input_bits(const seq_circuit& c, const std::map<std::string, int>& by_n
 // Number of steps of the shortest input sequence that makes a and b (same
 // inputs, both compiled) disagree; 0 when none does.
 int shortest_disagreement(const seq_circuit& a, const seq_circuit& b) {
-  std::vector<std::pair<std::vector<char>, std::vector<char>>> layer{{a.initial_state(), b.initial_state()}};
+  std::vector<std::pair<std::vector<char>, std::vector<char>>> layer{
+      {a.initial_state(), b.initial_state()}};
   std::unordered_set<std::string> seen;
   std::vector<char> oa, ob, na, nb;
   for (int depth = 1; !layer.empty(); ++depth) {
@@ -210,7 +215,8 @@ TEST(WaveformReplay, GeneratedDifferingPairs) {
     const norvex_outcome nx = run_norvex(dir.path(), a, b);
     const std::string label = p.name;
     ASSERT_NE(nx.out.find("are not equivalent !!!"), std::string::npos)
-        << label << "\n" << p.first.to_blif() << p.second.to_blif() << nx.out << nx.err;
+        << label << "\n"
+        << p.first.to_blif() << p.second.to_blif() << nx.out << nx.err;
 
     const std::string dump_file = dir.file(a + "_" + b + ".vcd");
     const sampled_dump dump = read_dump(read_file(dump_file));
@@ -223,8 +229,8 @@ TEST(WaveformReplay, GeneratedDifferingPairs) {
     replay(p.second, top, b, dump, label, &second_outputs);
     ASSERT_FALSE(HasFatalFailure()) << label;
     for (int step = 0; step < dump.steps; ++step) {
-      const bool differ = outputs_differ(p.first, first_outputs[static_cast<size_t>(step)], p.second,
-                                         second_outputs[static_cast<size_t>(step)]);
+      const bool differ = outputs_differ(p.first, first_outputs[static_cast<size_t>(step)],
+                                         p.second, second_outputs[static_cast<size_t>(step)]);
       EXPECT_EQ(differ, step == dump.steps - 1) << label << ": step " << step + 1;
       EXPECT_EQ(dump.values.at("observer/equiv")[static_cast<size_t>(step)], differ ? 0 : 1)
           << label << ": equiv at step " << step + 1;
@@ -232,7 +238,8 @@ TEST(WaveformReplay, GeneratedDifferingPairs) {
     EXPECT_EQ(dump.steps, shortest_disagreement(p.first, p.second)) << label;
     EXPECT_NE(nx.err.find("first disagreement at step " + std::to_string(dump.steps) + ": output "),
               std::string::npos)
-        << label << "\n" << nx.err;
+        << label << "\n"
+        << nx.err;
     EXPECT_EQ(run_program({kVcd2fst, dump_file, dump_file + ".fst"}), 0)
         << label << ": vcd2fst refuses the dump";
   }

@@ -3,7 +3,6 @@
 // names the disagreement and what happens when the dump cannot be written
 // are checked, and gtkwave's vcd2fst must convert every dump.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -29,7 +28,9 @@ std::string not_equivalent_text(const std::string& a, const std::string& b) {
 class Waveform : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.file(name); }
-  void write(const std::string& base, const std::string& text) const { dir_.write_blif(base, text); }
+  void write(const std::string& base, const std::string& text) const {
+    dir_.write_blif(base, text);
+  }
   norvex_outcome run(const std::string& a, const std::string& b) const {
     return run_norvex(dir_.path(), a, b);
   }
@@ -93,11 +94,11 @@ TEST_F(Waveform, NamesAreKeptApartAndEscaped) {
     std::string expected_line;  // a line the dump must hold
   };
   const Row rows[] = {
-      {"an input named clock",
-       ".model p\n.inputs clock\n.outputs y\n.names clock y\n1 1\n.end\n",
+      {"an input named clock", ".model p\n.inputs clock\n.outputs y\n.names clock y\n1 1\n.end\n",
        ".model q\n.inputs clock\n.outputs y\n.names y\n.end\n", "$var wire 1 ! clock_1 $end\n"},
       {"a latch named clock and a local named clock_1",
-       ".model p\n.inputs a\n.outputs y\n.latch d clock 1\n.names a d\n1 1\n.names clock clock_1\n1 1\n"
+       ".model p\n.inputs a\n.outputs y\n.latch d clock 1\n.names a d\n1 1\n.names clock "
+       "clock_1\n1 1\n"
        ".names clock_1 y\n1 1\n.end\n",
        ".model q\n.inputs a\n.outputs y\n.names y\n.end\n", "$var wire 1 ! clock_2 $end\n"},
       {"a name outside plain identifiers",

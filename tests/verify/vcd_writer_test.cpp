@@ -57,9 +57,9 @@ std::string dump_of(const disagreement_trace& trace, const std::vector<std::stri
 
 TEST(VcdWriter, EscapesWhatIsNoPlainIdentifier) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"q0", "q0"},           {"_x$1", "_x$1"},         {"count[3]", "\\count[3]"},
-      {"a.b", "\\a.b"},       {"3x", "\\3x"},           {"$x", "\\$x"},
-      {"a@1", "\\a@1"},       {"\\a", "\\\\a"},        {"", "\\"}};
+      {"q0", "q0"},     {"_x$1", "_x$1"}, {"count[3]", "\\count[3]"},
+      {"a.b", "\\a.b"}, {"3x", "\\3x"},   {"$x", "\\$x"},
+      {"a@1", "\\a@1"}, {"\\a", "\\\\a"}, {"", "\\"}};
   for (const auto& row : rows) EXPECT_EQ(vcd_writer::escaped(row.first), row.second) << row.first;
 }
 
@@ -103,8 +103,10 @@ TEST(VcdWriter, DrawsALatchControlInputAsTheClock) {
   };
   for (const Row& r : rows) {
     const std::string dump = dump_of(trace, r.controls);
-    for (const std::string& text : r.held) EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
-    for (const std::string& text : r.absent) EXPECT_EQ(dump.find(text), std::string::npos) << text << "\n" << dump;
+    for (const std::string& text : r.held)
+      EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+    for (const std::string& text : r.absent)
+      EXPECT_EQ(dump.find(text), std::string::npos) << text << "\n" << dump;
   }
 }
 

@@ -87,11 +87,12 @@ b_automaton* read_circuit(class_blif_parser& reader, const std::string& name, st
 
 // Writes the waveform of the first disagreement, a real execution of both
 // circuits along path, and names that disagreement on the standard error
-// stream. A waveform that cannot be written is reported and left out.
+// stream. An input named in latch_controls is drawn as the clock. A waveform
+// that cannot be written is reported and left out.
 void report_first_disagreement(const run_names& names, b_automaton* composed,
-                               const FSM_context& path, b_automaton* first, b_automaton* second) {
+                               const FSM_context& path, b_automaton* first, b_automaton* second,
+                               const std::vector<std::string>& latch_controls) {
   const disagreement_trace trace(composed, path, first, names.input1, second, names.input2);
-  const std::vector<std::string> latch_controls = {};
   const vcd_writer writer(trace, latch_controls);
   if (writer.write_file(names.waveform)) {
     std::cerr << trace.first_disagreement_line(names.waveform) << std::endl;
@@ -129,6 +130,8 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     return 1;
   }
 
+  const std::vector<std::string> latch_controls = {};
+
   b_automaton* composed = observateur_equivalence(first, second);
   kept_objects().push_back(composed);
   composed->sort();
@@ -156,7 +159,7 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
               << std::endl;
   } else {
-    report_first_disagreement(names, composed, first_bad_path, first, second);
+    report_first_disagreement(names, composed, first_bad_path, first, second, latch_controls);
     const std::string text = "File " + names.input1 + " and file " + names.input2 +
                              "\n\n     are not equivalent !!!\n\n" + " open file: " +
                              names.result + " for understanding ...";

@@ -14,8 +14,12 @@
 #include "blif/class_blif_parser.h"
 #include "driver/run_names.h"
 #include "ui/messages.h"
+#include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
+#include "verify/disagreement_trace.h"
 #include "verify/equiv_observer.h"
+#include "verify/vcd_writer.h"
+#include "verify/verify_messages.h"
 
 namespace {
 
@@ -68,6 +72,23 @@ b_automaton* read_circuit(class_blif_parser& reader, const std::string& name, st
   return reader.automaton;
 }
 
+// Writes the waveform of the first disagreement, a real execution of both
+// circuits along path, and names that disagreement on the standard error
+// stream. An input named in latch_controls is drawn as the clock. A waveform
+// that cannot be written is reported and left out.
+void report_first_disagreement(const run_names& names, b_automaton* composed,
+                               const FSM_context& path, b_automaton* first, b_automaton* second,
+                               const std::vector<std::string>& latch_controls) {
+  const disagreement_trace trace(composed, path, first, names.input1, second, names.input2);
+  const vcd_writer writer(trace, latch_controls);
+  if (writer.write_file(names.waveform)) {
+    std::cerr << trace.first_disagreement_line(names.waveform) << std::endl;
+  } else {
+    std::cerr << verify_messages::kCannotWriteWaveform << names.waveform << std::endl;
+    std::cerr << trace.first_disagreement_line("") << std::endl;
+  }
+}
+
 bool has_output(const b_automaton* automaton, const std::string& name) {
   const std::list<std::string> outputs = automaton->outputs_list();
   return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
@@ -96,6 +117,8 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     return 1;
   }
 
+  const std::vector<std::string> latch_controls = {};
+
   b_automaton* composed = observateur_equivalence(first, second);
   kept_objects().push_back(composed);
   composed->sort();
@@ -117,10 +140,13 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     std::exit(1);
   }
 
-  if (check_always_true_property(names.result, composed, composed->nb_outputs() - 1) != 0) {
+  FSM_context first_bad_path;
+  if (check_always_true_property(names.result, composed, composed->nb_outputs() - 1,
+                                 &first_bad_path) != 0) {
     std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
               << std::endl;
   } else {
+    report_first_disagreement(names, composed, first_bad_path, first, second, latch_controls);
     const std::string text = "File " + names.input1 + " and file " + names.input2 +
                              "\n\n     are not equivalent !!!\n\n" + " open file: " +
                              names.result + " for understanding ...";

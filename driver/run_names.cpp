@@ -45,5 +45,6 @@ run_names derive_names(const std::string& argument1, const std::string& argument
   n.output_stem = first.stem + "_" + own_name_of(second.stem);
   n.log = n.output_stem + ".log";
   n.result = n.output_stem + ".rst";
+  n.waveform = n.output_stem + ".vcd";
   return n;
 }

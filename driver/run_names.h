@@ -10,7 +10,7 @@ struct run_names {
   std::string input1, input2;
   // Folder of the first input, then the two files' own names joined by "_".
   std::string output_stem;
-  std::string log, result;
+  std::string log, result, waveform;
 };
 
 // Derives the names of a run from its two arguments. An argument names

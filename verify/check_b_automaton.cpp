@@ -23,7 +23,7 @@ const int kTableSize = kMaxNextStates + 1;
 }  // namespace
 
 int check_always_true_property(std::string result_file, b_automaton* automaton,
-                               int output_index) {
+                               int output_index, FSM_context* first_bad_path) {
   quenda_manager* m = automaton->manager_associe();
   // Successors are computed in date order.
   automaton->wood_associee()->compute_dates();
@@ -71,6 +71,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
         ++bad_cases;
+        if (bad_cases == 1 && first_bad_path != nullptr) *first_bad_path = path;
         // The path is written in one piece: print flushes every line.
         std::ostringstream block;
         block << "PATH: " << bad_cases << "\n";

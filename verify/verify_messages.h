@@ -12,6 +12,12 @@ extern const char* const kTooManyNextStates;
 // Standard error, followed by the file name: the result file cannot be
 // written; the check goes on without it.
 extern const char* const kCannotWriteResult;
+// Standard error, followed by the file name: the waveform of the first
+// disagreement cannot be written; the run goes on without it.
+extern const char* const kCannotWriteWaveform;
+// Standard error, followed by the step number and the differing outputs:
+// the first disagreement found.
+extern const char* const kFirstDisagreement;
 
 // Writes text and a newline to the standard error stream and ends the
 // process with status.

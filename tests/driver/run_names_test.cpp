@@ -43,6 +43,7 @@ TEST(RunNames, DeriveInputsAndOneStemForEveryOutput) {
     EXPECT_EQ(n.output_stem, r.stem) << label;
     EXPECT_EQ(n.log, r.stem + ".log") << label;
     EXPECT_EQ(n.result, r.stem + ".rst") << label;
+    EXPECT_EQ(n.waveform, r.stem + ".vcd") << label;
   }
 }
 

@@ -27,8 +27,11 @@
 #include "expr/Bddexpressionwood.h"
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
+#include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
+#include "verify/disagreement_trace.h"
 #include "verify/equiv_observer.h"
+#include "verify/vcd_writer.h"
 
 namespace {
 
@@ -109,10 +112,26 @@ void run_one(const uint8_t* data, size_t size) {
   keep(composed);
   const bool loops = !composed->sort().empty();
   if (composed->nb_outputs() != 1) return;  // outputs that cannot be paired
-  const int verdict = check_always_true_property("/dev/null", composed, 0);
+  FSM_context first_bad_path;
+  const int verdict = check_always_true_property("/dev/null", composed, 0, &first_bad_path);
   if (same && !loops && complete(a1) && verdict == 0) {
     std::fprintf(stderr, "a circuit was found not equivalent to itself\n");
     std::abort();
+  }
+  if (verdict != 0) return;
+
+  // The waveform of the first disagreement is a real run of both circuits:
+  // when every signal has a table, it disagrees at its last step only.
+  const disagreement_trace trace(composed, first_bad_path, a1, "a.blif", a2, "b.blif");
+  std::ostringstream dump;
+  vcd_writer(trace, {}).write(dump);
+  if (!loops && complete(a1) && complete(a2)) {
+    for (int step = 1; step <= trace.steps(); ++step) {
+      if (trace.differences(step).empty() == (step == trace.steps())) {
+        std::fprintf(stderr, "the waveform does not disagree at its last step only\n");
+        std::abort();
+      }
+    }
   }
 }
 

@@ -39,6 +39,10 @@ inline norvex_outcome run_norvex(const std::string& dir, const std::string& arg1
   return run_norvex(dir, std::vector<std::string>{arg1, arg2});
 }
 
+// Runs the program at argv[0] with the arguments that follow, its standard
+// streams discarded; returns its exit status, -1 when it did not exit.
+int run_program(const std::vector<std::string>& argv);
+
 // The whole file, bytes as stored; empty when it cannot be read.
 std::string read_file(const std::string& path);
 

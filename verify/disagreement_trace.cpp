@@ -81,6 +81,12 @@ disagreement_trace::disagreement_trace(b_automaton* composed, const FSM_context&
   equiv_.name = kEquivOutput;
 
   quenda_manager* m = composed->manager_associe();
+  // Inputs are found by their place in the composed layout (states, next
+  // states, then inputs): a name may also belong to one of the run's own
+  // signals, such as the observer's output.
+  std::map<std::string, long> composed_input_index;
+  for (int k = 0; k < composed->nb_inputs(); ++k)
+    composed_input_index.emplace(composed->nom_input(k), 2L * composed->nb_state_vars() + k);
   circuit_simulator simulate_first(first);
   circuit_simulator simulate_second(second);
   const std::vector<bdd> conditions = path.inputs();
@@ -89,7 +95,9 @@ disagreement_trace::disagreement_trace(b_automaton* composed, const FSM_context&
     const std::map<long, int> chosen = lowest_satisfying_assignment(m, condition);
     std::map<std::string, int> input_values;
     for (traced_signal& input : inputs_) {
-      const auto found = chosen.find(m->Index_var_by_name(input.name));
+      const auto place = composed_input_index.find(input.name);
+      const auto found =
+          place == composed_input_index.end() ? chosen.end() : chosen.find(place->second);
       const int value = found == chosen.end() ? 0 : found->second;
       input.values.push_back(value);
       input_values[input.name] = value;

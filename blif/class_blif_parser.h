@@ -3,19 +3,24 @@
 
 #include <istream>
 #include <list>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "blif/blifFlexLexer.h"
 
 class b_autom_dec;
 class b_automaton;
+struct blif_signal_sets;
 
 // Reader of BLIF files. For each file: preparse (declares every signal as a
 // variable of a new manager), point the scanner at the file with yyrestart,
 // then parse (converts the tables, records the initial values, builds the
-// automaton). One reader and one scanner serve every file of a run. The
+// automaton). One reader and one scanner serve every file of a run; the
+// scanner starts afresh on each file. The
 // reader owns none of what it points to, and its destructor releases
 // nothing: the record, the table and the automaton outlive it.
 class class_blif_parser {
@@ -32,13 +37,17 @@ public:
   class_blif_parser();
   ~class_blif_parser() = default;
 
-  // Scans the named file (or the stream) word by word and classifies its
-  // signals. Overlapping classes are reported (standard error stream and
-  // alert window) and leave ready at 0; otherwise ready becomes 1 and a new
-  // declaration record and initial-value table replace the old ones.
-  // Returns ready.
+  // Scans the named file (or the stream, named `file_name` in messages)
+  // and classifies its signals. Constructs outside a flat model, latches
+  // that are not edge-triggered on one control, and overlapping classes are
+  // reported (standard error stream and alert window) and leave ready at 0;
+  // otherwise ready becomes 1 and a new declaration record and initial-value
+  // table replace the old ones. A latch whose output is a primary output,
+  // or whose input is a primary input or output, a latch output or the input
+  // of another latch, gets a variable of its own, joined to the written
+  // signal by a buffer equation that build_automaton adds. Returns ready.
   int preparse(const std::string& file_name);
-  int preparse(std::istream& in);
+  int preparse(std::istream& in, const std::string& file_name = "");
 
   // Parses the scanner's input with the trace written to `trace` when
   // debug_level is 1. Returns 0 when the file was accepted (automaton then
@@ -67,13 +76,28 @@ public:
   void check_outputs(const std::list<std::string>& names);
   void check_latch(const std::string& next_state, const std::string& state);
 
+  // The control signal that the latches of the last preparsed file name;
+  // empty when they name none or "NIL".
+  std::string latch_control_name() const { return latch_control_; }
+
+  // The name as written in the file of a state variable: the reader names
+  // the variable of a latch output that is also a primary output
+  // "<output>#state", and the variable of a latch input that it buffers
+  // "<output>#next"; no written name holds "#", which starts a comment.
+  static std::string written_name(const std::string& variable_name);
+
 private:
   void check_table(const std::list<std::string>& names);
 
   long nb_initial_values_ = 0;
   std::set<std::string> undefinable_;  // inputs and latch outputs of the file
   std::set<std::string> defined_;      // signals defined by a table so far
-  std::set<std::string> inputs_, outputs_, states_, next_states_;  // as preparsed
+  std::set<std::string> inputs_, outputs_;  // as preparsed
+  std::set<std::string> latch_inputs_, latch_outputs_;  // as written
+  std::map<std::string, long> latch_slot_;  // written latch output -> state index
+  std::vector<std::pair<std::string, std::string>> buffers_;  // defined, read
+  std::string latch_control_;
+  bool check_latches(const blif_signal_sets& s, const std::string& file_name);
   std::string misread_;  // first name the grammar read in another role
   void check_names(const std::list<std::string>& names, const std::set<std::string>& declared);
 };

@@ -25,11 +25,6 @@ std::string inputs_outputs_overlap(const std::string& name) {
   return found_signal("PARSING ERROR: sets of inputs and outputs are not exclusive !", name);
 }
 
-std::string latch_inputs_overlap(const std::string& name) {
-  return found_signal(
-      "PARSING ERROR: sets of inputs-outputs and latch next variables are not exclusive !", name);
-}
-
 std::string latch_classes_overlap(const std::string& name) {
   return found_signal(
       "PARSING ERROR: latch variables are not exclusive with each other or with inputs and "
@@ -106,8 +101,10 @@ std::string second_control(const std::string& latch, const std::string& control,
 }
 
 std::string latches_without_initial_value(long count, const std::string& file) {
-  return "WARNING: " + std::to_string(count) + (count == 1 ? " latch" : " latches") +
-         " of file " + file + " give no initial value (2, 3 or none): they start at 0";
+  const bool one = count == 1;
+  return "WARNING: " + std::to_string(count) + (one ? " latch" : " latches") + " of file " + file +
+         (one ? " gives" : " give") + " no initial value (2, 3 or none): " +
+         (one ? "it starts" : "they start") + " at 0";
 }
 
 void report(const std::string& message) {

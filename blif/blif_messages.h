@@ -14,7 +14,6 @@ inline constexpr const char* kMemoryExhausted = "memory exhausted";
 
 // "Found Signal" reports of the preparse, one per offending name.
 std::string inputs_outputs_overlap(const std::string& name);
-std::string latch_inputs_overlap(const std::string& name);
 std::string latch_classes_overlap(const std::string& name);
 
 // Rejected tables; `defined` is the table's last name.

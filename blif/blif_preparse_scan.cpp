@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "blif/blifFlexLexer.h"
@@ -47,8 +46,11 @@ int words_after_end(const std::string& text) {
 
 blif_signal_sets blif_preparse_scan(std::istream& in) {
   blif_signal_sets sets;
-  std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // A read that fails part-way keeps what came before; the scanner of the
+  // parse meets the failure again and reports it.
+  std::ostringstream whole;
+  if (in) whole << in.rdbuf();
+  const std::string text = whole.str();
 
   std::istringstream tokens_in(text);
   discard_buffer discard;

@@ -234,6 +234,41 @@ TEST(CrosscheckNorvex, AgreesOnBenchmarkPairs) { expect_norvex_agrees(benchmark_
 
 TEST(CrosscheckNorvex, AgreesOnGeneratedPairs) { expect_norvex_agrees(generated_pairs()); }
 
+// Runs norvex and ABC's dsec on the two texts; both must give `expected`.
+void expect_norvex_and_dsec(const std::string& name, const std::string& first,
+                            const std::string& second, verdict expected) {
+  const std::string dir = make_scratch_dir("toolfiles");
+  ASSERT_TRUE(write_file(dir + "/one.blif", first) && write_file(dir + "/two.blif", second));
+  const tool_answer nx = run_norvex(kNorvex, dir, "one", "two");
+  EXPECT_EQ(nx.status, 0) << name << "\n" << nx.err;
+  EXPECT_EQ(verdict_name(nx.answer), verdict_name(expected)) << name << ": " << nx.note;
+  if (!kAbc.empty()) {
+    const tool_answer abc = run_abc_dsec(kAbc, dir, "one.blif", "two.blif");
+    EXPECT_EQ(verdict_name(abc.answer), verdict_name(expected)) << name << ": " << abc.note;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Latches in every role a written name can share, against the same circuit
+// with the buffers written out.
+TEST(CrosscheckToolFiles, LatchRolesReadAsWritten) {
+  const std::string roles =
+      ".model m\n.inputs a\n.outputs q y\n.latch a q 0\n.latch q r 1\n.latch w w 1\n"
+      ".latch y u 1\n.latch y v 0\n.names r u v w y\n1-1- 1\n---0 1\n.end\n";
+  const std::string buffered =
+      ".model h\n.inputs a\n.outputs q y\n.latch a0 q0 0\n.latch q1 r 1\n.latch w0 w 1\n"
+      ".latch y0 u 1\n.latch y1 v 0\n.names a a0\n1 1\n.names q0 q\n1 1\n.names q0 q1\n1 1\n"
+      ".names w w0\n1 1\n.names r u v w y\n1-1- 1\n---0 1\n.names y y0\n1 1\n"
+      ".names y y1\n1 1\n.end\n";
+  std::string late = roles;
+  late.replace(late.find(".latch a q 0"), 12, ".latch a q 1");
+  std::string stuck = roles;
+  stuck.replace(stuck.find(".latch w w 1"), 12, ".latch w w 0");
+  expect_norvex_and_dsec("roles", roles, buffered, verdict::equivalent);
+  expect_norvex_and_dsec("roles, output latch starting at 1", late, buffered, verdict::different);
+  expect_norvex_and_dsec("roles, own-input latch starting at 0", stuck, buffered, verdict::different);
+}
+
 // Files as Yosys and ABC write them (see tool_fixtures/make_fixtures.sh),
 // read by both checkers unchanged: norvex's verdict must be ABC dsec's.
 TEST(CrosscheckToolFiles, AgreeWithAbcDsec) {
@@ -264,20 +299,10 @@ TEST(CrosscheckToolFiles, AgreeWithAbcDsec) {
       {"s298_dc2", "../fixtures/s298_opt", verdict::equivalent},
   };
   for (const row& r : rows) {
-    const std::string dir = make_scratch_dir("toolfiles");
     std::string first, second;
     ASSERT_TRUE(read_file(kToolFixtures + "/" + r.first + ".blif", &first)) << r.first;
     ASSERT_TRUE(read_file(kToolFixtures + "/" + r.second + ".blif", &second)) << r.second;
-    ASSERT_TRUE(write_file(dir + "/one.blif", first) && write_file(dir + "/two.blif", second));
-    const std::string name = std::string(r.first) + " vs " + r.second;
-    const tool_answer nx = run_norvex(kNorvex, dir, "one", "two");
-    EXPECT_EQ(nx.status, 0) << name << "\n" << nx.err;
-    EXPECT_EQ(verdict_name(nx.answer), verdict_name(r.expected)) << name << ": " << nx.note;
-    if (!kAbc.empty()) {
-      const tool_answer abc = run_abc_dsec(kAbc, dir, "one.blif", "two.blif");
-      EXPECT_EQ(verdict_name(abc.answer), verdict_name(r.expected)) << name << ": " << abc.note;
-    }
-    std::filesystem::remove_all(dir);
+    expect_norvex_and_dsec(std::string(r.first) + " vs " + r.second, first, second, r.expected);
   }
 }
 

@@ -100,6 +100,13 @@ std::string second_control(const std::string& latch, const std::string& control,
          "\": norvex reads only latches on one control signal";
 }
 
+std::string location(const std::string& file, int line, const std::string& line_text,
+                     const std::string* unexpected) {
+  std::string text = file + ":" + std::to_string(line) + ": " + line_text;
+  if (unexpected != nullptr) text += "   (unexpected " + *unexpected + ")";
+  return text;
+}
+
 std::string latches_without_initial_value(long count, const std::string& file) {
   const bool one = count == 1;
   return "WARNING: " + std::to_string(count) + (one ? " latch" : " latches") + " of file " + file +

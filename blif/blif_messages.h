@@ -32,6 +32,12 @@ std::string level_sensitive_latch(const std::string& latch, const std::string& t
 std::string asynchronous_latch(const std::string& latch, const std::string& file, int line);
 std::string second_control(const std::string& latch, const std::string& control,
                            const std::string& first_control, const std::string& file, int line);
+// The line that follows a reader message: "<file>:<line>: <the line as
+// written>", then, when `unexpected` is given, what the grammar did not
+// expect there (a token's text in quotes, "end of line", "end of file").
+std::string location(const std::string& file, int line, const std::string& line_text,
+                     const std::string* unexpected = nullptr);
+
 // Warning line for `count` latches of `file` that give no initial value.
 std::string latches_without_initial_value(long count, const std::string& file);
 

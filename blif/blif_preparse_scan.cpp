@@ -77,8 +77,14 @@ blif_signal_sets blif_preparse_scan(std::istream& in) {
     if (where == kBeforeModel) continue;
     switch (token) {
       case TOKEN_inputs: where = kInputs; break;
-      case TOKEN_outputs: where = kOutputs; break;
-      case TOKEN_names: where = kHeader; break;
+      case TOKEN_outputs:
+        where = kOutputs;
+        if (sets.outputs_line == 0) sets.outputs_line = scanner.lineno();
+        break;
+      case TOKEN_names:
+        where = kHeader;
+        sets.table_lines.push_back(scanner.lineno());
+        break;
       case TOKEN_end: where = kOther; break;
       case TOKEN_latch:
         where = kLatchIn;
@@ -119,5 +125,6 @@ blif_signal_sets blif_preparse_scan(std::istream& in) {
 
   const int preparsing_lines = words_after_end(text);
   for (int i = 0; i < preparsing_lines; ++i) std::cerr << blif_messages::kPreparsing << std::endl;
+  sets.text = text;
   return sets;
 }

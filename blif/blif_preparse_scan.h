@@ -24,6 +24,9 @@ struct blif_signal_sets {
   std::set<std::string> outputs;
   std::vector<blif_latch_line> latches;  // file order; lines with two names
   std::set<std::string> table_names;     // every name of the ".names" lines
+  std::vector<int> table_lines;          // line of each ".names", file order
+  int outputs_line = 0;                  // line of ".outputs", 0 when none
+  std::string text;                      // the whole file as read
   // Constructs outside one flat model, in file order: the keyword as
   // written (a second ".model" included) and its line.
   std::vector<std::pair<std::string, int>> refused;

@@ -1,5 +1,6 @@
 #include "blif/class_blif_parser.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -49,40 +50,84 @@ bool class_blif_parser::check_latches(const blif_signal_sets& s, const std::stri
   for (const blif_latch_line& latch : s.latches) {
     const blif_latch_form& form = latch.form;
     if (form.type == "ah" || form.type == "al") {
-      blif_messages::report(
-          blif_messages::level_sensitive_latch(latch.output, form.type, file_name, form.line));
+      blif_messages::report(located(
+          blif_messages::level_sensitive_latch(latch.output, form.type, file_name, form.line),
+          form.line));
       return false;
     }
     if (form.type == "as") {
-      blif_messages::report(blif_messages::asynchronous_latch(latch.output, file_name, form.line));
+      blif_messages::report(
+          located(blif_messages::asynchronous_latch(latch.output, file_name, form.line), form.line));
       return false;
     }
     if (form.type.empty() || form.control == "NIL") continue;
     if (latch_control_.empty()) {
       latch_control_ = form.control;
     } else if (form.control != latch_control_) {
-      blif_messages::report(blif_messages::second_control(latch.output, form.control,
-                                                          latch_control_, file_name, form.line));
+      blif_messages::report(located(blif_messages::second_control(latch.output, form.control,
+                                                                  latch_control_, file_name,
+                                                                  form.line),
+                                    form.line));
       return false;
     }
   }
   return true;
 }
 
+std::string class_blif_parser::line_text(int line) const {
+  size_t start = 0;
+  for (int l = 1; l < line && start != std::string::npos; ++l) {
+    start = text_.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos || start > text_.size()) return "";
+  size_t end = text_.find('\n', start);
+  if (end == std::string::npos) end = text_.size();
+  if (end > start && text_[end - 1] == '\r') --end;
+  return text_.substr(start, end - start);
+}
+
+int class_blif_parser::last_line() const {
+  int lines = 1;
+  for (char c : text_) lines += c == '\n';
+  if (!text_.empty() && text_.back() == '\n') --lines;
+  return lines;
+}
+
+std::string class_blif_parser::located(const std::string& message, int line,
+                                       const std::string* unexpected) const {
+  if (line <= 0) return message;
+  line = std::min(line, last_line());
+  return message + "\n" + blif_messages::location(file_name_, line, line_text(line), unexpected);
+}
+
+void class_blif_parser::report_at_scanner(const std::string& message,
+                                          const std::string* unexpected) const {
+  int line = lexer != nullptr ? lexer->lineno() : 0;
+  // A run of line ends belongs to the line it ends.
+  if (lexer != nullptr && lexer->YYText() != nullptr)
+    for (const char* c = lexer->YYText(); *c != '\0'; ++c) line -= *c == '\n';
+  blif_messages::report(located(message, line, unexpected));
+}
+
 int class_blif_parser::preparse(std::istream& in, const std::string& file_name) {
   const blif_signal_sets s = blif_preparse_scan(in);
   ready = 0;
+  file_name_ = file_name;
+  text_ = s.text;
+  table_lines_ = s.table_lines;
+  tables_read_ = 0;
 
   if (!s.refused.empty()) {
     const auto& [keyword, line] = s.refused.front();
-    blif_messages::report(blif_messages::refused_construct(keyword, file_name, line));
+    blif_messages::report(located(blif_messages::refused_construct(keyword, file_name, line), line));
     return ready;
   }
 
   bool inputs_outputs_overlap = false;
   for (const std::string& name : s.inputs) {
     if (s.outputs.count(name)) {
-      blif_messages::report(blif_messages::inputs_outputs_overlap(name));
+      blif_messages::report(located(blif_messages::inputs_outputs_overlap(name), s.outputs_line));
       inputs_outputs_overlap = true;
     }
   }
@@ -91,13 +136,15 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   // Only a true second driver of a latch output is refused: a primary
   // input, or another latch.
   std::map<std::string, int> drivers;
-  for (const blif_latch_line& latch : s.latches) ++drivers[latch.output];
+  std::map<std::string, int> second_driver_line;  // a latch line, for the report
+  for (const blif_latch_line& latch : s.latches) {
+    if (++drivers[latch.output] > 1 || s.inputs.count(latch.output))
+      second_driver_line.insert({latch.output, latch.form.line});
+  }
   bool doubly_driven = false;
-  for (const auto& [name, count] : drivers) {
-    if (count > 1 || s.inputs.count(name)) {
-      blif_messages::report(blif_messages::latch_classes_overlap(name));
-      doubly_driven = true;
-    }
+  for (const auto& [name, line] : second_driver_line) {
+    blif_messages::report(located(blif_messages::latch_classes_overlap(name), line));
+    doubly_driven = true;
   }
   if (doubly_driven) return ready;
 
@@ -177,19 +224,26 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
   return result;
 }
 
-void class_blif_parser::check_table(const std::list<std::string>& names) {
+void class_blif_parser::check_table(const std::list<std::string>& names,
+                                    const std::list<std::list<int>>& rows) {
   const std::string& defined = names.back();
+  const int line = tables_read_ < table_lines_.size() ? table_lines_[tables_read_] : 0;
+  ++tables_read_;
   for (const std::string& name : names)
     if (declarations->ident_associe(name) < 0)
-      blif_messages::fatal(blif_messages::unknown_signal(name, defined));
-  if (defined_.count(defined)) blif_messages::fatal(blif_messages::defined_twice(defined));
+      blif_messages::fatal(located(blif_messages::unknown_signal(name, defined), line));
+  if (defined_.count(defined))
+    blif_messages::fatal(located(blif_messages::defined_twice(defined), line));
   if (undefinable_.count(defined))
-    blif_messages::fatal(blif_messages::defines_input_or_latch_output(defined));
+    blif_messages::fatal(located(blif_messages::defines_input_or_latch_output(defined), line));
+  for (const std::list<int>& row : rows)
+    if (row.size() > names.size())
+      blif_messages::fatal(located(blif_messages::row_too_long(defined), line));
 }
 
 void class_blif_parser::convert_table(const std::list<std::string>& names,
                                       const std::list<std::list<int>>& rows) {
-  check_table(names);
+  check_table(names, rows);
   class_equation_blif table;
   table.add_vars(names);
   table.add_pla(rows);
@@ -234,7 +288,10 @@ void class_blif_parser::check_latch(const std::string& next_state, const std::st
   check_names({state}, latch_outputs_);
 }
 
-void bliferror(const char* message) { blif_messages::report(message); }
+void bliferror(const char* message) {
+  if (pblif_parser != nullptr) pblif_parser->report_at_scanner(message, nullptr);
+  else blif_messages::report(message);
+}
 
 void blif_debuger_law(int group, int alternative, const std::string& text, int debug_level,
                       std::ostream* out) {

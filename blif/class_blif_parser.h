@@ -86,8 +86,22 @@ public:
   // "<output>#next"; no written name holds "#", which starts a comment.
   static std::string written_name(const std::string& variable_name);
 
+  // Reports `message` (see blif_messages::report) followed by the location
+  // of the scanner's current token in the file under parse; `unexpected`,
+  // when given, is the text of that token as the grammar met it.
+  void report_at_scanner(const std::string& message, const std::string* unexpected) const;
+
 private:
-  void check_table(const std::list<std::string>& names);
+  // message, then its location line when `line` is a line of the file.
+  std::string located(const std::string& message, int line,
+                      const std::string* unexpected = nullptr) const;
+  std::string line_text(int line) const;
+  int last_line() const;
+  std::string file_name_;
+  std::string text_;               // the file under reading
+  std::vector<int> table_lines_;   // line of each ".names"
+  size_t tables_read_ = 0;         // tables the grammar has handed over
+  void check_table(const std::list<std::string>& names, const std::list<std::list<int>>& rows);
 
   long nb_initial_values_ = 0;
   std::set<std::string> undefinable_;  // inputs and latch outputs of the file

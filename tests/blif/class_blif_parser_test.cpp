@@ -54,46 +54,55 @@ TEST(BlifPreparse, DeclaresVariablesInClassOrder) {
     EXPECT_EQ(q.reader->declarations->ident_associe(order[i]), static_cast<long>(i)) << order[i];
 }
 
+// Line `n` of `text`, without its line end.
+std::string line_of(const std::string& text, int n) {
+  std::istringstream in(text);
+  std::string line;
+  for (int i = 0; i < n; ++i) std::getline(in, line);
+  return line;
+}
+
 // Refused files: every report in order, ready 0, no declaration record.
 TEST(BlifPreparse, RefusedFilesAreReported) {
   using namespace blif_messages;
   struct row {
     const char* text;
-    std::vector<std::string> reports;
+    std::vector<std::pair<std::string, int>> reports;  // message, line
   };
   const row rows[] = {
       // Inputs and outputs overlap: the latch checks are skipped.
       {".model m\n.inputs b a c\n.outputs c a\n.latch a q 0\n.latch b q 0\n.end\n",
-       {inputs_outputs_overlap("a"), inputs_outputs_overlap("c")}},
+       {{inputs_outputs_overlap("a"), 3}, {inputs_outputs_overlap("c"), 3}}},
       // A latch output with a second driver, each name once, byte order.
-      {".model m\n.inputs q\n.latch d q 0\n.end\n", {latch_classes_overlap("q")}},
-      {".model m\n.latch a q 0\n.latch b q 1\n.end\n", {latch_classes_overlap("q")}},
+      {".model m\n.inputs q\n.latch d q 0\n.end\n", {{latch_classes_overlap("q"), 3}}},
+      {".model m\n.latch a q 0\n.latch b q 1\n.end\n", {{latch_classes_overlap("q"), 3}}},
       {".model m\n.inputs z\n.latch d z 0\n.latch d b 1\n.latch e b 1\n.end\n",
-       {latch_classes_overlap("b"), latch_classes_overlap("z")}},
+       {{latch_classes_overlap("b"), 5}, {latch_classes_overlap("z"), 3}}},
       // Latches that are not edge-triggered on one control: the first one.
       {".model m\n.inputs c\n.latch d q re c 0\n.latch e r ah c 0\n.latch f s as c 0\n.end\n",
-       {level_sensitive_latch("r", "ah", "t.blif", 4)}},
+       {{level_sensitive_latch("r", "ah", "t.blif", 4), 4}}},
       {".model m\n.inputs c\n.latch d q al c 1\n.end\n",
-       {level_sensitive_latch("q", "al", "t.blif", 3)}},
-      {".model m\n.inputs c\n.latch f s as c 0\n.end\n", {asynchronous_latch("s", "t.blif", 3)}},
+       {{level_sensitive_latch("q", "al", "t.blif", 3), 3}}},
+      {".model m\n.inputs c\n.latch f s as c 0\n.end\n", {{asynchronous_latch("s", "t.blif", 3), 3}}},
       {".model m\n.inputs c k\n.latch d q re NIL 0\n.latch e r re c 0\n.latch f s fe k 0\n.end\n",
-       {second_control("s", "k", "c", "t.blif", 5)}},
+       {{second_control("s", "k", "c", "t.blif", 5), 5}}},
       // Constructs outside one flat model: the first one, before any other
       // check.
       {".model m\n.inputs a\n.outputs a\n.subckt f x=a\n.end\n",
-       {refused_construct(".subckt", "t.blif", 4)}},
-      {".model m\n.gate and2 A=a\n.end\n", {refused_construct(".gate", "t.blif", 2)}},
-      {".model m\n.mlatch d q c 0\n.end\n", {refused_construct(".mlatch", "t.blif", 2)}},
-      {".model m\n.clock c\n.end\n", {refused_construct(".clock", "t.blif", 2)}},
-      {".model m\n.end\n.exdc\n.names y\n.end\n", {refused_construct(".exdc", "t.blif", 3)}},
-      {".search lib.blif\n.model m\n.end\n", {refused_construct(".search", "t.blif", 1)}},
-      {".model m\n.start_kiss\n.end\n", {refused_construct(".start_kiss", "t.blif", 2)}},
-      {".model m\n.end\n.model n\n.end\n", {refused_construct(".model", "t.blif", 3)}},
+       {{refused_construct(".subckt", "t.blif", 4), 4}}},
+      {".model m\n.gate and2 A=a\n.end\n", {{refused_construct(".gate", "t.blif", 2), 2}}},
+      {".model m\n.mlatch d q c 0\n.end\n", {{refused_construct(".mlatch", "t.blif", 2), 2}}},
+      {".model m\n.clock c\n.end\n", {{refused_construct(".clock", "t.blif", 2), 2}}},
+      {".model m\n.end\n.exdc\n.names y\n.end\n", {{refused_construct(".exdc", "t.blif", 3), 3}}},
+      {".search lib.blif\n.model m\n.end\n", {{refused_construct(".search", "t.blif", 1), 1}}},
+      {".model m\n.start_kiss\n.end\n", {{refused_construct(".start_kiss", "t.blif", 2), 2}}},
+      {".model m\n.end\n.model n\n.end\n", {{refused_construct(".model", "t.blif", 3), 3}}},
   };
   for (const row& r : rows) {
     const preparsed p = preparse_text(r.text, "t.blif");
     std::string expected;
-    for (const std::string& m : r.reports) expected += report_text(m);
+    for (const auto& [m, line] : r.reports)
+      expected += report_text(m + "\n" + location("t.blif", line, line_of(r.text, line)));
     std::string err = p.err;
     const std::string preparsing = "preparsing file ...\n";
     while (err.compare(0, preparsing.size(), preparsing) == 0) err.erase(0, preparsing.size());
@@ -181,21 +190,23 @@ TEST(BlifTables, ImpossibleTablesEndWithStatus1) {
   struct row {
     const char* text;
     std::string message;
+    int line;  // of the table, in the location line after the message
   };
   const row rows[] = {
-      {".model m\n.inputs a\n.names a y\n1 1\n.names a y\n0 1\n.end\n", defined_twice("y")},
-      {".model m\n.inputs a b\n.names b a\n1 1\n.end\n", defines_input_or_latch_output("a")},
+      {".model m\n.inputs a\n.names a y\n1 1\n.names a y\n0 1\n.end\n", defined_twice("y"), 5},
+      {".model m\n.inputs a b\n.names b a\n1 1\n.end\n", defines_input_or_latch_output("a"), 3},
       {".model m\n.inputs a\n.latch d q 0\n.names a q\n1 1\n.names a d\n1 1\n.end\n",
-       defines_input_or_latch_output("q")},
+       defines_input_or_latch_output("q"), 4},
       // A latch output that is also a primary output stays a latch output.
       {".model m\n.inputs a\n.outputs q\n.latch a q 0\n.names a q\n1 1\n.end\n",
-       defines_input_or_latch_output("q")},
-      {".model m\n.inputs a\n.names a y\n1 1 1\n.end\n", row_too_long("y")},
-      {".model m\n.inputs a b\n.names a b y\n11 1 # joined\n01 1\n.end\n", row_too_long("y")},
+       defines_input_or_latch_output("q"), 5},
+      {".model m\n.inputs a\n.names a y\n1 1 1\n.end\n", row_too_long("y"), 3},
+      {".model m\n.inputs a b\n.names a b y\n11 1 # joined\n01 1\n.end\n", row_too_long("y"), 3},
   };
   for (const row& r : rows) {
     EXPECT_EXIT(read_blif(r.text, 1, false), testing::ExitedWithCode(1),
-                regex_escape(r.message + "\n"))
+                regex_escape(r.message + "\n" +
+                             location("t.blif", r.line, line_of(r.text, r.line)) + "\n"))
         << r.text;
   }
 }

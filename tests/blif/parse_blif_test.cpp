@@ -91,36 +91,58 @@ TEST(BlifGrammar, SyntaxErrors) {
   struct row {
     const char* text;
     const char* message;
+    const char* where;  // the location line after it, file t.blif
   };
   const row rows[] = {
-      {".inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_model"},
-      {"", "unexpected $end, expecting TOKEN_model"},
-      {"\x01\x02", "unexpected $end, expecting TOKEN_model"},
-      {".model\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
-      {".model m\n.inputs\n.outputs y\n.end\n", "unexpected TOKEN_outputs, expecting TOKEN_ident"},
-      {".model m\n.latch\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
-      {".model m\n.names\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_ident"},
-      {".model m\n.latch d\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
+      {".inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_model",
+       "t.blif:1: .inputs a   (unexpected \".inputs\")"},
+      {"", "unexpected $end, expecting TOKEN_model",
+       "t.blif:1:    (unexpected end of file)"},
+      {"\x01\x02", "unexpected $end, expecting TOKEN_model",
+       "t.blif:1: \x01\x02   (unexpected end of file)"},
+      {".model\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident",
+       "t.blif:2: .end   (unexpected \".end\")"},
+      {".model m\n.inputs\n.outputs y\n.end\n", "unexpected TOKEN_outputs, expecting TOKEN_ident",
+       "t.blif:3: .outputs y   (unexpected \".outputs\")"},
+      {".model m\n.latch\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident",
+       "t.blif:3: .end   (unexpected \".end\")"},
+      {".model m\n.names\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_ident",
+       "t.blif:2: .names   (unexpected end of line)"},
+      {".model m\n.latch d\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident",
+       "t.blif:3: .end   (unexpected \".end\")"},
       // Latch words that are no type, control and value.
-      {".model m\n.latch d q xx 0\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE"},
-      {".model m\n.latch d q re\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ZERO or TOKEN_ONE"},
-      {".model m\n.latch d q 5\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
-      {".model m\n.latch d q 0 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.names a y # c\n1 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_NL"},
-      {".model m\n.names y\n1 .end\n", "unexpected TOKEN_end, expecting TOKEN_NL"},
-      {".model m\n.names y\n1", "unexpected $end, expecting TOKEN_NL"},
-      {".model m\n.names y\n1\n\n \n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.outputs y\n.inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.inputs a\n.inputs b\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.names y\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.end\nx\n", "unexpected TOKEN_ident, expecting $end"},
+      {".model m\n.latch d q xx 0\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE",
+       "t.blif:2: .latch d q xx 0   (unexpected \"xx\")"},
+      {".model m\n.latch d q re\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ZERO or TOKEN_ONE",
+       "t.blif:3: .end   (unexpected \".end\")"},
+      {".model m\n.latch d q 5\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE",
+       "t.blif:3: .names d   (unexpected \".names\")"},
+      {".model m\n.latch d q 0 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:2: .latch d q 0 1   (unexpected \"1\")"},
+      {".model m\n.names a y # c\n1 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_NL",
+       "t.blif:3: 1 1   (unexpected \"1\")"},
+      {".model m\n.names y\n1 .end\n", "unexpected TOKEN_end, expecting TOKEN_NL",
+       "t.blif:3: 1 .end   (unexpected \".end\")"},
+      {".model m\n.names y\n1", "unexpected $end, expecting TOKEN_NL",
+       "t.blif:3: 1   (unexpected end of file)"},
+      {".model m\n.names y\n1\n\n \n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:5:     (unexpected end of line)"},
+      {".model m\n.outputs y\n.inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:3: .inputs a   (unexpected \".inputs\")"},
+      {".model m\n.inputs a\n.inputs b\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:3: .inputs b   (unexpected \".inputs\")"},
+      {".model m\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:1: .model m   (unexpected end of file)"},
+      {".model m\n.names y\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:2: .names y   (unexpected end of file)"},
+      {".model m\n.end\nx\n", "unexpected TOKEN_ident, expecting $end",
+       "t.blif:3: x   (unexpected \"x\")"},
   };
   for (const row& r : rows) {
     const blif_test::reading got = read_blif(r.text);
     const std::string message = std::string("syntax error, ") + r.message;
     EXPECT_EQ(got.result, 1) << r.text;
-    EXPECT_NE(got.err.find(report_text(message)), std::string::npos)
+    EXPECT_NE(got.err.find(report_text(message + "\n" + r.where)), std::string::npos)
         << r.text << "\nstderr: " << got.err;
     // Only an error after ".end" comes after the automaton is built.
     EXPECT_EQ(got.reader->automaton != nullptr, message.find("$end\n") != std::string::npos ||

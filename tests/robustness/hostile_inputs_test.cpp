@@ -127,6 +127,9 @@ TEST(HostileInputs, ToolFormsAreRead) {
        kLate},
       {"no initial value",
        ".model h\n.inputs a b\n.outputs y\n.names a b n\n11 1\n.latch n y fe NIL\n.end\n", kLate},
+      // Each file is read afresh, whatever the other one left behind.
+      {"comment and empty line first", "# made by hand\n\n" + std::string(kReference), kReference},
+      {"open comment at the end", std::string(kReference) + "# no final line feed", kReference},
       {"timing directives",
        ".model h\n.inputs a b\n.outputs y\n.default_input_arrival 0 0\n.names a b y\n11 1\n"
        ".area 4\n.output_required y 1 \\\n 2\n.end\n",

@@ -61,15 +61,16 @@ public:
   // that cannot be what the file meant ends the process with status 1.
   void convert_table(const std::list<std::string>& names,
                      const std::list<std::list<int>>& rows);
-  // Records the initial value (0 or 1) of the latch whose output is
-  // state_name; a name that is no state variable stores nothing.
+  // Records the initial value (0 or 1) of the latch whose output is written
+  // state_name; a name that is no latch output stores nothing.
   void store_initial_value(const std::string& state_name, int value);
-  // Builds the automaton from the record and the initial values.
+  // Enters the buffers of the latch roles, then builds the automaton from
+  // the record and the initial values.
   void build_automaton();
   // The names of the .inputs and .outputs lines and of a latch as the
-  // grammar reads them must be the ones the preparse declared in that role;
-  // a name split or hidden by characters that belong to no name would
-  // otherwise be read as another circuit. The first name that is not is
+  // grammar reads them must be the ones the preparse found in that role; a
+  // file that changed between the two passes would otherwise be read as
+  // another circuit. The first name that is not is
   // kept, and build_automaton then ends the process with status 1, so that
   // a syntax error further on is still reported as such.
   void check_inputs(const std::list<std::string>& names);

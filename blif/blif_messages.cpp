@@ -25,11 +25,6 @@ std::string inputs_outputs_overlap(const std::string& name) {
   return found_signal("PARSING ERROR: sets of inputs and outputs are not exclusive !", name);
 }
 
-std::string latch_inputs_overlap(const std::string& name) {
-  return found_signal(
-      "PARSING ERROR: sets of inputs-outputs and latch next variables are not exclusive !", name);
-}
-
 std::string latch_classes_overlap(const std::string& name) {
   return found_signal(
       "PARSING ERROR: latch variables are not exclusive with each other or with inputs and "
@@ -61,8 +56,62 @@ void hold_trace(std::ostream* trace) {
 }
 
 std::string misread_name(const std::string& name) {
-  return "error in blif definition: signal \"" + name +
-         "\" is not declared as written (a name holds only letters, digits, \"_\" and \"@\")";
+  return "error in blif definition: signal \"" + name + "\" is not declared as written";
+}
+
+namespace {
+
+std::string where(const std::string& file, int line) {
+  return "file " + file + ", line " + std::to_string(line);
+}
+
+const char kOneModel[] =
+    "norvex reads one flat model of tables and latches";
+
+}  // namespace
+
+std::string refused_construct(const std::string& keyword, const std::string& file, int line) {
+  std::string text = "PARSING ERROR: \"" + keyword + "\" in " + where(file, line) + " is not read: ";
+  if (keyword == ".model") return text + kOneModel + ", and this is a second model";
+  text += kOneModel;
+  if (keyword == ".subckt" || keyword == ".gate")
+    text += "; to get a flat file from Yosys, run \"synth -flatten\" and \"dffunmap\" before "
+            "\"write_blif\"";
+  return text;
+}
+
+std::string level_sensitive_latch(const std::string& latch, const std::string& type,
+                                  const std::string& file, int line) {
+  return "PARSING ERROR: latch \"" + latch + "\" in " + where(file, line) +
+         " is level-sensitive (\"" + type +
+         "\"): norvex reads only latches that are edge-triggered (\"re\", \"fe\" or no type)";
+}
+
+std::string asynchronous_latch(const std::string& latch, const std::string& file, int line) {
+  return "PARSING ERROR: latch \"" + latch + "\" in " + where(file, line) +
+         " is asynchronous (\"as\"): norvex reads only latches that are edge-triggered "
+         "(\"re\", \"fe\" or no type)";
+}
+
+std::string second_control(const std::string& latch, const std::string& control,
+                           const std::string& first_control, const std::string& file, int line) {
+  return "PARSING ERROR: latch \"" + latch + "\" in " + where(file, line) + " is clocked by \"" +
+         control + "\" and an earlier latch by \"" + first_control +
+         "\": norvex reads only latches on one control signal";
+}
+
+std::string location(const std::string& file, int line, const std::string& line_text,
+                     const std::string* unexpected) {
+  std::string text = file + ":" + std::to_string(line) + ": " + line_text;
+  if (unexpected != nullptr) text += "   (unexpected " + *unexpected + ")";
+  return text;
+}
+
+std::string latches_without_initial_value(long count, const std::string& file) {
+  const bool one = count == 1;
+  return "WARNING: " + std::to_string(count) + (one ? " latch" : " latches") + " of file " + file +
+         (one ? " gives" : " give") + " no initial value (2, 3 or none): " +
+         (one ? "it starts" : "they start") + " at 0";
 }
 
 void report(const std::string& message) {

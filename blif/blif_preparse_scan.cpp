@@ -1,110 +1,130 @@
 #include "blif/blif_preparse_scan.h"
 
+#include <algorithm>
 #include <iostream>
+#include <sstream>
 
+#include "blif/blifFlexLexer.h"
 #include "blif/blif_messages.h"
+#include "blif/blif_tokens.h"
 
 namespace {
 
-enum preparse_state {
-  kStart = 0,
-  kModel = 1,
-  kInputs = 2,
-  kOutputs = 3,
-  kNames = 4,
-  kLatch = 5,
-  kEnd = 6
+// A stream buffer that drops everything: the preparse echoes nothing.
+class discard_buffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-enum keyword { kwModel, kwInputs, kwOutputs, kwNames, kwLatch, kwEnd, kwOther };
-
-keyword classify(const std::string& word) {
-  if (word == ".model") return kwModel;
-  if (word == ".inputs") return kwInputs;
-  if (word == ".outputs") return kwOutputs;
-  if (word == ".names") return kwNames;
-  if (word == ".latch") return kwLatch;
-  if (word == ".end") return kwEnd;
-  return kwOther;
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Keeps `word` unchanged when no further word is found, so that the last word
-// of the stream is handled once more by the step that meets the end.
-void read_word(std::istream& in, std::string& word) {
-  std::string next;
-  if (in >> next) word = next;
-}
-
-bool cube_like(const std::string& word) {
-  return !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-');
+// Lines "preparsing file ..." owed to the words after ".end": one per word
+// after the first whole word ".end" that follows a whole word ".model", and
+// one more when blanks follow the last word of the text.
+int words_after_end(const std::string& text) {
+  enum { kBeforeModel, kModel, kAfterEnd } where = kBeforeModel;
+  int lines = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && blank(text[i])) ++i;
+    if (i == text.size()) break;
+    const size_t start = i;
+    while (i < text.size() && !blank(text[i])) ++i;
+    const std::string word = text.substr(start, i - start);
+    if (where == kAfterEnd) ++lines;
+    else if (where == kBeforeModel && word == ".model") where = kModel;
+    else if (where == kModel && word == ".end") where = kAfterEnd;
+  }
+  if (where == kAfterEnd && !text.empty() && blank(text.back())) ++lines;
+  return lines;
 }
 
 }  // namespace
 
 blif_signal_sets blif_preparse_scan(std::istream& in) {
   blif_signal_sets sets;
-  preparse_state state = kStart;
-  std::string word;
-  // A failed stream never reaches its end: stop on failure as well.
-  while (!in.eof() && !in.fail()) {
-    read_word(in, word);
-    if (word == "\\") read_word(in, word);
-    const keyword kw = classify(word);
-    switch (state) {
-      case kStart:
-        if (kw == kwModel) state = kModel;
+  // A read that fails part-way keeps what came before; the scanner of the
+  // parse meets the failure again and reports it.
+  std::ostringstream whole;
+  if (in) whole << in.rdbuf();
+  const std::string text = whole.str();
+
+  std::istringstream tokens_in(text);
+  discard_buffer discard;
+  std::ostream echo(&discard);
+  blif_scan_notes notes;
+  blif_scan_notes* const previous_notes = lex_blif_notes;
+  lex_blif_notes = &notes;
+  blif_scanner_start_afresh();
+  blifFlexLexer scanner(&tokens_in, &echo);
+
+  enum { kBeforeModel, kModel, kInputs, kOutputs, kHeader, kRows, kLatchIn, kLatchOut, kOther }
+      where = kBeforeModel;
+  bool model_seen = false;
+  blif_latch_line latch;
+  size_t latch_keywords = 0;
+  std::vector<size_t> latch_keyword_of;  // per latch line, its ".latch" among the notes
+  for (int token = scanner.yylex(); token != 0; token = scanner.yylex()) {
+    if (token == TOKEN_model) {
+      if (model_seen) sets.refused.push_back({".model", scanner.lineno()});
+      model_seen = true;
+      where = kModel;
+      continue;
+    }
+    if (where == kBeforeModel) continue;
+    switch (token) {
+      case TOKEN_inputs: where = kInputs; break;
+      case TOKEN_outputs:
+        where = kOutputs;
+        if (sets.outputs_line == 0) sets.outputs_line = scanner.lineno();
         break;
-      case kModel:
-        if (kw == kwInputs) state = kInputs;
-        else if (kw == kwOutputs) state = kOutputs;
-        else if (kw == kwNames) state = kNames;
-        else if (kw == kwLatch) state = kLatch;
-        else if (kw == kwEnd) state = kEnd;
+      case TOKEN_names:
+        where = kHeader;
+        sets.table_lines.push_back(scanner.lineno());
         break;
-      case kInputs:
-        if (kw == kwOutputs) state = kOutputs;
-        else if (kw == kwNames) state = kNames;
-        else if (kw == kwLatch) state = kLatch;
-        else if (kw == kwEnd) state = kEnd;
-        else sets.inputs.insert(word);
+      case TOKEN_end: where = kOther; break;
+      case TOKEN_latch:
+        where = kLatchIn;
+        latch = blif_latch_line();
+        ++latch_keywords;
         break;
-      case kOutputs:
-        if (kw == kwNames) state = kNames;
-        else if (kw == kwLatch) state = kLatch;
-        else if (kw == kwEnd) state = kEnd;
-        else sets.outputs.insert(word);
+      case TOKEN_NL:
+        if (where == kHeader) where = kRows;
         break;
-      case kNames:
-        if (kw == kwNames) break;
-        if (kw == kwLatch) state = kLatch;
-        else if (kw == kwEnd) state = kEnd;
-        else if (!cube_like(word) && !sets.inputs.count(word) && !sets.outputs.count(word) &&
-                 !sets.states.count(word))
-          sets.locals.insert(word);
-        break;
-      case kLatch:
-        if (kw == kwNames) {
-          state = kNames;
-        } else if (kw == kwEnd) {
-          state = kEnd;
-        } else {
-          // The latch input, then its output and its initial value, taken as
-          // they come (a lone backslash is a word here).
-          sets.next_states.insert(word);
-          sets.next_state_list.push_back(word);
-          read_word(in, word);
-          sets.states.insert(word);
-          sets.state_list.push_back(word);
-          read_word(in, word);
-          state = kNames;
+      case TOKEN_ident: {
+        const std::string name = scanner.YYText();
+        if (where == kInputs) sets.inputs.insert(name);
+        else if (where == kOutputs) sets.outputs.insert(name);
+        else if (where == kHeader) sets.table_names.insert(name);
+        else if (where == kLatchIn) {
+          latch.input = name;
+          where = kLatchOut;
+        } else if (where == kLatchOut) {
+          latch.output = name;
+          sets.latches.push_back(latch);
+          latch_keyword_of.push_back(latch_keywords - 1);
+          where = kOther;
         }
         break;
-      case kEnd:
-        std::cerr << blif_messages::kPreparsing << std::endl;
-        break;
+      }
+      default: break;
     }
   }
-  for (const std::string& s : sets.states) sets.locals.erase(s);
-  for (const std::string& s : sets.next_states) sets.locals.erase(s);
+  lex_blif_notes = previous_notes;
+  // The words after the names are noted once the line is read.
+  for (size_t i = 0; i < sets.latches.size(); ++i)
+    if (latch_keyword_of[i] < notes.latches.size())
+      sets.latches[i].form = notes.latches[latch_keyword_of[i]];
+  for (const auto& refused : notes.refused) sets.refused.push_back(refused);
+  // Keep file order across the two sources of refusals.
+  std::stable_sort(sets.refused.begin(), sets.refused.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+
+  const int preparsing_lines = words_after_end(text);
+  for (int i = 0; i < preparsing_lines; ++i) std::cerr << blif_messages::kPreparsing << std::endl;
+  sets.text = text;
   return sets;
 }

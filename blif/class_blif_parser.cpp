@@ -1,5 +1,6 @@
 #include "blif/class_blif_parser.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -10,6 +11,8 @@
 #include "blif/blif_messages.h"
 #include "blif/blif_preparse_scan.h"
 #include "blif/class_equation_blif.h"
+#include "expr/Bddexpression.h"
+#include "expr/Bddexpressionwood.h"
 
 class_blif_parser* pblif_parser = nullptr;
 
@@ -26,72 +29,184 @@ class_blif_parser::class_blif_parser()
 
 int class_blif_parser::preparse(const std::string& file_name) {
   std::ifstream in(file_name);
-  return preparse(in);
+  return preparse(in, file_name);
 }
 
 namespace {
 
-// Names used twice in a list.
-std::set<std::string> repeated(const std::list<std::string>& names) {
-  std::map<std::string, int> count;
-  for (const std::string& n : names) ++count[n];
-  std::set<std::string> out;
-  for (const auto& [name, c] : count)
-    if (c > 1) out.insert(name);
-  return out;
-}
+const char kStateSuffix[] = "#state";
+const char kNextSuffix[] = "#next";
 
 }  // namespace
 
-int class_blif_parser::preparse(std::istream& in) {
+std::string class_blif_parser::written_name(const std::string& variable_name) {
+  return variable_name.substr(0, variable_name.find('#'));
+}
+
+// Reports the first latch that is not edge-triggered on the file's one
+// control; records that control. Returns false after a report.
+bool class_blif_parser::check_latches(const blif_signal_sets& s, const std::string& file_name) {
+  latch_control_.clear();
+  for (const blif_latch_line& latch : s.latches) {
+    const blif_latch_form& form = latch.form;
+    if (form.type == "ah" || form.type == "al") {
+      blif_messages::report(located(
+          blif_messages::level_sensitive_latch(latch.output, form.type, file_name, form.line),
+          form.line));
+      return false;
+    }
+    if (form.type == "as") {
+      blif_messages::report(
+          located(blif_messages::asynchronous_latch(latch.output, file_name, form.line), form.line));
+      return false;
+    }
+    if (form.type.empty() || form.control == "NIL") continue;
+    if (latch_control_.empty()) {
+      latch_control_ = form.control;
+    } else if (form.control != latch_control_) {
+      blif_messages::report(located(blif_messages::second_control(latch.output, form.control,
+                                                                  latch_control_, file_name,
+                                                                  form.line),
+                                    form.line));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string class_blif_parser::line_text(int line) const {
+  size_t start = 0;
+  for (int l = 1; l < line && start != std::string::npos; ++l) {
+    start = text_.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos || start > text_.size()) return "";
+  size_t end = text_.find('\n', start);
+  if (end == std::string::npos) end = text_.size();
+  if (end > start && text_[end - 1] == '\r') --end;
+  return text_.substr(start, end - start);
+}
+
+int class_blif_parser::last_line() const {
+  int lines = 1;
+  for (char c : text_) lines += c == '\n';
+  if (!text_.empty() && text_.back() == '\n') --lines;
+  return lines;
+}
+
+std::string class_blif_parser::located(const std::string& message, int line,
+                                       const std::string* unexpected) const {
+  if (line <= 0) return message;
+  line = std::min(line, last_line());
+  return message + "\n" + blif_messages::location(file_name_, line, line_text(line), unexpected);
+}
+
+void class_blif_parser::report_at_scanner(const std::string& message,
+                                          const std::string* unexpected) const {
+  int line = lexer != nullptr ? lexer->lineno() : 0;
+  // A run of line ends belongs to the line it ends.
+  if (lexer != nullptr && lexer->YYText() != nullptr)
+    for (const char* c = lexer->YYText(); *c != '\0'; ++c) line -= *c == '\n';
+  blif_messages::report(located(message, line, unexpected));
+}
+
+int class_blif_parser::preparse(std::istream& in, const std::string& file_name) {
   const blif_signal_sets s = blif_preparse_scan(in);
+  ready = 0;
+  file_name_ = file_name;
+  text_ = s.text;
+  table_lines_ = s.table_lines;
+  tables_read_ = 0;
+
+  if (!s.refused.empty()) {
+    const auto& [keyword, line] = s.refused.front();
+    blif_messages::report(located(blif_messages::refused_construct(keyword, file_name, line), line));
+    return ready;
+  }
 
   bool inputs_outputs_overlap = false;
   for (const std::string& name : s.inputs) {
     if (s.outputs.count(name)) {
-      blif_messages::report(blif_messages::inputs_outputs_overlap(name));
+      blif_messages::report(located(blif_messages::inputs_outputs_overlap(name), s.outputs_line));
       inputs_outputs_overlap = true;
     }
   }
-  if (inputs_outputs_overlap) {
-    ready = 0;
-    return ready;
+  if (inputs_outputs_overlap || !check_latches(s, file_name)) return ready;
+
+  // Only a true second driver of a latch output is refused: a primary
+  // input, or another latch.
+  std::map<std::string, int> drivers;
+  std::map<std::string, int> second_driver_line;  // a latch line, for the report
+  for (const blif_latch_line& latch : s.latches) {
+    if (++drivers[latch.output] > 1 || s.inputs.count(latch.output))
+      second_driver_line.insert({latch.output, latch.form.line});
   }
+  bool doubly_driven = false;
+  for (const auto& [name, line] : second_driver_line) {
+    blif_messages::report(located(blif_messages::latch_classes_overlap(name), line));
+    doubly_driven = true;
+  }
+  if (doubly_driven) return ready;
+
+  // One variable per role: a latch keeps the written names for its state
+  // and next-state variables unless that name already has another role;
+  // then it gets a name of its own, read through a buffer.
+  std::map<std::string, int> readers;  // latches reading each input
+  for (const blif_latch_line& latch : s.latches) ++readers[latch.input];
+  std::list<std::string> state_list, next_state_list;
+  std::set<std::string> state_set, next_state_set;
+  buffers_.clear();
+  latch_slot_.clear();
+  latch_inputs_.clear();
+  latch_outputs_.clear();
+  long slot = 0;
+  for (const blif_latch_line& latch : s.latches) {
+    std::string state = latch.output;
+    if (s.outputs.count(latch.output)) {
+      state = latch.output + kStateSuffix;
+      buffers_.push_back({latch.output, state});
+    }
+    std::string next = latch.input;
+    if (s.inputs.count(next) || s.outputs.count(next) || drivers.count(next) || readers[next] > 1) {
+      next = latch.output + kNextSuffix;
+      buffers_.push_back({next, latch.input});
+    }
+    state_list.push_back(state);
+    next_state_list.push_back(next);
+    state_set.insert(state);
+    next_state_set.insert(next);
+    latch_slot_[latch.output] = slot++;
+    latch_inputs_.insert(latch.input);
+    latch_outputs_.insert(latch.output);
+  }
+  // Every other name of a table or a latch input is a local.
+  std::set<std::string> locals;
+  auto add_local = [&](const std::string& name) {
+    if (!s.inputs.count(name) && !s.outputs.count(name) && !drivers.count(name) &&
+        !next_state_set.count(name))
+      locals.insert(name);
+  };
+  for (const std::string& name : s.table_names) add_local(name);
+  for (const blif_latch_line& latch : s.latches) add_local(latch.input);
 
   ready = 1;
-  for (const std::string& name : s.next_state_list) {
-    if (s.inputs.count(name) || s.outputs.count(name)) {
-      blif_messages::report(blif_messages::latch_inputs_overlap(name));
-      ready = 0;
-    }
-  }
-  if (!ready) return ready;
-
-  // A latch output must be nothing else, and each latch must have its own
-  // input and output: one variable cannot play two roles.
-  std::set<std::string> shared = repeated(s.state_list);
-  for (const std::string& name : repeated(s.next_state_list)) shared.insert(name);
-  for (const std::string& name : s.states)
-    if (s.inputs.count(name) || s.outputs.count(name) || s.next_states.count(name))
-      shared.insert(name);
-  for (const std::string& name : shared) {
-    blif_messages::report(blif_messages::latch_classes_overlap(name));
-    ready = 0;
-  }
-  if (!ready) return ready;
-
-  declarations = new b_autom_dec(s.state_list, s.next_state_list, s.inputs, s.outputs, s.locals);
-  nb_initial_values_ = static_cast<long>(s.states.size());
+  declarations = new b_autom_dec(state_list, next_state_list, s.inputs, s.outputs, locals);
+  nb_initial_values_ = static_cast<long>(state_list.size());
   // One slot per latch, 0 until the grammar stores the value.
-  initial_values = new int[s.states.size() + 1]();
+  initial_values = new int[state_list.size() + 1]();
   undefinable_ = s.inputs;
-  undefinable_.insert(s.states.begin(), s.states.end());
+  undefinable_.insert(latch_outputs_.begin(), latch_outputs_.end());
   defined_.clear();
   inputs_ = s.inputs;
   outputs_ = s.outputs;
-  states_ = s.states;
-  next_states_ = s.next_states;
   misread_.clear();
+
+  long without_initial_value = 0;
+  for (const blif_latch_line& latch : s.latches)
+    if (latch.form.init != '0' && latch.form.init != '1') ++without_initial_value;
+  if (without_initial_value > 0)
+    std::cerr << blif_messages::latches_without_initial_value(without_initial_value, file_name)
+              << std::endl;
   return ready;
 }
 
@@ -101,6 +216,7 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
   trace_stream = trace;
   debug_level = level;
   pblif_parser = this;
+  blif_scanner_start_afresh();
   blif_messages::hold_trace(trace);
   const int result = blifparse();
   if (trace != nullptr) trace->flush();
@@ -108,19 +224,26 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
   return result;
 }
 
-void class_blif_parser::check_table(const std::list<std::string>& names) {
+void class_blif_parser::check_table(const std::list<std::string>& names,
+                                    const std::list<std::list<int>>& rows) {
   const std::string& defined = names.back();
+  const int line = tables_read_ < table_lines_.size() ? table_lines_[tables_read_] : 0;
+  ++tables_read_;
   for (const std::string& name : names)
     if (declarations->ident_associe(name) < 0)
-      blif_messages::fatal(blif_messages::unknown_signal(name, defined));
-  if (defined_.count(defined)) blif_messages::fatal(blif_messages::defined_twice(defined));
+      blif_messages::fatal(located(blif_messages::unknown_signal(name, defined), line));
+  if (defined_.count(defined))
+    blif_messages::fatal(located(blif_messages::defined_twice(defined), line));
   if (undefinable_.count(defined))
-    blif_messages::fatal(blif_messages::defines_input_or_latch_output(defined));
+    blif_messages::fatal(located(blif_messages::defines_input_or_latch_output(defined), line));
+  for (const std::list<int>& row : rows)
+    if (row.size() > names.size())
+      blif_messages::fatal(located(blif_messages::row_too_long(defined), line));
 }
 
 void class_blif_parser::convert_table(const std::list<std::string>& names,
                                       const std::list<std::list<int>>& rows) {
-  check_table(names);
+  check_table(names, rows);
   class_equation_blif table;
   table.add_vars(names);
   table.add_pla(rows);
@@ -129,14 +252,18 @@ void class_blif_parser::convert_table(const std::list<std::string>& names,
 }
 
 void class_blif_parser::store_initial_value(const std::string& state_name, int value) {
-  const long index = declarations->ident_associe(state_name);
-  // State variables hold the first indexes, so the index is the slot.
-  if (index >= 0 && index < nb_initial_values_) initial_values[index] = value;
+  // State variables hold the first indexes, in latch order.
+  const auto slot = latch_slot_.find(state_name);
+  if (slot != latch_slot_.end() && slot->second < nb_initial_values_)
+    initial_values[slot->second] = value;
 }
 
 void class_blif_parser::build_automaton() {
   if (!misread_.empty()) blif_messages::fatal(blif_messages::misread_name(misread_));
   quenda_manager* m = declarations->manager_associe();
+  Bddexpressionwood* wood = declarations->wood_associee();
+  for (const auto& [defined, read] : buffers_)
+    new Bddexpression(defined, wood, m->Bdd_var_by_name(defined), m->Bdd_var_by_name(read), 0, 0);
   automaton = new b_automaton(declarations, initial_values, m->Bdd_one(), m->Bdd_zero());
   std::cerr << blif_messages::kParsingTerminated << std::endl;
   ready = 0;
@@ -157,11 +284,14 @@ void class_blif_parser::check_outputs(const std::list<std::string>& names) {
 }
 
 void class_blif_parser::check_latch(const std::string& next_state, const std::string& state) {
-  check_names({next_state}, next_states_);
-  check_names({state}, states_);
+  check_names({next_state}, latch_inputs_);
+  check_names({state}, latch_outputs_);
 }
 
-void bliferror(const char* message) { blif_messages::report(message); }
+void bliferror(const char* message) {
+  if (pblif_parser != nullptr) pblif_parser->report_at_scanner(message, nullptr);
+  else blif_messages::report(message);
+}
 
 void blif_debuger_law(int group, int alternative, const std::string& text, int debug_level,
                       std::ostream* out) {

@@ -3,19 +3,24 @@
 
 #include <istream>
 #include <list>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "blif/blifFlexLexer.h"
 
 class b_autom_dec;
 class b_automaton;
+struct blif_signal_sets;
 
 // Reader of BLIF files. For each file: preparse (declares every signal as a
 // variable of a new manager), point the scanner at the file with yyrestart,
 // then parse (converts the tables, records the initial values, builds the
-// automaton). One reader and one scanner serve every file of a run. The
+// automaton). One reader and one scanner serve every file of a run; the
+// scanner starts afresh on each file. The
 // reader owns none of what it points to, and its destructor releases
 // nothing: the record, the table and the automaton outlive it.
 class class_blif_parser {
@@ -32,13 +37,17 @@ public:
   class_blif_parser();
   ~class_blif_parser() = default;
 
-  // Scans the named file (or the stream) word by word and classifies its
-  // signals. Overlapping classes are reported (standard error stream and
-  // alert window) and leave ready at 0; otherwise ready becomes 1 and a new
-  // declaration record and initial-value table replace the old ones.
-  // Returns ready.
+  // Scans the named file (or the stream, named `file_name` in messages)
+  // and classifies its signals. Constructs outside a flat model, latches
+  // that are not edge-triggered on one control, and overlapping classes are
+  // reported (standard error stream and alert window) and leave ready at 0;
+  // otherwise ready becomes 1 and a new declaration record and initial-value
+  // table replace the old ones. A latch whose output is a primary output,
+  // or whose input is a primary input or output, a latch output or the input
+  // of another latch, gets a variable of its own, joined to the written
+  // signal by a buffer equation that build_automaton adds. Returns ready.
   int preparse(const std::string& file_name);
-  int preparse(std::istream& in);
+  int preparse(std::istream& in, const std::string& file_name = "");
 
   // Parses the scanner's input with the trace written to `trace` when
   // debug_level is 1. Returns 0 when the file was accepted (automaton then
@@ -52,28 +61,58 @@ public:
   // that cannot be what the file meant ends the process with status 1.
   void convert_table(const std::list<std::string>& names,
                      const std::list<std::list<int>>& rows);
-  // Records the initial value (0 or 1) of the latch whose output is
-  // state_name; a name that is no state variable stores nothing.
+  // Records the initial value (0 or 1) of the latch whose output is written
+  // state_name; a name that is no latch output stores nothing.
   void store_initial_value(const std::string& state_name, int value);
-  // Builds the automaton from the record and the initial values.
+  // Enters the buffers of the latch roles, then builds the automaton from
+  // the record and the initial values.
   void build_automaton();
   // The names of the .inputs and .outputs lines and of a latch as the
-  // grammar reads them must be the ones the preparse declared in that role;
-  // a name split or hidden by characters that belong to no name would
-  // otherwise be read as another circuit. The first name that is not is
+  // grammar reads them must be the ones the preparse found in that role; a
+  // file that changed between the two passes would otherwise be read as
+  // another circuit. The first name that is not is
   // kept, and build_automaton then ends the process with status 1, so that
   // a syntax error further on is still reported as such.
   void check_inputs(const std::list<std::string>& names);
   void check_outputs(const std::list<std::string>& names);
   void check_latch(const std::string& next_state, const std::string& state);
 
+  // The control signal that the latches of the last preparsed file name;
+  // empty when they name none or "NIL".
+  std::string latch_control_name() const { return latch_control_; }
+
+  // The name as written in the file of a state variable: the reader names
+  // the variable of a latch output that is also a primary output
+  // "<output>#state", and the variable of a latch input that it buffers
+  // "<output>#next"; no written name holds "#", which starts a comment.
+  static std::string written_name(const std::string& variable_name);
+
+  // Reports `message` (see blif_messages::report) followed by the location
+  // of the scanner's current token in the file under parse; `unexpected`,
+  // when given, is the text of that token as the grammar met it.
+  void report_at_scanner(const std::string& message, const std::string* unexpected) const;
+
 private:
-  void check_table(const std::list<std::string>& names);
+  // message, then its location line when `line` is a line of the file.
+  std::string located(const std::string& message, int line,
+                      const std::string* unexpected = nullptr) const;
+  std::string line_text(int line) const;
+  int last_line() const;
+  std::string file_name_;
+  std::string text_;               // the file under reading
+  std::vector<int> table_lines_;   // line of each ".names"
+  size_t tables_read_ = 0;         // tables the grammar has handed over
+  void check_table(const std::list<std::string>& names, const std::list<std::list<int>>& rows);
 
   long nb_initial_values_ = 0;
   std::set<std::string> undefinable_;  // inputs and latch outputs of the file
   std::set<std::string> defined_;      // signals defined by a table so far
-  std::set<std::string> inputs_, outputs_, states_, next_states_;  // as preparsed
+  std::set<std::string> inputs_, outputs_;  // as preparsed
+  std::set<std::string> latch_inputs_, latch_outputs_;  // as written
+  std::map<std::string, long> latch_slot_;  // written latch output -> state index
+  std::vector<std::pair<std::string, std::string>> buffers_;  // defined, read
+  std::string latch_control_;
+  bool check_latches(const blif_signal_sets& s, const std::string& file_name);
   std::string misread_;  // first name the grammar read in another role
   void check_names(const std::list<std::string>& names, const std::set<std::string>& declared);
 };

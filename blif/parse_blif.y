@@ -226,6 +226,11 @@ static int yyreport_syntax_error(const yypcontext_t* context) {
     message += i == 0 ? ", expecting " : " or ";
     message += token_name(expected[i]);
   }
-  bliferror(message.c_str());
+  // The text of the token, as the location line shows it.
+  const yysymbol_kind_t unexpected = yypcontext_token(context);
+  const std::string text = unexpected == YYSYMBOL_YYEOF    ? "end of file"
+                           : unexpected == YYSYMBOL_TOKEN_NL ? "end of line"
+                               : "\"" + std::string(pblif_parser->lexer->YYText()) + "\"";
+  pblif_parser->report_at_scanner(message, &text);
   return 0;
 }

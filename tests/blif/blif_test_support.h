@@ -63,7 +63,7 @@ inline reading read_blif(const std::string& text, int level = 1, bool capture = 
   std::istringstream pre(text);
   std::ostringstream trace;
   if (capture) testing::internal::CaptureStderr();
-  r.preparse_ready = r.reader->preparse(pre);
+  r.preparse_ready = r.reader->preparse(pre, "t.blif");
   r.reader->lexer->yyrestart(in);
   r.result = r.reader->parse(trace, level);
   if (capture) r.err = testing::internal::GetCapturedStderr();

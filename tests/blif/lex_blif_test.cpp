@@ -81,7 +81,10 @@ TEST(BlifScanner, TokenSequences) {
       // Continuation.
       {".names a \\\nb y\n11 1\n", ".names id:a id:b id:y NL 1 1 1 NL", ""},
       {".names a b y\n1\\\n1 1\n", ".names id:a id:b id:y NL 1 1 1 NL", ""},
-      {".inputs a \\\nb\n.names y\n", ".inputs id:a id:b NL .names id:y NL", ""},
+      // On every line, without touching the newline mode.
+      {".inputs a \\\nb\n.names y\n", ".inputs id:a id:b .names id:y NL", ""},
+      {".model m\\\n.inputs a\\ \\\n\n \\\nb\n.outputs y\n",
+       ".model id:m .inputs id:a\\ id:b .outputs id:y", ""},
       // Comments consume their line end without touching the mode.
       {"# c\n.model m # x\n.names a y # h\n1 1\n", ".model id:m .names id:a id:y 1 1 NL", ""},
       {".names a b y\n11 1 # c\n01 1\n", ".names id:a id:b id:y NL 1 1 1 0 1 1 NL", ""},
@@ -92,7 +95,26 @@ TEST(BlifScanner, TokenSequences) {
       {".models", ".model id:s", ""},
       {".mod", "id:mod", "."},
       {"x.names", "id:x .names", ""},
-      {".latch a b 2\n", ".latch id:a id:b", "2"},
+      // Latch words after the names give one value token.
+      {".latch a b 2\n", ".latch id:a id:b 0", ""},
+      {".latch a b 1 x\n", ".latch id:a id:b 1 id:x", ""},
+      {".latch d q re clk 1\n.end", ".latch id:d id:q 1 .end", ""},
+      {".latch d q fe NIL\n.end", ".latch id:d id:q 0 .end", ""},
+      {".latch d q # c\n.end", ".latch id:d id:q 0 .end", ""},
+      {".latch d q\n.end", ".latch id:d id:q 0 .end", ""},
+      {".latch d q\n1\n.end", ".latch id:d id:q 0 1 NL .end", ""},
+      {".latch d q", ".latch id:d id:q 0", ""},
+      {".latch d q re\n.end", ".latch id:d id:q .end", ""},
+      {".latch d q xx 1\n", ".latch id:d id:q id:xx 1", ""},
+      {".latch d q 5\n", ".latch id:d id:q", "5"},
+      // Names on declaration lines; the old words elsewhere.
+      {".names r[0] $0\\s[0:0] a.b x:y 3x \\z\n1[0] 1\n",
+       ".names id:r[0] id:$0\\s[0:0] id:a.b id:x:y id:3x id:\\z NL 1 0 1 NL", "[]"},
+      {".model top/b01 .x\x80y\n", ".model id:top/b01 id:x id:y", ".\x80"},
+      {".outputs x.names y", ".outputs id:x.names id:y", ""},
+      // Timing directives vanish; refused keywords read as before.
+      {".names a\n1\n.area 2 \\\n 3\n.delay a\n.end\n", ".names id:a NL 1 NL .end", ""},
+      {".gate x\n", "id:gate id:x", "."},
       {"1-0 1", "1 - 0 1", ""},
       {"a\rb", "id:a id:b", "\r"},
       {"\x80@x_1\xff$y:", "id:@x_1 id:y", "\x80\xff$:"},
@@ -112,24 +134,25 @@ TEST(BlifScanner, TokenSequences) {
   }
 }
 
-TEST(BlifScanner, RestartKeepsModeAndStartState) {
+// A restarted scanner reads the next file as if it were the only one,
+// whatever state the last one left it in.
+TEST(BlifScanner, StartsAfreshOnEveryFile) {
   std::ostringstream echo;
   std::istringstream first(".names y\n.end\n");
   lex_blif_newline_mode = 0;
   blifFlexLexer lexer(&first, &echo);
   EXPECT_EQ(drain(lexer), ".names id:y NL .end");
-  EXPECT_EQ(lex_blif_newline_mode, 1);
 
-  // The mode left by the first file makes a leading line end a token.
   std::istringstream second("\n.model m # open comment");
   lexer.yyrestart(&second);
-  EXPECT_EQ(drain(lexer), "NL .model id:m");
+  blif_scanner_start_afresh();
+  EXPECT_EQ(drain(lexer), ".model id:m");
+  EXPECT_EQ(lexer.lineno(), 2);
 
-  // The first file ended inside a comment: the next file's first line is
-  // comment text.
-  std::istringstream third(".model hidden\n.end\n");
+  std::istringstream third(".model shown\n.latch a b\n");
   lexer.yyrestart(&third);
-  EXPECT_EQ(drain(lexer), ".end");
+  blif_scanner_start_afresh();
+  EXPECT_EQ(drain(lexer), ".model id:shown .latch id:a id:b 0");
 }
 
 TEST(BlifScanner, StreamFailureEndsWithStatus2) {

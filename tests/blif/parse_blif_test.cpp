@@ -91,54 +91,64 @@ TEST(BlifGrammar, SyntaxErrors) {
   struct row {
     const char* text;
     const char* message;
+    const char* where;  // the location line after it, file t.blif
   };
   const row rows[] = {
-      {".inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_model"},
-      {"", "unexpected $end, expecting TOKEN_model"},
-      {"\x01\x02", "unexpected $end, expecting TOKEN_model"},
-      {".model\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
-      {".model m\n.inputs\n.outputs y\n.end\n", "unexpected TOKEN_outputs, expecting TOKEN_ident"},
-      {".model m\n.latch\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
-      {".model m\n.names\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_ident"},
-      {".model m\n.latch d\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident"},
-      {".model m\n.latch d q re clk 0\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE"},
-      {".model m\n.latch d q 2\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
-      {".model m\n.latch d q\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
-      {".model m\n.names a y # c\n1 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_NL"},
-      {".model m\n.names y\n1 .end\n", "unexpected TOKEN_end, expecting TOKEN_NL"},
-      {".model m\n.names y\n1", "unexpected $end, expecting TOKEN_NL"},
-      {".model m\n.names y\n1\n\n \n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model top.v\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.outputs y\n.inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.inputs a\n.inputs b\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.subckt f a=b\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.inputs a \\\nb\n.names a y\n1 1\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.names y\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
-      {".model m\n.end\nx\n", "unexpected TOKEN_ident, expecting $end"},
+      {".inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_model",
+       "t.blif:1: .inputs a   (unexpected \".inputs\")"},
+      {"", "unexpected $end, expecting TOKEN_model",
+       "t.blif:1:    (unexpected end of file)"},
+      {"\x01\x02", "unexpected $end, expecting TOKEN_model",
+       "t.blif:1: \x01\x02   (unexpected end of file)"},
+      {".model\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident",
+       "t.blif:2: .end   (unexpected \".end\")"},
+      {".model m\n.inputs\n.outputs y\n.end\n", "unexpected TOKEN_outputs, expecting TOKEN_ident",
+       "t.blif:3: .outputs y   (unexpected \".outputs\")"},
+      {".model m\n.latch\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident",
+       "t.blif:3: .end   (unexpected \".end\")"},
+      {".model m\n.names\n.end\n", "unexpected TOKEN_NL, expecting TOKEN_ident",
+       "t.blif:2: .names   (unexpected end of line)"},
+      {".model m\n.latch d\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ident",
+       "t.blif:3: .end   (unexpected \".end\")"},
+      // Latch words that are no type, control and value.
+      {".model m\n.latch d q xx 0\n.end\n", "unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE",
+       "t.blif:2: .latch d q xx 0   (unexpected \"xx\")"},
+      {".model m\n.latch d q re\n.end\n", "unexpected TOKEN_end, expecting TOKEN_ZERO or TOKEN_ONE",
+       "t.blif:3: .end   (unexpected \".end\")"},
+      {".model m\n.latch d q 5\n.names d\n.end\n", "unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE",
+       "t.blif:3: .names d   (unexpected \".names\")"},
+      {".model m\n.latch d q 0 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:2: .latch d q 0 1   (unexpected \"1\")"},
+      {".model m\n.names a y # c\n1 1\n.end\n", "unexpected TOKEN_ONE, expecting TOKEN_NL",
+       "t.blif:3: 1 1   (unexpected \"1\")"},
+      {".model m\n.names y\n1 .end\n", "unexpected TOKEN_end, expecting TOKEN_NL",
+       "t.blif:3: 1 .end   (unexpected \".end\")"},
+      {".model m\n.names y\n1", "unexpected $end, expecting TOKEN_NL",
+       "t.blif:3: 1   (unexpected end of file)"},
+      {".model m\n.names y\n1\n\n \n.end\n", "unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:5:     (unexpected end of line)"},
+      {".model m\n.outputs y\n.inputs a\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:3: .inputs a   (unexpected \".inputs\")"},
+      {".model m\n.inputs a\n.inputs b\n.end\n", "unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:3: .inputs b   (unexpected \".inputs\")"},
+      {".model m\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:1: .model m   (unexpected end of file)"},
+      {".model m\n.names y\n", "unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
+       "t.blif:2: .names y   (unexpected end of file)"},
+      {".model m\n.end\nx\n", "unexpected TOKEN_ident, expecting $end",
+       "t.blif:3: x   (unexpected \"x\")"},
   };
   for (const row& r : rows) {
     const blif_test::reading got = read_blif(r.text);
     const std::string message = std::string("syntax error, ") + r.message;
     EXPECT_EQ(got.result, 1) << r.text;
-    EXPECT_NE(got.err.find(report_text(message)), std::string::npos)
+    EXPECT_NE(got.err.find(report_text(message + "\n" + r.where)), std::string::npos)
         << r.text << "\nstderr: " << got.err;
     // Only an error after ".end" comes after the automaton is built.
     EXPECT_EQ(got.reader->automaton != nullptr, message.find("$end\n") != std::string::npos ||
                                                     message.find("expecting $end") != std::string::npos)
         << r.text;
   }
-}
-
-TEST(BlifGrammar, ModelAfterEndBuildsTheAutomatonThenFails) {
-  const blif_test::reading r = read_blif(".model m\n.inputs a\n.end\n.model n\n");
-  EXPECT_EQ(r.result, 1);
-  EXPECT_NE(r.reader->automaton, nullptr);
-  const std::string terminated = "parsing terminated ...\n";
-  const size_t at = r.err.find(terminated);
-  ASSERT_NE(at, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(at + terminated.size()),
-            report_text("syntax error, unexpected TOKEN_model, expecting $end"));
 }
 
 TEST(BlifGrammar, TablesAndInitialValues) {
@@ -183,31 +193,35 @@ TEST(BlifGrammar, TablesAndInitialValues) {
   EXPECT_EQ(aut->invariant(), m->Bdd_zero());
 }
 
-// One reader and one scanner read two files; the newline mode left by the
-// first (1 after ".end" and a line feed) applies at the start of the second.
-TEST(BlifGrammar, SecondFileWithTheSameReader) {
-  std::istringstream first(".model a\n.inputs x\n.names x y\n1 1\n.end\n");
-  std::istringstream second("\n.model b\n.end\n");
-  std::istringstream second_again("\n.model b\n.end\n");
-  std::ostringstream echo, trace;
-  lex_blif_newline_mode = 0;
-  class_blif_parser reader;
-  reader.lexer = new blifFlexLexer(&first, &echo);
-  testing::internal::CaptureStderr();
-  std::istringstream pre1(first.str());
-  reader.preparse(pre1);
-  reader.lexer->yyrestart(&first);
-  const int r1 = reader.parse(trace, 1);
-  b_automaton* a1 = reader.automaton;
-  reader.preparse(second_again);
-  reader.lexer->yyrestart(&second);
-  const int r2 = reader.parse(trace, 1);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(r1, 0);
-  EXPECT_EQ(r2, 1);
-  EXPECT_NE(err.find("syntax error, unexpected TOKEN_NL, expecting TOKEN_model"),
-            std::string::npos) << err;
-  EXPECT_EQ(reader.automaton, a1);
+// One reader and one scanner read two files; each is read as if it were the
+// only one, so the order of the files changes nothing.
+TEST(BlifGrammar, EachFileReadAfresh) {
+  const std::string plain = ".model a\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n";
+  const std::string comment_first = "# made by hand\n\n.model b\n.inputs x\n.outputs y\n"
+                                    ".names x y\n1 1\n.end\n";
+  const std::string open_comment = ".model c\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n# end";
+  const std::pair<std::string, std::string> orders[] = {
+      {plain, comment_first}, {comment_first, plain}, {open_comment, plain}, {plain, open_comment}};
+  for (const auto& [first_text, second_text] : orders) {
+    std::istringstream first(first_text), second(second_text);
+    std::istringstream pre1(first_text), pre2(second_text);
+    std::ostringstream echo, trace1, trace2;
+    class_blif_parser reader;
+    reader.lexer = new blifFlexLexer(&first, &echo);
+    testing::internal::CaptureStderr();
+    reader.preparse(pre1);
+    reader.lexer->yyrestart(&first);
+    const int r1 = reader.parse(trace1, 1);
+    b_automaton* a1 = reader.automaton;
+    reader.preparse(pre2);
+    reader.lexer->yyrestart(&second);
+    const int r2 = reader.parse(trace2, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r1, 0) << first_text << err;
+    EXPECT_EQ(r2, 0) << second_text << err;
+    EXPECT_NE(reader.automaton, a1);
+    EXPECT_EQ(trace2.str(), read_blif(second_text).trace);
+  }
 }
 
 // The trace is complete in the log file when a table error ends the process.
@@ -261,10 +275,14 @@ TEST(BlifGrammar, Fixtures) {
   EXPECT_EQ(onehot.reader->automaton->valeur_initiale_state_var(0), 1);
 
   EXPECT_EQ(read_blif(fixture("syntax_error.blif")).result, 1);
+  // A latch output that is a primary output, and a name with brackets.
+  for (const char* name : {"latch_output_is_output.blif", "bracket_name.blif"}) {
+    const blif_test::reading r = read_blif(fixture(name));
+    EXPECT_EQ(r.result, 0) << name << r.err;
+    EXPECT_EQ(r.echo, "") << name;
+  }
   const std::pair<const char*, std::string> fatal[] = {
       {"inputs_outputs_overlap.blif", blif_messages::inputs_outputs_overlap("y")},
-      {"latch_output_is_output.blif", blif_messages::latch_classes_overlap("q")},
-      {"split_name.blif", blif_messages::unknown_signal("x", "y")},
   };
   for (const auto& [name, message] : fatal)
     EXPECT_EXIT(read_blif(fixture(name), 1, false), testing::ExitedWithCode(1),

@@ -16,6 +16,7 @@ namespace {
 const std::string kNorvex = NORVEX_BINARY;
 const std::string kAbc = ABC_BINARY;
 const std::string kFixtures = CROSSCHECK_FIXTURES;
+const std::string kToolFixtures = CROSSCHECK_TOOL_FIXTURES;
 
 struct circuit_pair {
   std::string name;
@@ -232,5 +233,94 @@ TEST(CrosscheckAbc, AgreesOnBenchmarkPairs) {
 TEST(CrosscheckNorvex, AgreesOnBenchmarkPairs) { expect_norvex_agrees(benchmark_pairs()); }
 
 TEST(CrosscheckNorvex, AgreesOnGeneratedPairs) { expect_norvex_agrees(generated_pairs()); }
+
+// Runs norvex and ABC's dsec on the two texts; both must give `expected`.
+void expect_norvex_and_dsec(const std::string& name, const std::string& first,
+                            const std::string& second, verdict expected) {
+  const std::string dir = make_scratch_dir("toolfiles");
+  ASSERT_TRUE(write_file(dir + "/one.blif", first) && write_file(dir + "/two.blif", second));
+  const tool_answer nx = run_norvex(kNorvex, dir, "one", "two");
+  EXPECT_EQ(nx.status, 0) << name << "\n" << nx.err;
+  EXPECT_EQ(verdict_name(nx.answer), verdict_name(expected)) << name << ": " << nx.note;
+  if (!kAbc.empty()) {
+    const tool_answer abc = run_abc_dsec(kAbc, dir, "one.blif", "two.blif");
+    EXPECT_EQ(verdict_name(abc.answer), verdict_name(expected)) << name << ": " << abc.note;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Latches in every role a written name can share, against the same circuit
+// with the buffers written out.
+TEST(CrosscheckToolFiles, LatchRolesReadAsWritten) {
+  const std::string roles =
+      ".model m\n.inputs a\n.outputs q y\n.latch a q 0\n.latch q r 1\n.latch w w 1\n"
+      ".latch y u 1\n.latch y v 0\n.names r u v w y\n1-1- 1\n---0 1\n.end\n";
+  const std::string buffered =
+      ".model h\n.inputs a\n.outputs q y\n.latch a0 q0 0\n.latch q1 r 1\n.latch w0 w 1\n"
+      ".latch y0 u 1\n.latch y1 v 0\n.names a a0\n1 1\n.names q0 q\n1 1\n.names q0 q1\n1 1\n"
+      ".names w w0\n1 1\n.names r u v w y\n1-1- 1\n---0 1\n.names y y0\n1 1\n"
+      ".names y y1\n1 1\n.end\n";
+  std::string late = roles;
+  late.replace(late.find(".latch a q 0"), 12, ".latch a q 1");
+  std::string stuck = roles;
+  stuck.replace(stuck.find(".latch w w 1"), 12, ".latch w w 0");
+  expect_norvex_and_dsec("roles", roles, buffered, verdict::equivalent);
+  expect_norvex_and_dsec("roles, output latch starting at 1", late, buffered, verdict::different);
+  expect_norvex_and_dsec("roles, own-input latch starting at 0", stuck, buffered, verdict::different);
+}
+
+// Files as Yosys and ABC write them (see tool_fixtures/make_fixtures.sh),
+// read by both checkers unchanged: norvex's verdict must be ABC dsec's.
+TEST(CrosscheckToolFiles, AgreeWithAbcDsec) {
+  struct row {
+    const char* first;
+    const char* second;
+    verdict expected;
+  };
+  const row rows[] = {
+      // Yosys: binary and Gray state, registered and combinational outputs,
+      // with and without initial values, and a counter that wraps early.
+      {"cnt_bin_init", "cnt_gray_init", verdict::equivalent},
+      {"cnt_bin_noinit", "cnt_gray_noinit", verdict::equivalent},
+      {"cnt_bin_init", "cnt_gray_noinit", verdict::equivalent},
+      {"cnt_bin_init", "cnt_early_init", verdict::different},
+      {"cnt_gray_noinit", "cnt_early_noinit", verdict::different},
+      {"det_reg_init", "det_comb_init", verdict::equivalent},
+      {"det_reg_noinit", "det_comb_noinit", verdict::equivalent},
+      // ABC: .bench sources written raw and after strash; dc2, and against
+      // the subset originals.
+      {"s27_abc", "s27_dc2", verdict::equivalent},
+      {"s298_abc", "s298_dc2", verdict::equivalent},
+      {"s1488_abc", "s1488_dc2", verdict::equivalent},
+      {"b01_abc", "b01_dc2", verdict::equivalent},
+      {"b02_abc", "b02_dc2", verdict::equivalent},
+      {"b06_abc", "b06_dc2", verdict::equivalent},
+      {"s27_abc", "../fixtures/s27_ret", verdict::equivalent},
+      {"s298_dc2", "../fixtures/s298_opt", verdict::equivalent},
+  };
+  for (const row& r : rows) {
+    std::string first, second;
+    ASSERT_TRUE(read_file(kToolFixtures + "/" + r.first + ".blif", &first)) << r.first;
+    ASSERT_TRUE(read_file(kToolFixtures + "/" + r.second + ".blif", &second)) << r.second;
+    expect_norvex_and_dsec(std::string(r.first) + " vs " + r.second, first, second, r.expected);
+  }
+}
+
+// A latch without initial value is named in one warning line per file.
+TEST(CrosscheckToolFiles, OneWarningPerFileForLatchesWithoutInitialValue) {
+  const std::string dir = make_scratch_dir("toolfiles");
+  std::string text;
+  ASSERT_TRUE(read_file(kToolFixtures + "/cnt_bin_noinit.blif", &text));
+  ASSERT_TRUE(write_file(dir + "/a.blif", text) && write_file(dir + "/b.blif", text));
+  const tool_answer nx = run_norvex(kNorvex, dir, "a", "b");
+  EXPECT_EQ(nx.err,
+            "preparsing file ...\n"
+            "WARNING: 3 latches of file a.blif give no initial value (2, 3 or none): they start at 0\n"
+            "parsing terminated ...\n"
+            "preparsing file ...\n"
+            "WARNING: 3 latches of file b.blif give no initial value (2, 3 or none): they start at 0\n"
+            "parsing terminated ...\n");
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace

@@ -108,3 +108,16 @@ tool_answer run_abc(const std::string& abc, const std::string& dir, const std::s
     a.note = "ABC gave no verdict";
   return a;
 }
+
+tool_answer run_abc_dsec(const std::string& abc, const std::string& dir, const std::string& file1,
+                         const std::string& file2) {
+  tool_answer a;
+  run_in(dir, "timeout 60 " + quoted(abc) + " -c " + quoted("dsec " + file1 + " " + file2), "dsec", &a);
+  const bool same = a.out.find("Networks are equivalent") != std::string::npos;
+  const bool differ = a.out.find("Networks are NOT EQUIVALENT") != std::string::npos;
+  if (a.status == 0 && same != differ)
+    a.answer = same ? verdict::equivalent : verdict::different;
+  else
+    a.note = "ABC's dsec gave no verdict";
+  return a;
+}

@@ -28,6 +28,11 @@ tool_answer run_norvex(const std::string& binary, const std::string& dir, const 
 tool_answer run_abc(const std::string& abc, const std::string& dir, const std::string& file1,
                     const std::string& file2);
 
+// Proves the pair with ABC's dsec (outputs paired by position, latches of
+// initial value 2 or 3 starting at 0), in `dir`.
+tool_answer run_abc_dsec(const std::string& abc, const std::string& dir, const std::string& file1,
+                         const std::string& file2);
+
 // Creates a fresh directory under the system temporary directory.
 std::string make_scratch_dir(const std::string& tag);
 

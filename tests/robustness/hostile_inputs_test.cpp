@@ -52,37 +52,26 @@ TEST(HostileInputs, EndWithAMessageAndAFailure) {
   const std::string kNewlineUnexpected =
       "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end";
   const std::vector<hostile_case> cases = {
-      {"bus name with brackets", with_body(".names a[0] b y\n11 1\n"), "syntax error"},
-      {"dotted names", ".model h\n.inputs P.0 P.1\n.outputs y\n.names P.0 P.1 y\n11 1\n.end\n",
-       "syntax error"},
-      // Names that the scanner splits where the word-level scan does not.
-      {"name with a dollar", ".model h\n.inputs a$x b\n.outputs y\n.names a$x b y\n11 1\n.end\n",
-       kDefinitionError},
-      {"name with a colon", ".model h\n.inputs top:a b\n.outputs y\n.names top:a b y\n11 1\n.end\n",
-       kDefinitionError},
-      {"name with a backslash", ".model h\n.inputs a\\b\n.outputs y\n.names a\\b y\n1 1\n.end\n",
-       "syntax error"},
-      // The word-level scan takes the model name and the keyword as one word,
-      // the scanner drops the control character: the inputs would be read
-      // as signals that nothing drives.
-      {"control character before a keyword",
-       ".model h\x10.inputs a b\n.outputs y\n.names a b y\n11 1\n.end\n",
-       "signal \"a\" is not declared as written"},
-      {"latch with type and clock", with_body(".latch n q re clk 0\n.names a b n\n11 1\n"),
-       kValueExpected},
-      {"initial value 2", with_body(".latch n q 2\n.names a b n\n11 1\n"),
+      {"latch of a type that is level-sensitive", with_body(".latch n q ah a 0\n.names a b n\n11 1\n"),
+       "is level-sensitive"},
+      {"asynchronous latch", with_body(".latch n q as a 0\n.names a b n\n11 1\n"),
+       "is asynchronous"},
+      {"latches on two controls",
+       with_body(".latch n q re a 0\n.latch n r re b 0\n.names a b n\n11 1\n"),
+       "and an earlier latch by"},
+      {"latch value that is no value", with_body(".latch n q 5\n.names a b n\n11 1\n"),
        "unexpected TOKEN_names, " + kValueExpected},
-      {"initial value 3", with_body(".names a b n\n11 1\n.latch n q 3\n"),
-       "unexpected TOKEN_end, " + kValueExpected},
-      {"subcircuit", with_body(".subckt and2 A=a B=b O=y\n"), kNewlineUnexpected},
-      {"library gate", with_body(".gate and2 A=a B=b O=y\n"), kNewlineUnexpected},
+      {"subcircuit", with_body(".subckt and2 A=a B=b O=y\n"), "\".subckt\" in file h.blif, line 4"},
+      {"library gate", with_body(".gate and2 A=a B=b O=y\n"), "synth -flatten"},
       {"external don't care", with_body(".names a b y\n11 1\n.exdc\n.names a y\n1 1\n"),
-       kIdentExpected},
-      {"clock declaration", with_body(".clock clk\n.names a b y\n11 1\n"), kNewlineUnexpected},
-      {"subcircuit among the tables", with_body(".names a b y\n11 1\n.subckt and2 A=a B=b O=z\n"),
-       kIdentExpected},
+       "\".exdc\" in file h.blif"},
+      {"clock declaration", with_body(".clock clk\n.names a b y\n11 1\n"), "\".clock\" in file"},
       {"second model", with_body(".names a b y\n11 1\n") + kReference,
-       "unexpected TOKEN_model, expecting $end"},
+       "\".model\" in file h.blif, line 7"},
+      {"unknown keyword among the tables", with_body(".names a b y\n11 1\n.foo x\n"),
+       kIdentExpected},
+      {"unknown keyword after the outputs", with_body(".foo x\n.names a b y\n11 1\n"),
+       kNewlineUnexpected},
       {"table with two output columns", with_body(".names a b y\n11 11\n"),
        "error in blif definition about \"y\" variable"},
       {"only comments", "# written by a tool\n# nothing else\n",
@@ -107,6 +96,54 @@ TEST(HostileInputs, EndWithAMessageAndAFailure) {
       if (o.err.find("syntax error") != std::string::npos) {
         EXPECT_NE(o.err.find(kParseError), std::string::npos) << o.err.substr(0, 2000);
       }
+    }
+  }
+}
+
+// What other tools write: names of any printable characters, latch types,
+// controls and initial values, timing directives. Each reads as the circuit
+// it describes, y = a and b (or y = a and b one step late, for the latches).
+TEST(HostileInputs, ToolFormsAreRead) {
+  const std::string kLate =
+      ".model late\n.inputs a b\n.outputs y\n.latch d y 0\n.names a b d\n11 1\n.end\n";
+  const struct {
+    const char* label;
+    std::string text;
+    const std::string& reference;
+  } cases[] = {
+      {"bus names", ".model h\n.inputs a b\n.outputs y\n.names a r[0]\n1 1\n.names r[0] b y\n11 1\n.end\n",
+       kReference},
+      {"dotted names", ".model h\n.inputs a b\n.outputs y\n.names a P.0\n1 1\n.names P.0 b y\n11 1\n.end\n",
+       kReference},
+      {"dollar, colon and backslash",
+       ".model top/h\n.inputs a b\n.outputs y\n.names a $x:1\n1 1\n.names b \\b\n1 1\n"
+       ".names $x:1 \\b y\n11 1\n.end\n",
+       kReference},
+      {"control character before a keyword",
+       ".model h\x10.inputs a b\n.outputs y\n.names a b y\n11 1\n.end\n", kReference},
+      {"latch with type and clock",
+       ".model h\n.inputs a b clk\n.outputs y\n.latch n y re clk 0\n.names a b n\n11 1\n.end\n", kLate},
+      {"initial value 2", ".model h\n.inputs a b\n.outputs y\n.latch n y 2\n.names a b n\n11 1\n.end\n",
+       kLate},
+      {"no initial value",
+       ".model h\n.inputs a b\n.outputs y\n.names a b n\n11 1\n.latch n y fe NIL\n.end\n", kLate},
+      // Each file is read afresh, whatever the other one left behind.
+      {"comment and empty line first", "# made by hand\n\n" + std::string(kReference), kReference},
+      {"open comment at the end", std::string(kReference) + "# no final line feed", kReference},
+      {"timing directives",
+       ".model h\n.inputs a b\n.outputs y\n.default_input_arrival 0 0\n.names a b y\n11 1\n"
+       ".area 4\n.output_required y 1 \\\n 2\n.end\n",
+       kReference},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratch_dir dir;
+    dir.write_blif("h", c.text);
+    dir.write_blif("r", c.reference);
+    for (const bool first : {true, false}) {
+      const norvex_outcome o = first ? run_norvex(dir.path(), "h", "r") : run_norvex(dir.path(), "r", "h");
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_NE(o.out.find(" are equivalent"), std::string::npos) << o.out << o.err;
     }
   }
 }

@@ -111,13 +111,16 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     fl_show_Sbigmessages(kParsingError + names.input1, kMessageWidth);
     return 1;
   }
+  // The latches' clock of each file, drawn as the waveform's clock.
+  std::vector<std::string> latch_controls;
+  if (!reader.latch_control_name().empty()) latch_controls.push_back(reader.latch_control_name());
   b_automaton* second = read_circuit(reader, names.input2, in2, log);
   if (second == nullptr) {
     fl_show_Sbigmessages(kParsingError + names.input2, kMessageWidth);
     return 1;
   }
 
-  const std::vector<std::string> latch_controls = {};
+  if (!reader.latch_control_name().empty()) latch_controls.push_back(reader.latch_control_name());
 
   b_automaton* composed = observateur_equivalence(first, second);
   kept_objects().push_back(composed);

@@ -101,6 +101,10 @@ TEST_F(Waveform, NamesAreKeptApartAndEscaped) {
        "clock_1\n1 1\n"
        ".names clock_1 y\n1 1\n.end\n",
        ".model q\n.inputs a\n.outputs y\n.names y\n.end\n", "$var wire 1 ! clock_2 $end\n"},
+      {"latches clocked by an input of both files",
+       ".model p\n.inputs clk a\n.outputs y\n.latch a q re clk 0\n.names q y\n1 1\n.end\n",
+       ".model q\n.inputs clk a\n.outputs y\n.latch a q re clk 0\n.names y\n.end\n",
+       "$var wire 1 ! clk $end\n"},
       {"a name outside plain identifiers",
        ".model p\n.inputs a@1\n.outputs y\n.names a@1 y\n1 1\n.end\n",
        ".model q\n.inputs a@1\n.outputs y\n.names y\n.end\n", "$var wire 1 \" \\a@1 $end\n"},

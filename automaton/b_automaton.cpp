@@ -677,18 +677,29 @@ private:
     leaf l;
     l.path = path;
     l.condition = g;
-    l.next_state = m_->Bdd_one();
-    for (long k = 0; k < s_; ++k)
-      l.next_state = m_->Bdd_and(l.next_state, literal_of(s_ + k, k, msg::kNoEvaluationRegister, k));
-    l.outputs = m_->Bdd_one();
+    // Literals are found in variable order (that is the order of the
+    // messages) and joined from the last up, so that each conjunction only
+    // puts one node on top of the product.
+    literal_row_.clear();
+    for (long k = 0; k < s_; ++k) literal_row_.push_back(literal_of(s_ + k, k, msg::kNoEvaluationRegister, k));
+    l.next_state = product_from_last();
+    literal_row_.clear();
     for (long j = 0; j < nb_outputs_; ++j)
-      l.outputs = m_->Bdd_and(l.outputs, literal_of(first_output_ + j, first_output_ + j, msg::kNoEvaluationOutput, j));
+      literal_row_.push_back(literal_of(first_output_ + j, first_output_ + j, msg::kNoEvaluationOutput, j));
+    l.outputs = product_from_last();
     leaves_.push_back(std::move(l));
+  }
+
+  bdd product_from_last() {
+    bdd product = m_->Bdd_one();
+    for (std::size_t k = literal_row_.size(); k-- > 0;) product = m_->Bdd_and(literal_row_[k], product);
+    return product;
   }
 
   quenda_manager* m_;
   Bddexpressionwood* w_;
   long s_, first_output_, nb_outputs_;
+  std::vector<bdd> literal_row_;  // literals of one product, in variable order
   int capacity_ = 0;
   bool overflow_ = false;
   std::vector<int> slot_of_;               // by variable index: slot of its equation, -1 without

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <regex>
@@ -184,21 +185,78 @@ TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
       << o.err;
 }
 
-// Parity of ten inputs needs 1024 input cases in its only state.
+// Parity of ten inputs needs 1024 input cases in a state that reads it: the
+// only state, or the second one when a register that starts at 0 gates
+// every input.
 TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
-  std::string parity = ".model par\n.inputs";
-  for (int k = 0; k < 10; ++k) parity += " i" + std::to_string(k);
-  parity += "\n.outputs y\n.names i0 t0\n1 1\n";
-  for (int k = 1; k < 10; ++k)
-    parity += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" +
+  auto parity = [](const std::string& model, bool gated) {
+    std::string text = ".model " + model + "\n.inputs";
+    for (int k = 0; k < 10; ++k) text += " i" + std::to_string(k);
+    text += "\n.outputs y\n";
+    std::string u = "i";
+    if (gated) {
+      u = "u";
+      text += ".latch one x 0\n.names one\n1\n";
+      for (int k = 0; k < 10; ++k)
+        text += ".names x i" + std::to_string(k) + " u" + std::to_string(k) + "\n11 1\n";
+    }
+    text += ".names " + u + "0 t0\n1 1\n";
+    for (int k = 1; k < 10; ++k)
+      text += ".names t" + std::to_string(k - 1) + " " + u + std::to_string(k) + " t" +
               std::to_string(k) + "\n10 1\n01 1\n";
-  parity += ".names t9 y\n1 1\n.end\n";
-  write("par", parity);
-  const norvex_outcome o = run("par", "par");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "parsing of par.blif and par.blif\n");
-  EXPECT_NE(o.err.find("Too many next states! aborting ...\n"), std::string::npos) << o.err;
-  EXPECT_EQ(read_file(path("par_par.rst")), "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
+    return text + ".names t9 y\n1 1\n.end\n";
+  };
+  struct row {
+    const char* base;
+    bool gated;
+    int depth;
+  };
+  const std::vector<row> rows = {{"par", false, 0}, {"late", true, 1}};
+  for (const row& r : rows) {
+    write(r.base, parity(r.base, r.gated));
+    const norvex_outcome o = run(r.base, r.base);
+    EXPECT_EQ(o.status, 1) << r.base;
+    EXPECT_EQ(o.out, "parsing of " + std::string(r.base) + ".blif and " + r.base + ".blif\n");
+    const std::string expected_end =
+        "Too many next states! aborting ...\nthe limit is 1023 cases of one state; the state at "
+        "depth " + std::to_string(r.depth) +
+        " from the initial state has at least 1024 cases over the 10 inputs of the pair\n";
+    ASSERT_GE(o.err.size(), expected_end.size()) << o.err;
+    EXPECT_EQ(o.err.substr(o.err.size() - expected_end.size()), expected_end) << o.err;
+    EXPECT_EQ(read_file(path(std::string(r.base) + "_" + r.base + ".rst")),
+              "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
+  }
+}
+
+// A result file that fills the disk: the run says so once and still gives
+// its verdict.
+TEST_F(NorvexVerdict, ResultFileThatStopsBeingWritten) {
+  struct row {
+    const char* a;
+    const char* b;
+    const char* text_b;
+    bool equivalent;
+  };
+  const std::vector<row> rows = {
+      {"and1", "and2", kAndDeMorgan, true},
+      {"and1", "an", kAndNotB, false},
+  };
+  write("and1", kAndTable);
+  for (const row& r : rows) {
+    write(r.b, r.text_b);
+    const std::string rst = std::string(r.a) + "_" + r.b + ".rst";
+    ASSERT_EQ(symlink("/dev/full", path(rst).c_str()), 0);
+    const norvex_outcome o = run(r.a, r.b);
+    EXPECT_EQ(o.status, 0) << r.b;
+    EXPECT_EQ(o.out, r.equivalent ? verdict_equivalent(r.a, r.b)
+                                  : "parsing of " + std::string(r.a) + ".blif and " + r.b +
+                                        ".blif\n" + not_equivalent_text(r.a, r.b))
+        << r.b;
+    const std::string warning = "WARNING: cannot write result file " + rst + "\n";
+    const std::size_t first = o.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << o.err;
+    EXPECT_EQ(first, o.err.rfind(warning)) << o.err;
+  }
 }
 
 TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {

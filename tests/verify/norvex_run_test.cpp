@@ -259,6 +259,54 @@ TEST_F(NorvexVerdict, ResultFileThatStopsBeingWritten) {
   }
 }
 
+// A 15-bit counter against one whose output never rises: they disagree only
+// in the last of 32,768 states, so the check runs for a while (about a
+// processor second in Release, more under the sanitizers).
+std::string counter_text(const std::string& model, bool output_stuck_at_0) {
+  const int bits = 15;
+  std::string text = ".model " + model + "\n.inputs en\n.outputs y\n";
+  for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " q" + std::to_string(k) + " 0\n";
+  text += ".names en c0\n1 1\n";
+  for (int k = 0; k < bits; ++k) {
+    const std::string q = "q" + std::to_string(k), c = "c" + std::to_string(k);
+    text += ".names " + q + " " + c + " n" + std::to_string(k) + "\n10 1\n01 1\n";
+    if (k + 1 < bits) text += ".names " + q + " " + c + " c" + std::to_string(k + 1) + "\n11 1\n";
+  }
+  text += output_stuck_at_0 ? ".names y\n" : ".names c14 q14 y\n11 1\n";
+  return text + ".end\n";
+}
+
+// On a terminal the progress line is erased before the verdict, and it is
+// drawn whenever the check ran for two processor seconds (hence at least as
+// long on the wall clock). Into a pipe or the result file nothing of it goes.
+TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
+  write("cnt", counter_text("cnt", false));
+  write("stuck", counter_text("stuck", true));
+  const norvex_outcome tty = run_norvex_on_terminal(dir_.path(), {"cnt", "stuck"});
+  EXPECT_EQ(tty.status, 0);
+  const std::string result_text = read_file(path("cnt_stuck.rst"));
+  std::smatch seconds;
+  ASSERT_TRUE(std::regex_search(result_text, seconds, std::regex("TERMINATED IN ([0-9]+) SECONDS")));
+  const std::size_t verdict = tty.out.find("are not equivalent !!!");
+  ASSERT_NE(verdict, std::string::npos) << tty.out;
+  const std::size_t last_line = tty.out.rfind("exploring: ", verdict);
+  if (std::stol(seconds[1]) >= 2) EXPECT_NE(last_line, std::string::npos) << tty.out;
+  if (last_line != std::string::npos) {
+    EXPECT_LT(tty.out.find("\r\033[K", last_line), verdict) << tty.out;
+    EXPECT_EQ(tty.out.find("exploring: ", verdict), std::string::npos);
+  }
+  EXPECT_NE(result_text.find("COVERING 32768 REAL STATES:\n   ==> FINDING 1 BAD CASES... \n"),
+            std::string::npos);
+  EXPECT_EQ(result_text.find("exploring"), std::string::npos);
+  EXPECT_EQ(result_text.find('\033'), std::string::npos);
+
+  const norvex_outcome piped = run("cnt", "stuck");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err.find("exploring"), std::string::npos);
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+  EXPECT_EQ(read_file(path("cnt_stuck.rst")).size(), result_text.size());
+}
+
 TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {
   struct row {
     const char* what;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -74,6 +75,12 @@ struct queued_state {
 
 int check_always_true_property(std::string result_file, b_automaton* automaton,
                                int output_index) {
+  return check_always_true_property_reclaiming(std::move(result_file), automaton, output_index,
+                                               kReclaimThreshold);
+}
+
+int check_always_true_property_reclaiming(std::string result_file, b_automaton* automaton,
+                                          int output_index, std::size_t reclaim_threshold) {
   quenda_manager* m = automaton->manager_associe();
   // Successors are computed in date order.
   automaton->wood_associee()->compute_dates();
@@ -102,7 +109,15 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
   int verdict = 1;
   exploration_figures figures;
 
+  // What an expansion creates and its successors do not keep is freed
+  // between expansions, once the node table has doubled since the last time.
+  std::size_t reclaim_at = reclaim_threshold;
+
   while (!queue.empty()) {
+    if (m->unique_map.size() > reclaim_at) {
+      m->Bdd_reclaim_unreferenced();
+      reclaim_at = std::max(reclaim_threshold, 2 * m->unique_map.size());
+    }
     const queued_state current = std::move(queue.front());
     queue.pop_front();
     const FSM_context& context = current.path;

@@ -1,6 +1,7 @@
 #ifndef NORVEX_VERIFY_CHECK_B_AUTOMATON_H
 #define NORVEX_VERIFY_CHECK_B_AUTOMATON_H
 
+#include <cstddef>
 #include <string>
 
 #include "automaton/b_automaton.h"
@@ -18,5 +19,14 @@ constexpr int kMaxNextStates = 1023;
 // the check goes on without it.
 int check_always_true_property(std::string result_file, b_automaton* automaton,
                                int output_index);
+
+// Nodes in the manager's table beyond which check_always_true_property
+// frees the nodes no handle holds, between two expansions.
+constexpr std::size_t kReclaimThreshold = std::size_t(1) << 18;
+
+// check_always_true_property with another threshold (0: after every
+// expansion). The result is the same whatever the threshold.
+int check_always_true_property_reclaiming(std::string result_file, b_automaton* automaton,
+                                          int output_index, std::size_t reclaim_threshold);
 
 #endif

@@ -1,6 +1,7 @@
 // The exploration against the reference one it replaced: on the same
 // composed automaton both must write the same result file (seconds aside),
-// the same standard error stream and return the same verdict. Pairs:
+// the same standard error stream and return the same verdict, also when
+// unheld nodes are freed after every expansion. Pairs:
 // generated circuits (equivalent and not, some with free registers and
 // loops through locals), and benchmark pairs with mutants of them.
 #include <gtest/gtest.h>
@@ -39,8 +40,7 @@ struct check_run {
   std::string result, err;
 };
 
-using check_function = int (*)(std::string, b_automaton*, int);
-
+template <class check_function>
 check_run run_check(check_function check, b_automaton* composed, const std::string& file) {
   check_run r;
   testing::internal::CaptureStderr();
@@ -63,10 +63,18 @@ bool compare_explorations(const std::string& what, const std::string& text1,
   if (composed->nb_outputs() != 1) return false;
   const std::string file = testing::TempDir() + "exploration_differential.rst";
   const check_run reference = run_check(check_always_true_property_reference, composed, file);
+  // As run, and freeing unheld nodes after every expansion.
   const check_run fast = run_check(check_always_true_property, composed, file);
-  EXPECT_EQ(fast.verdict, reference.verdict) << what;
-  EXPECT_EQ(fast.err, reference.err) << what;
-  EXPECT_EQ(fast.result, reference.result) << what << "\n" << text1 << "\n" << text2;
+  const check_run reclaiming = run_check(
+      [](std::string name, b_automaton* automaton, int output) {
+        return check_always_true_property_reclaiming(name, automaton, output, 0);
+      },
+      composed, file);
+  for (const check_run* r : {&fast, &reclaiming}) {
+    EXPECT_EQ(r->verdict, reference.verdict) << what;
+    EXPECT_EQ(r->err, reference.err) << what;
+    EXPECT_EQ(r->result, reference.result) << what << "\n" << text1 << "\n" << text2;
+  }
   if (verdict != nullptr) *verdict = reference.verdict;
   return true;
 }

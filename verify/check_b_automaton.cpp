@@ -12,7 +12,7 @@
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
 #include "verify/FSM_context.h"
-#include "verify/bdd_implication.h"
+#include "bdd/bdd_implication.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
 #include "verify/verify_messages.h"

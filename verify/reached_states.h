@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "bdd/quenda_manager.h"
-#include "verify/bdd_implication.h"
+#include "bdd/bdd_implication.h"
 
 // The union of the states an exploration has reached, over the state
 // variables 0 .. state_vars - 1 of one manager. While every state added is

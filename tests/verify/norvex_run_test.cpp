@@ -304,7 +304,7 @@ TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err.find("exploring"), std::string::npos);
   EXPECT_EQ(piped.err.find('\r'), std::string::npos);
-  EXPECT_EQ(read_file(path("cnt_stuck.rst")).size(), result_text.size());
+  EXPECT_EQ(mask_seconds(read_file(path("cnt_stuck.rst"))), mask_seconds(result_text));
 }
 
 TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "automaton/automaton_messages.h"
+#include "automaton/successor_walk.h"
 #include "expr/Bddexpressionwood.h"
 
 namespace msg = automaton_messages;
@@ -429,24 +430,20 @@ int b_automaton::evaluation_etats_suivants_by_copies(const bdd& state, bdd* cond
     }
     Bddexpression** table = w.Exp_table();
     const long n = w.Nb_bdd_vars();
-    // Literal of variable index fixed by the constant right side of the
-    // equation at equation_index; stays free (constant 1) otherwise.
+    // Literal of variable index fixed by the equation at equation_index.
     auto literal = [&](long equation_index, long variable_index, const char* message, long reported) {
-      if (equation_index >= n || table[equation_index] == nullptr) return m->Bdd_one();
-      const bdd& rhs = table[equation_index]->bdd_exp;
-      if (m->Bdd_is_tautology(rhs, 0)) return m->Bdd_not(m->Bdd_var_by_index(variable_index));
-      if (m->Bdd_is_tautology(rhs, 1)) return m->Bdd_var_by_index(variable_index);
-      msg::report(message + std::to_string(reported));
-      return m->Bdd_one();
+      const bool present = equation_index < n && table[equation_index] != nullptr;
+      return fixed_literal(m, present ? &table[equation_index]->bdd_exp : nullptr, variable_index, message,
+                           reported);
     };
     conditions[count] = current.condition;
-    bdd next = m->Bdd_one();
-    for (long k = 0; k < s; ++k) next = m->Bdd_and(next, literal(s + k, k, msg::kNoEvaluationRegister, k));
-    next_states[count] = next;
-    bdd out = m->Bdd_one();
+    std::vector<bdd> literals;
+    for (long k = 0; k < s; ++k) literals.push_back(literal(s + k, k, msg::kNoEvaluationRegister, k));
+    next_states[count] = product_from_last(m, literals);
+    literals.clear();
     for (long j = 0; j < nb_outputs_; ++j)
-      out = m->Bdd_and(out, literal(first_output + j, first_output + j, msg::kNoEvaluationOutput, j));
-    outputs[count] = out;
+      literals.push_back(literal(first_output + j, first_output + j, msg::kNoEvaluationOutput, j));
+    outputs[count] = product_from_last(m, literals);
     ++count;
   }
 
@@ -454,280 +451,6 @@ int b_automaton::evaluation_etats_suivants_by_copies(const bdd& state, bdd* cond
   return count;
 }
 
-namespace {
-
-// The successor computation on one table of right sides instead of forest
-// copies. Under the preconditions checked by build() it yields the same
-// cases as the computation by copies: every right side of a working forest
-// is its original right side cofactored by the state, by the cubes of the
-// splits on its path and by the values of the equations that became
-// constant, and the order of these cofactors does not change the result.
-// The split tree is walked depth first with an undo log; the cases are then
-// put in breadth-first order (depth, then the child ranks along the path).
-class successor_walk {
-public:
-  successor_walk(quenda_manager* m, Bddexpressionwood* w, long s, long i, long o)
-      : m_(m), w_(w), s_(s), first_output_(2 * s + i), nb_outputs_(o) {}
-
-  // False when the shortcut does not apply and the caller must use copies:
-  // a state that is not a product of literals, an equation without a right
-  // side, an equation on a state variable or an input, or a next-state or
-  // output equation that the simplifications would not keep.
-  bool build(const bdd& state) {
-    if (!m_->Bdd_is_cube(state)) return false;
-    const long n = w_->Nb_bdd_vars();
-    if (m_->var_count != n) return false;
-    slot_of_.assign(static_cast<std::size_t>(n), -1);
-    readers_.assign(static_cast<std::size_t>(n), {});
-    Bddexpression** table = w_->Exp_table();
-    for (long x : w_->Expression_ids()) {
-      const Bddexpression* e = table[x];
-      if (e == nullptr) continue;
-      if (e->abstraction != 0 || e->bdd_exp.node() == nullptr) return false;
-      if (x < s_ || (x >= 2 * s_ && x < first_output_)) return false;
-      const bool register_or_output = x < 2 * s_ || x < first_output_ + nb_outputs_;
-      if (register_or_output && e->getUserType() != 1) return false;
-      const int slot = static_cast<int>(var_of_.size());
-      slot_of_[x] = slot;
-      var_of_.push_back(x);
-      rhs_.push_back(e->bdd_exp);
-      wide_.push_back(e->getDependances().size() > 10);
-      for (long d : e->getDependances())
-        if (d >= 0 && d < n) readers_[d].push_back(slot);
-    }
-    for (long x : w_->latest_sort())
-      if (slot_of_[x] >= 0) order_.push_back(slot_of_[x]);
-    stamp_.assign(rhs_.size(), 0);
-    is_constant_.resize(rhs_.size());
-    for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
-    literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
-    return true;
-  }
-
-  // Cases in breadth-first order; more than capacity cases: capacity + 1 and
-  // nothing written.
-  int run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
-    capacity_ = capacity;
-    // The state fixes the state variables; then every constant spreads.
-    if (!m_->Bdd_is_tautology(state)) cofactor_readers(state);
-    pending_.clear();
-    for (std::size_t x = 0; x < rhs_.size(); ++x)
-      if (constant(static_cast<int>(x))) pending_.push_back(static_cast<int>(x));
-    propagate();
-    log_.clear();  // the state's changes are never undone
-    std::vector<int> path;
-    explore(m_->Bdd_one(), 0, path);
-    if (overflow_) return capacity + 1;
-    std::stable_sort(leaves_.begin(), leaves_.end(), [](const leaf& a, const leaf& b) {
-      if (a.path.size() != b.path.size()) return a.path.size() < b.path.size();
-      return a.path < b.path;
-    });
-    for (std::size_t k = 0; k < leaves_.size(); ++k) {
-      conditions[k] = leaves_[k].condition;
-      next_states[k] = leaves_[k].next_state;
-      outputs[k] = leaves_[k].outputs;
-    }
-    return static_cast<int>(leaves_.size());
-  }
-
-private:
-  struct leaf {
-    std::vector<int> path;
-    bdd condition, next_state, outputs;
-  };
-
-  bool constant(int slot) const { return is_constant_[slot] != 0; }
-
-  void set(int slot, bdd value) {
-    log_.push_back({slot, std::move(rhs_[slot]), is_constant_[slot]});
-    rhs_[slot] = std::move(value);
-    is_constant_[slot] = static_cast<char>(m_->Bdd_is_tautology(rhs_[slot]));
-    if (is_constant_[slot]) pending_.push_back(slot);
-  }
-
-  // Loads the literals of the cube c into literals_.
-  void load_cube(const bdd& c) {
-    assigned_.clear();
-    bdd rest = c;
-    while (!m_->Bdd_is_tautology(rest)) {
-      const long v = m_->Bdd_if_index(rest);
-      bdd high = m_->Bdd_then(rest);
-      if (m_->Bdd_is_tautology(high, 0)) {
-        literals_[v] = 0;
-        rest = m_->Bdd_else(rest);
-      } else {
-        literals_[v] = 1;
-        rest = std::move(high);
-      }
-      assigned_.push_back(v);
-    }
-    deepest_ = assigned_.empty() ? -1 : assigned_.back();
-  }
-
-  void unload_cube() {
-    for (long v : assigned_) literals_[v] = 2;
-    assigned_.clear();
-  }
-
-  // The right side of slot cofactored by the loaded cube: the function
-  // Bdd_cube_reduce gives, without a literal array per call. Right sides of
-  // many variables (many paths) are walked with a memo.
-  bdd cofactor(int slot) {
-    if (!wide_[slot]) return cofactor_rec(rhs_[slot], nullptr);
-    memo_map memo;
-    return cofactor_rec(rhs_[slot], &memo);
-  }
-
-  using memo_map = std::unordered_map<const bdd_node*, bdd>;
-
-  bdd cofactor_rec(const bdd& f, memo_map* memo) {
-    if (m_->Bdd_is_tautology(f)) return f;
-    const long index = m_->Bdd_if_index(f);
-    if (index > deepest_) return f;  // no literal of the cube below
-    if (literals_[index] != 2) return cofactor_rec(literals_[index] == 1 ? m_->Bdd_then(f) : m_->Bdd_else(f), memo);
-    // The memo holds the cofactor of the node itself (link type +1).
-    if (memo != nullptr) {
-      auto found = memo->find(f.node());
-      if (found != memo->end()) return f.link_type() == 1 ? found->second : m_->Bdd_not(found->second);
-    }
-    bdd high = cofactor_rec(m_->Bdd_then(f), memo);
-    bdd low = cofactor_rec(m_->Bdd_else(f), memo);
-    bdd result;
-    if (high == low) {
-      result = high;
-    } else {
-      int out = 1;
-      bdd_node* node = m_->Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
-                                                   low.node(), out);
-      result = bdd(m_, out, node);
-    }
-    if (memo != nullptr) memo->emplace(f.node(), f.link_type() == 1 ? result : m_->Bdd_not(result));
-    return result;
-  }
-
-  // Cofactors by the cube c every right side that reads one of its variables.
-  void cofactor_readers(const bdd& c) {
-    load_cube(c);
-    ++generation_;
-    std::vector<int> touched;
-    for (long v : assigned_)
-      for (int u : readers_[v])
-        if (stamp_[u] != generation_) stamp_[u] = generation_, touched.push_back(u);
-    std::sort(touched.begin(), touched.end());
-    for (int u : touched) {
-      if (constant(u)) continue;
-      bdd r = cofactor(u);
-      if (r != rhs_[u]) set(u, std::move(r));
-    }
-    unload_cube();
-  }
-
-  // Substitutes every pending constant into the right sides that read it.
-  void propagate() {
-    while (!pending_.empty()) {
-      const int x = pending_.back();
-      pending_.pop_back();
-      const long v = var_of_[x];
-      literals_[v] = m_->Bdd_is_tautology(rhs_[x], 1);
-      assigned_.assign(1, v);
-      deepest_ = v;
-      for (int u : readers_[v]) {
-        if (constant(u)) continue;
-        bdd r = cofactor(u);
-        if (r != rhs_[u]) set(u, std::move(r));
-      }
-      unload_cube();
-    }
-  }
-
-  void undo(std::size_t mark) {
-    while (log_.size() > mark) {
-      change& last = log_.back();
-      rhs_[last.slot] = std::move(last.previous);
-      is_constant_[last.slot] = last.was_constant;
-      log_.pop_back();
-    }
-  }
-
-  void explore(const bdd& g, std::size_t cursor, std::vector<int>& path) {
-    if (overflow_) return;
-    while (cursor < order_.size() && constant(order_[cursor])) ++cursor;
-    if (cursor == order_.size()) {
-      record(g, path);
-      return;
-    }
-    // Children: the implicant f, then the disjoint cubes of not f.
-    std::vector<bdd> children{m_->Bdd_one_implicant(rhs_[order_[cursor]])};
-    std::list<bdd> cubes;
-    m_->Bdd_sop_0(m_->Bdd_not(children[0]), cubes);
-    children.insert(children.end(), cubes.begin(), cubes.end());
-    for (std::size_t rank = 0; rank < children.size() && !overflow_; ++rank) {
-      const std::size_t mark = log_.size();
-      cofactor_readers(children[rank]);
-      propagate();
-      path.push_back(static_cast<int>(rank));
-      explore(m_->Bdd_and(children[rank], g), cursor, path);
-      path.pop_back();
-      undo(mark);
-    }
-  }
-
-  // Literal of variable index fixed by the constant right side of the
-  // equation of equation_index; constant 1 (free) otherwise.
-  bdd literal_of(long equation_index, long variable_index, const char* message, long reported) {
-    const int slot = slot_of_[equation_index];
-    if (slot < 0) return m_->Bdd_one();
-    if (m_->Bdd_is_tautology(rhs_[slot], 0)) return m_->Bdd_not(m_->Bdd_var_by_index(variable_index));
-    if (m_->Bdd_is_tautology(rhs_[slot], 1)) return m_->Bdd_var_by_index(variable_index);
-    msg::report(message + std::to_string(reported));
-    return m_->Bdd_one();
-  }
-
-  void record(const bdd& g, const std::vector<int>& path) {
-    if (static_cast<int>(leaves_.size()) >= capacity_) {
-      overflow_ = true;
-      return;
-    }
-    leaf l;
-    l.path = path;
-    l.condition = g;
-    l.next_state = m_->Bdd_one();
-    for (long k = 0; k < s_; ++k)
-      l.next_state = m_->Bdd_and(l.next_state, literal_of(s_ + k, k, msg::kNoEvaluationRegister, k));
-    l.outputs = m_->Bdd_one();
-    for (long j = 0; j < nb_outputs_; ++j)
-      l.outputs = m_->Bdd_and(l.outputs, literal_of(first_output_ + j, first_output_ + j, msg::kNoEvaluationOutput, j));
-    leaves_.push_back(std::move(l));
-  }
-
-  quenda_manager* m_;
-  Bddexpressionwood* w_;
-  long s_, first_output_, nb_outputs_;
-  int capacity_ = 0;
-  bool overflow_ = false;
-  std::vector<int> slot_of_;               // by variable index: slot of its equation, -1 without
-  std::vector<long> var_of_;               // by slot: variable index
-  std::vector<bdd> rhs_;                   // by slot: right side on the current path
-  std::vector<std::vector<int>> readers_;  // by variable index: slots that read it
-  std::vector<int> order_;                 // slots in latest-date order
-  std::vector<int> pending_;               // constant slots still to substitute
-  std::vector<char> is_constant_;          // by slot: rhs_ is a constant
-  std::vector<char> wide_;                 // by slot: the right side reads over 10 variables
-  struct change {
-    int slot;
-    bdd previous;
-    char was_constant;
-  };
-  std::vector<change> log_;                // undone per child
-  std::vector<unsigned> stamp_;
-  unsigned generation_ = 0;
-  std::vector<int> literals_;  // by variable index: the loaded cube (2: absent)
-  std::vector<long> assigned_;  // variables of the loaded cube, increasing
-  long deepest_ = -1;           // largest of them
-  std::vector<leaf> leaves_;
-};
-
-}  // namespace
 
 int b_automaton::evaluation_etats_suivants(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs,
                                            int capacity) {

@@ -266,9 +266,11 @@ struct quenda_manager::impl {
 
   quenda_manager& m;
   // Never reused, unlike an address: copies keyed by the source manager's
-  // serial cannot meet a later manager built at the same place.
+  // serial cannot meet a later manager built at the same place. Renewed
+  // when nodes are freed, so that no copy cached elsewhere meets a node
+  // made later at a freed node's place.
   static inline std::uintptr_t manager_serials = 0;
-  const std::uintptr_t serial;
+  std::uintptr_t serial;
 
   bdd_node* alloc() { return m.unique_map.allocate(); }
 
@@ -667,6 +669,35 @@ bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, b
 }
 
 void quenda_manager::Map_integrate(bdd_node* node) { unique_map.insert(node); }
+
+long quenda_manager::Bdd_reclaim_unreferenced() {
+  auto freeable = [this](const bdd_node* n) {
+    return n != one_node && !(n->then_node == one_node && n->else_node == one_node);
+  };
+  // A node nothing holds lets go of its children, which may then be held
+  // by nothing either.
+  std::vector<bdd_node*> dead;
+  for (bdd_node* n : unique_map.nodes())
+    if (n->refs == 0 && freeable(n)) dead.push_back(n);
+  for (std::size_t k = 0; k < dead.size(); ++k) {
+    bdd_node* n = dead[k];
+    n->manager = nullptr;  // marks it for release_if below
+    for (bdd_node* child : {n->then_node, n->else_node})
+      if (--child->refs == 0 && freeable(child)) dead.push_back(child);
+  }
+  if (dead.empty()) return 0;
+  unique_map.release_if([](const bdd_node* n) { return n->manager == nullptr; });
+  for (bdd_node* n : dead) {
+    impl_->support_of.erase(n);
+    *n = bdd_node();
+  }
+  // New blocks rather than cleared ones: their pages stay untouched until used.
+  impl_->resize_cache(impl_->cache_mask + 1);
+  impl_->resize_and(impl_->and_mask + 1);
+  impl_->serial = ++impl::manager_serials;
+  ++gc_calls;
+  return static_cast<long>(dead.size());
+}
 
 // ---------------------------------------------------------------- marks
 

@@ -40,11 +40,51 @@ class bdd_unique_table {
   // A new node of the store entered at the slot find_slot just gave, where
   // nothing entered since; the caller gives it the key find_slot missed.
   bdd_node* create_at(std::size_t where, std::size_t hash) {
-    bdd_node* n = allocate();
-    slots_[where] = (std::uint64_t(hash) >> 32 << 32) | static_cast<std::uint32_t>(allocated_);
+    std::uint32_t handle;
+    bdd_node* n;
+    if (!free_.empty()) {
+      handle = free_.back();
+      free_.pop_back();
+      n = new (node_at(handle)) bdd_node();
+    } else {
+      n = allocate();
+      handle = static_cast<std::uint32_t>(allocated_);
+    }
+    slots_[where] = (std::uint64_t(hash) >> 32 << 32) | handle;
     if (++count_ * 2 > mask_ + 1) grow();
     return n;
   }
+  // Removes from the table every entry whose node dead() accepts, and keeps
+  // those nodes' places for the next nodes create_at makes. The caller
+  // must hold no other pointer to them.
+  template <class F>
+  std::size_t release_if(F dead) {
+    std::vector<std::uint64_t> kept;
+    kept.reserve(count_);
+    std::size_t released = 0;
+    for (std::size_t k = 0; k <= mask_; ++k) {
+      const std::uint64_t s = slots_[k];
+      if (!s) continue;
+      const std::uint32_t handle = static_cast<std::uint32_t>(s);
+      if (!(handle & 0x80000000u) && dead(node_at(handle))) {
+        free_.push_back(handle);
+        ++released;
+      } else {
+        kept.push_back(s);
+      }
+      slots_[k] = 0;
+    }
+    count_ = kept.size();
+    // Slots keep the hash bits their place depends on: no node is read.
+    for (std::uint64_t s : kept) {
+      std::size_t i = (s >> 32) & mask_;
+      while (slots_[i]) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+    return released;
+  }
+  // Places released by release_if and not yet reused.
+  std::size_t released() const { return free_.size(); }
   // A new node of the store, not entered.
   bdd_node* allocate() {
     if (chunk_left_ == 0) new_chunk();
@@ -92,6 +132,7 @@ class bdd_unique_table {
   std::size_t chunk_left_ = 0;
   bdd_node* next_ = nullptr;
   std::vector<bdd_node*> foreign_;  // entered nodes of no chunk
+  std::vector<std::uint32_t> free_;  // handles of released places
 };
 
 struct bdd_cache_entry;
@@ -153,6 +194,12 @@ class quenda_manager {
                                     int& out_link);
   void Map_integrate(bdd_node* node);
 
+  // Frees every node that no handle holds, directly or through parents
+  // (reference count 0), except variable nodes and the terminal, and clears
+  // the computed tables. Global ids are never given again, so texts and
+  // orders by id do not change. Raw node pointers held outside handles
+  // must not be used afterwards. Returns the number of nodes freed.
+  long Bdd_reclaim_unreferenced();
   // ---- marks and numbering
   void Bdd_clear_marks(bdd_node* node);
   void Bdd_global_clear_marks();

@@ -1,5 +1,7 @@
 #include "verify/FSM_context.h"
 
+#include <algorithm>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -49,12 +51,12 @@ void FSM_context::append(std::shared_ptr<const cell> c) {
 }
 
 void FSM_context::add_state(bdd s) {
-  append(std::make_shared<const cell>(cell{false, bdd(), bdd(), std::move(s), nullptr}));
+  append(std::make_shared<const cell>(cell{false, bdd(), bdd(), std::move(s), nullptr, nullptr}));
 }
 
 void FSM_context::add_trans(bdd i, bdd o, bdd s) {
   append(std::make_shared<const cell>(
-      cell{true, std::move(i), std::move(o), std::move(s), nullptr}));
+      cell{true, std::move(i), std::move(o), std::move(s), nullptr, nullptr}));
 }
 
 bdd FSM_context::last_state() const { return last_->state; }
@@ -112,4 +114,35 @@ std::ostream& FSM_context::print(std::ostream& os, int show_states) const {
     os << std::endl;
   }
   return os;
+}
+
+void FSM_context::append_step_lines(std::string& text) const {
+  if (manager == nullptr) {
+    text += "empty context ...\n";
+    return;
+  }
+  // print stops where the states run out: a path begun without a state
+  // leaves its last step out.
+  std::vector<const cell*> steps;
+  std::size_t states = 0;
+  for (const cell* c = last_.get(); c != nullptr; c = c->prev.get()) {
+    ++states;
+    if (c->is_step) steps.push_back(c);
+  }
+  std::size_t printed = std::min(steps.size(), states == 0 ? 0 : states - 1);
+  const bdd zero = manager->Bdd_zero();
+  for (std::size_t k = steps.size(); k-- > steps.size() - printed;) {
+    const cell* c = steps[k];
+    if (!c->line) {
+      std::ostringstream line;
+      line << "- ";
+      manager->Print_sop(kOr, kAnd, kNot, kNegClose, line, c->input, kStrategy);
+      line << "  ---> ";
+      if (c->output != zero)
+        manager->Print_sop(kOr, kAnd, kNot, kNegClose, line, c->output, kStrategy);
+      line << " ::\n";
+      c->line.reset(new std::string(line.str()));
+    }
+    text += *c->line;
+  }
 }

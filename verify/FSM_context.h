@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "bdd/quenda_manager.h"
@@ -38,6 +39,10 @@ class FSM_context {
   // step " with new state: " and its state. Without a manager, "empty
   // context ...". Every line is flushed. Returns os.
   std::ostream& print(std::ostream& os, int show_states) const;
+  // Appends to text what print writes with show_states 0. The line of a
+  // step is made once and kept with the step, so every path that shares a
+  // prefix shares its text.
+  void append_step_lines(std::string& text) const;
 
   // The three lists of the path, oldest element first.
   std::vector<bdd> state() const;
@@ -54,6 +59,8 @@ class FSM_context {
     bdd output;
     bdd state;
     mutable std::shared_ptr<const cell> prev;
+    // The step's line of the path text, once made.
+    mutable std::unique_ptr<const std::string> line;
   };
 
   void append(std::shared_ptr<const cell> c);

@@ -1,16 +1,20 @@
 #include "verify/check_b_automaton.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
 #include "verify/FSM_context.h"
-#include "verify/bdd_implication.h"
+#include "bdd/bdd_implication.h"
+#include "verify/exploration_progress.h"
+#include "verify/reached_states.h"
 #include "verify/verify_messages.h"
 
 namespace {
@@ -19,27 +23,80 @@ const char kDashes[] = "-----------------------------------------------";
 // The successor tables hold one entry more than the check accepts, so that
 // a state with too many successors is seen as such.
 const int kTableSize = kMaxNextStates + 1;
+// Result text is handed to the file in pieces of about this size.
+const std::size_t kWriteChunk = std::size_t(1) << 20;
+
+// The result file, written in large pieces. The first failure to open or
+// to write it is reported once; the check goes on without it.
+class result_file_writer {
+ public:
+  explicit result_file_writer(const std::string& name)
+      : name_(name), file_(name, std::ios::out | std::ios::trunc) {
+    if (!file_) report();
+  }
+  std::string& text() { return pending_; }
+  void write_if_large() {
+    if (pending_.size() >= kWriteChunk) write();
+  }
+  void write() {
+    if (!failed_ && !pending_.empty()) {
+      file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+      file_.flush();
+      if (!file_) report();
+    }
+    pending_.clear();
+  }
+  void close() {
+    write();
+    if (failed_) return;
+    file_.close();
+    if (!file_) report();
+  }
+
+ private:
+  void report() {
+    if (failed_) return;
+    failed_ = true;
+    std::cerr << verify_messages::kCannotWriteResult << name_ << std::endl;
+  }
+
+  std::string name_;
+  std::ofstream file_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+struct queued_state {
+  FSM_context path;
+  long depth;  // steps from the initial state
+};
 
 }  // namespace
 
 int check_always_true_property(std::string result_file, b_automaton* automaton,
                                int output_index, FSM_context* first_bad_path) {
+  return check_always_true_property_reclaiming(std::move(result_file), automaton, output_index,
+                                               kReclaimThreshold, first_bad_path);
+}
+
+int check_always_true_property_reclaiming(std::string result_file, b_automaton* automaton,
+                                          int output_index, std::size_t reclaim_threshold,
+                                          FSM_context* first_bad_path) {
   quenda_manager* m = automaton->manager_associe();
   // Successors are computed in date order.
   automaton->wood_associee()->compute_dates();
 
-  bdd reached = m->Bdd_zero();
   std::vector<bdd> conditions(kTableSize);
   std::vector<bdd> next_states(kTableSize);
   std::vector<bdd> outputs(kTableSize);
 
-  std::ofstream result(result_file, std::ios::out | std::ios::trunc);
-  if (!result) std::cerr << verify_messages::kCannotWriteResult << result_file << std::endl;
+  result_file_writer result(result_file);
   const std::string output_name = automaton->nom_output(output_index);
-  result << "CHECK PROPERTY: " << output_name << " IS ALWAYS TRUE" << "\n\n";
-  result.flush();
+  result.text() += "CHECK PROPERTY: " + output_name + " IS ALWAYS TRUE" + "\n\n";
+  result.write();
 
   const std::clock_t start = std::clock();
+  exploration_progress progress(std::cerr, isatty(STDERR_FILENO) == 1);
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -47,54 +104,73 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
   initial.add_state(automaton->bdd_etat_init());
 
   bdd_implication implies(m);
-  std::deque<FSM_context> queue;
-  queue.push_back(std::move(initial));
+  reached_states reached(m, automaton->nb_state_vars());
+  std::deque<queued_state> queue;
+  queue.push_back(queued_state{std::move(initial), 0});
   int verdict = 1;
-  int bad_cases = 0;
-  int states_covered = 0;
+  exploration_figures figures;
+
+  // What an expansion creates and its successors do not keep is freed
+  // between expansions, once the node table has doubled since the last time.
+  std::size_t reclaim_at = reclaim_threshold;
 
   while (!queue.empty()) {
-    const FSM_context context = std::move(queue.front());
+    if (m->unique_map.size() > reclaim_at) {
+      m->Bdd_reclaim_unreferenced();
+      reclaim_at = std::max(reclaim_threshold, 2 * m->unique_map.size());
+    }
+    const queued_state current = std::move(queue.front());
     queue.pop_front();
+    const FSM_context& context = current.path;
     const bdd state = context.last_state();
+    figures.depth = current.depth;
+    figures.queue_length = static_cast<long>(queue.size());
+    progress.update(figures);
 
     const int n = automaton->evaluation_etats_suivants(state, conditions.data(),
                                                        next_states.data(), outputs.data(),
                                                        kTableSize);
     if (n > kMaxNextStates) {
-      result.flush();
-      verify_messages::fatal(verify_messages::kTooManyNextStates, 1);
+      result.write();
+      progress.erase();
+      std::cerr << verify_messages::kTooManyNextStates << std::endl;
+      verify_messages::fatal(
+          verify_messages::too_many_next_states_detail(kMaxNextStates, n, current.depth,
+                                                       automaton->nb_inputs()),
+          1);
     }
 
     for (int j = 0; j < n; ++j) {
       if (!implies.holds(property, outputs[j])) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
-        ++bad_cases;
-        if (bad_cases == 1 && first_bad_path != nullptr) *first_bad_path = path;
-        // The path is written in one piece: print flushes every line.
-        std::ostringstream block;
-        block << "PATH: " << bad_cases << "\n";
-        path.print(block, 0);
-        block << "\n" << kDashes << "\n";
-        result << block.str();
-        result.flush();
+        ++figures.bad_cases;
+        if (figures.bad_cases == 1 && first_bad_path != nullptr) *first_bad_path = path;
+        std::string& text = result.text();
+        text += "PATH: " + std::to_string(figures.bad_cases) + "\n";
+        path.append_step_lines(text);
+        text += "\n";
+        text += kDashes;
+        text += "\n";
+        result.write_if_large();
         verdict = 0;
-      } else if (!implies.holds(next_states[j], reached)) {
+      } else if (!reached.covers(next_states[j])) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
-        queue.push_back(std::move(path));
-        reached = m->Bdd_or(reached, next_states[j]);
-        ++states_covered;
+        queue.push_back(queued_state{std::move(path), current.depth + 1});
+        reached.add(next_states[j]);
+        ++figures.states_covered;
       }
     }
   }
+  progress.erase();
 
   const std::clock_t end = std::clock();
   const long seconds = static_cast<long>((end - start) / CLOCKS_PER_SEC);
-  result << "EXPLORATION TERMINATED IN " << seconds << " SECONDS," << " COVERING "
-         << states_covered << " REAL STATES:" << "\n"
-         << "   ==> FINDING " << bad_cases << " BAD CASES... " << "\n";
+  result.text() += "EXPLORATION TERMINATED IN " + std::to_string(seconds) + " SECONDS," +
+                   " COVERING " + std::to_string(figures.states_covered) + " REAL STATES:" +
+                   "\n" + "   ==> FINDING " + std::to_string(figures.bad_cases) +
+                   " BAD CASES... " + "\n";
   result.close();
   return verdict;
 }

@@ -1,6 +1,7 @@
 #ifndef NORVEX_VERIFY_CHECK_B_AUTOMATON_H
 #define NORVEX_VERIFY_CHECK_B_AUTOMATON_H
 
+#include <cstddef>
 #include <string>
 
 #include "automaton/b_automaton.h"
@@ -21,5 +22,15 @@ constexpr int kMaxNextStates = 1023;
 // the path of the first bad step found, a shortest one.
 int check_always_true_property(std::string result_file, b_automaton* automaton,
                                int output_index, FSM_context* first_bad_path = nullptr);
+
+// Nodes in the manager's table beyond which check_always_true_property
+// frees the nodes no handle holds, between two expansions.
+constexpr std::size_t kReclaimThreshold = std::size_t(1) << 18;
+
+// check_always_true_property with another threshold (0: after every
+// expansion). The result is the same whatever the threshold.
+int check_always_true_property_reclaiming(std::string result_file, b_automaton* automaton,
+                                          int output_index, std::size_t reclaim_threshold,
+                                          FSM_context* first_bad_path = nullptr);
 
 #endif

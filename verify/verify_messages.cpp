@@ -10,6 +10,13 @@ const char* const kCannotWriteResult = "WARNING: cannot write result file ";
 const char* const kCannotWriteWaveform = "WARNING: cannot write waveform file ";
 const char* const kFirstDisagreement = "first disagreement at step ";
 
+std::string too_many_next_states_detail(int limit, int cases_at_least, long depth, int inputs) {
+  return "the limit is " + std::to_string(limit) + " cases of one state; the state at depth " +
+         std::to_string(depth) + " from the initial state has at least " +
+         std::to_string(cases_at_least) + " cases over the " + std::to_string(inputs) +
+         " inputs of the pair";
+}
+
 void fatal(const std::string& text, int status) {
   std::cerr << text << std::endl;
   std::exit(status);

@@ -1,9 +1,11 @@
 #include "norvex_process.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,4 +82,39 @@ int run_program(const std::vector<std::string>& argv) {
   int wstatus = 0;
   if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
   return -1;
+}
+
+norvex_outcome run_norvex_on_terminal(const std::string& dir, const std::vector<std::string>& args) {
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    unsetenv("DISPLAY");
+    std::vector<char*> argv{const_cast<char*>(NORVEX_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(NORVEX_BINARY, argv.data());
+    _exit(127);
+  }
+  norvex_outcome r;
+  if (pid < 0) return r;
+  // Read until the child's side closes (EIO on Linux once it has exited).
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      r.out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(terminal);
+  int wstatus = 0;
+  if (waitpid(pid, &wstatus, 0) == pid) {
+    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+  }
+  return r;
 }

@@ -43,6 +43,10 @@ inline norvex_outcome run_norvex(const std::string& dir, const std::string& arg1
 // streams discarded; returns its exit status, -1 when it did not exit.
 int run_program(const std::vector<std::string>& argv);
 
+// Runs norvex in dir, without a display, with both standard streams on one
+// pseudo-terminal; out receives every byte written to it, err stays empty.
+norvex_outcome run_norvex_on_terminal(const std::string& dir, const std::vector<std::string>& args);
+
 // The whole file, bytes as stored; empty when it cannot be read.
 std::string read_file(const std::string& path);
 

@@ -65,7 +65,39 @@ TEST_F(FSMContextTest, PathText) {
     }
     for (const step& s : r.steps) ctx.add_trans(s.input, s.output, s.state);
     EXPECT_EQ(text(ctx, r.show_states), r.expected) << r.what;
+    // The kept text, asked twice, is the text print makes.
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string kept;
+      ctx.append_step_lines(kept);
+      EXPECT_EQ(kept, text(ctx, 0)) << r.what << " pass " << pass;
+    }
   }
+}
+
+TEST_F(FSMContextTest, KeptLinesFollowEachPathAndStopWhereStatesRunOut) {
+  FSM_context root;
+  root.define_manager(&m);
+  root.add_state(m.Bdd_not(a));
+  root.add_trans(a, eq, a);
+  std::string shared;
+  root.append_step_lines(shared);  // the first step's line is now kept
+  FSM_context left = root, right = root;
+  left.add_trans(b, eq, b);
+  right.add_trans(c, m.Bdd_not(eq), c);
+  for (const FSM_context* path : {&left, &right, &root}) {
+    std::string kept = "x";
+    path->append_step_lines(kept);
+    EXPECT_EQ(kept, "x" + text(*path, 0));
+  }
+  // Without an initial state the last step has no state after it.
+  FSM_context no_initial;
+  no_initial.define_manager(&m);
+  no_initial.add_trans(a, eq, a);
+  no_initial.add_trans(b, eq, b);
+  std::string kept;
+  no_initial.append_step_lines(kept);
+  EXPECT_EQ(kept, text(no_initial, 0));
+  EXPECT_EQ(kept, "- a  ---> equiv ::\n");
 }
 
 TEST_F(FSMContextTest, CopiesAreIndependent) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <regex>
@@ -184,21 +185,126 @@ TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
       << o.err;
 }
 
-// Parity of ten inputs needs 1024 input cases in its only state.
+// Parity of ten inputs needs 1024 input cases in a state that reads it: the
+// only state, or the second one when a register that starts at 0 gates
+// every input.
 TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
-  std::string parity = ".model par\n.inputs";
-  for (int k = 0; k < 10; ++k) parity += " i" + std::to_string(k);
-  parity += "\n.outputs y\n.names i0 t0\n1 1\n";
-  for (int k = 1; k < 10; ++k)
-    parity += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" +
+  auto parity = [](const std::string& model, bool gated) {
+    std::string text = ".model " + model + "\n.inputs";
+    for (int k = 0; k < 10; ++k) text += " i" + std::to_string(k);
+    text += "\n.outputs y\n";
+    std::string u = "i";
+    if (gated) {
+      u = "u";
+      text += ".latch one x 0\n.names one\n1\n";
+      for (int k = 0; k < 10; ++k)
+        text += ".names x i" + std::to_string(k) + " u" + std::to_string(k) + "\n11 1\n";
+    }
+    text += ".names " + u + "0 t0\n1 1\n";
+    for (int k = 1; k < 10; ++k)
+      text += ".names t" + std::to_string(k - 1) + " " + u + std::to_string(k) + " t" +
               std::to_string(k) + "\n10 1\n01 1\n";
-  parity += ".names t9 y\n1 1\n.end\n";
-  write("par", parity);
-  const norvex_outcome o = run("par", "par");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "parsing of par.blif and par.blif\n");
-  EXPECT_NE(o.err.find("Too many next states! aborting ...\n"), std::string::npos) << o.err;
-  EXPECT_EQ(read_file(path("par_par.rst")), "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
+    return text + ".names t9 y\n1 1\n.end\n";
+  };
+  struct row {
+    const char* base;
+    bool gated;
+    int depth;
+  };
+  const std::vector<row> rows = {{"par", false, 0}, {"late", true, 1}};
+  for (const row& r : rows) {
+    write(r.base, parity(r.base, r.gated));
+    const norvex_outcome o = run(r.base, r.base);
+    EXPECT_EQ(o.status, 1) << r.base;
+    EXPECT_EQ(o.out, "parsing of " + std::string(r.base) + ".blif and " + r.base + ".blif\n");
+    const std::string expected_end =
+        "Too many next states! aborting ...\nthe limit is 1023 cases of one state; the state at "
+        "depth " + std::to_string(r.depth) +
+        " from the initial state has at least 1024 cases over the 10 inputs of the pair\n";
+    ASSERT_GE(o.err.size(), expected_end.size()) << o.err;
+    EXPECT_EQ(o.err.substr(o.err.size() - expected_end.size()), expected_end) << o.err;
+    EXPECT_EQ(read_file(path(std::string(r.base) + "_" + r.base + ".rst")),
+              "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
+  }
+}
+
+// A result file that fills the disk: the run says so once and still gives
+// its verdict.
+TEST_F(NorvexVerdict, ResultFileThatStopsBeingWritten) {
+  struct row {
+    const char* a;
+    const char* b;
+    const char* text_b;
+    bool equivalent;
+  };
+  const std::vector<row> rows = {
+      {"and1", "and2", kAndDeMorgan, true},
+      {"and1", "an", kAndNotB, false},
+  };
+  write("and1", kAndTable);
+  for (const row& r : rows) {
+    write(r.b, r.text_b);
+    const std::string rst = std::string(r.a) + "_" + r.b + ".rst";
+    ASSERT_EQ(symlink("/dev/full", path(rst).c_str()), 0);
+    const norvex_outcome o = run(r.a, r.b);
+    EXPECT_EQ(o.status, 0) << r.b;
+    EXPECT_EQ(o.out, r.equivalent ? verdict_equivalent(r.a, r.b)
+                                  : "parsing of " + std::string(r.a) + ".blif and " + r.b +
+                                        ".blif\n" + not_equivalent_text(r.a, r.b))
+        << r.b;
+    const std::string warning = "WARNING: cannot write result file " + rst + "\n";
+    const std::size_t first = o.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << o.err;
+    EXPECT_EQ(first, o.err.rfind(warning)) << o.err;
+  }
+}
+
+// A 15-bit counter against one whose output never rises: they disagree only
+// in the last of 32,768 states, so the check runs for a while (about a
+// processor second in Release, more under the sanitizers).
+std::string counter_text(const std::string& model, bool output_stuck_at_0) {
+  const int bits = 15;
+  std::string text = ".model " + model + "\n.inputs en\n.outputs y\n";
+  for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " q" + std::to_string(k) + " 0\n";
+  text += ".names en c0\n1 1\n";
+  for (int k = 0; k < bits; ++k) {
+    const std::string q = "q" + std::to_string(k), c = "c" + std::to_string(k);
+    text += ".names " + q + " " + c + " n" + std::to_string(k) + "\n10 1\n01 1\n";
+    if (k + 1 < bits) text += ".names " + q + " " + c + " c" + std::to_string(k + 1) + "\n11 1\n";
+  }
+  text += output_stuck_at_0 ? ".names y\n" : ".names c14 q14 y\n11 1\n";
+  return text + ".end\n";
+}
+
+// On a terminal the progress line is erased before the verdict, and it is
+// drawn whenever the check ran for two processor seconds (hence at least as
+// long on the wall clock). Into a pipe or the result file nothing of it goes.
+TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
+  write("cnt", counter_text("cnt", false));
+  write("stuck", counter_text("stuck", true));
+  const norvex_outcome tty = run_norvex_on_terminal(dir_.path(), {"cnt", "stuck"});
+  EXPECT_EQ(tty.status, 0);
+  const std::string result_text = read_file(path("cnt_stuck.rst"));
+  std::smatch seconds;
+  ASSERT_TRUE(std::regex_search(result_text, seconds, std::regex("TERMINATED IN ([0-9]+) SECONDS")));
+  const std::size_t verdict = tty.out.find("are not equivalent !!!");
+  ASSERT_NE(verdict, std::string::npos) << tty.out;
+  const std::size_t last_line = tty.out.rfind("exploring: ", verdict);
+  if (std::stol(seconds[1]) >= 2) EXPECT_NE(last_line, std::string::npos) << tty.out;
+  if (last_line != std::string::npos) {
+    EXPECT_LT(tty.out.find("\r\033[K", last_line), verdict) << tty.out;
+    EXPECT_EQ(tty.out.find("exploring: ", verdict), std::string::npos);
+  }
+  EXPECT_NE(result_text.find("COVERING 32768 REAL STATES:\n   ==> FINDING 1 BAD CASES... \n"),
+            std::string::npos);
+  EXPECT_EQ(result_text.find("exploring"), std::string::npos);
+  EXPECT_EQ(result_text.find('\033'), std::string::npos);
+
+  const norvex_outcome piped = run("cnt", "stuck");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err.find("exploring"), std::string::npos);
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+  EXPECT_EQ(mask_seconds(read_file(path("cnt_stuck.rst"))), mask_seconds(result_text));
 }
 
 TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {

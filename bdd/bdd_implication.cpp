@@ -1,4 +1,4 @@
-#include "verify/bdd_implication.h"
+#include "bdd/bdd_implication.h"
 
 namespace {
 

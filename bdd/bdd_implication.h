@@ -1,5 +1,5 @@
-#ifndef NORVEX_VERIFY_BDD_IMPLICATION_H
-#define NORVEX_VERIFY_BDD_IMPLICATION_H
+#ifndef NORVEX_BDD_BDD_IMPLICATION_H
+#define NORVEX_BDD_BDD_IMPLICATION_H
 
 #include <cstddef>
 #include <functional>
@@ -7,8 +7,8 @@
 
 #include "bdd/quenda_manager.h"
 
-// Decides f => g for functions of one manager without creating any node:
-// the manager never frees one, and the check asks this for every successor.
+// Decides f => g for functions of one manager without creating any node,
+// as the exploration asks this for every successor.
 // When f is a product of literals the walk follows the one path of f and
 // branches only on the variables of g that f leaves free; for other f it
 // is still exact. Same answer as the manager's Bdd_imply.

@@ -1,0 +1,176 @@
+// The exploration against the reference one it replaced: on the same
+// composed automaton both must write the same result file (seconds aside),
+// the same standard error stream and return the same verdict, also when
+// unheld nodes are freed after every expansion. Pairs:
+// generated circuits (equivalent and not, some with free registers and
+// loops through locals), and benchmark pairs with mutants of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blif_test_support.h"
+#include "circuit_generator.h"
+#include "seq_circuit.h"
+#include "verify/check_b_automaton.h"
+#include "verify/equiv_observer.h"
+#include "verify/reference_exploration.h"
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string mask_seconds(const std::string& text) {
+  static const std::regex seconds("TERMINATED IN [0-9]+ SECONDS");
+  return std::regex_replace(text, seconds, "TERMINATED IN # SECONDS");
+}
+
+struct check_run {
+  int verdict = -1;
+  std::string result, err;
+};
+
+template <class check_function>
+check_run run_check(check_function check, b_automaton* composed, const std::string& file) {
+  check_run r;
+  testing::internal::CaptureStderr();
+  r.verdict = check(file, composed, composed->nb_outputs() - 1);
+  r.err = testing::internal::GetCapturedStderr();
+  r.result = mask_seconds(file_text(file));
+  std::filesystem::remove(file);
+  return r;
+}
+
+// Reads both texts, composes them with the observer and compares the two
+// explorations. Returns false when a text is not read (nothing compared).
+bool compare_explorations(const std::string& what, const std::string& text1,
+                          const std::string& text2, int* verdict = nullptr) {
+  const blif_test::reading a = blif_test::read_blif(text1, 0);
+  const blif_test::reading b = blif_test::read_blif(text2, 0);
+  if (a.result != 0 || b.result != 0) return false;
+  b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+  composed->sort();
+  if (composed->nb_outputs() != 1) return false;
+  const std::string file = testing::TempDir() + "exploration_differential.rst";
+  const check_run reference = run_check(check_always_true_property_reference, composed, file);
+  // As run, and freeing unheld nodes after every expansion.
+  const check_run fast = run_check(
+      [](std::string name, b_automaton* automaton, int output) {
+        return check_always_true_property(name, automaton, output);
+      },
+      composed, file);
+  const check_run reclaiming = run_check(
+      [](std::string name, b_automaton* automaton, int output) {
+        return check_always_true_property_reclaiming(name, automaton, output, 0);
+      },
+      composed, file);
+  for (const check_run* r : {&fast, &reclaiming}) {
+    EXPECT_EQ(r->verdict, reference.verdict) << what;
+    EXPECT_EQ(r->err, reference.err) << what;
+    EXPECT_EQ(r->result, reference.result) << what << "\n" << text1 << "\n" << text2;
+  }
+  if (verdict != nullptr) *verdict = reference.verdict;
+  return true;
+}
+
+// A local signal that reads itself through a buffer: the successor
+// computation then splits on local variables too.
+void add_loop(seq_circuit& c, std::mt19937& rng) {
+  if (c.tables.empty()) return;
+  seq_table& t = c.tables[rng() % c.tables.size()];
+  const std::string loop = "loop_" + t.out;
+  t.ins.push_back(loop);
+  for (std::string& cube : t.cubes) cube += "01-"[rng() % 3];
+  seq_table buffer;
+  buffer.ins = {t.out};
+  buffer.out = loop;
+  buffer.cubes = {"1"};
+  c.tables.push_back(buffer);
+}
+
+// A register whose next state no table defines: next states that leave it
+// free are sets of states, not single states.
+void free_register(seq_circuit& c, std::mt19937& rng) {
+  if (c.latches.empty()) return;
+  const std::string next = c.latches[rng() % c.latches.size()].next;
+  for (std::size_t k = 0; k < c.tables.size(); ++k)
+    if (c.tables[k].out == next) {
+      c.tables.erase(c.tables.begin() + static_cast<long>(k));
+      return;
+    }
+}
+
+TEST(ExplorationDifferential, GeneratedPairs) {
+  circuit_generator gen(20261213);
+  std::mt19937 rng(7);
+  int compared = 0, different = 0;
+  for (int i = 0; i < 60; ++i) {
+    const bool rich = i % 3 != 0;
+    const seq_circuit first = gen.random_circuit("g" + std::to_string(i), rich);
+    seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
+    second.model = first.model + "_b";
+    // Every fifth pair gets a loop, every seventh a free register.
+    if (i % 5 == 4) add_loop(second, rng);
+    if (i % 7 == 6) free_register(second, rng);
+    int verdict = -1;
+    if (compare_explorations("pair " + std::to_string(i), first.to_blif(), second.to_blif(),
+                             &verdict)) {
+      ++compared;
+      different += verdict == 0;
+    }
+  }
+  // The generator must keep giving both kinds of pairs, or this compares little.
+  EXPECT_GE(compared, 50);
+  EXPECT_GE(different, 10);
+  EXPECT_GE(compared - different, 10);
+
+}
+
+// Parity of every input: states whose inputs split into many cases.
+TEST(ExplorationDifferential, StatesWithManyCases) {
+  for (int inputs : {6, 9}) {
+    std::string text = ".model p\n.inputs";
+    for (int k = 0; k < inputs; ++k) text += " i" + std::to_string(k);
+    text += "\n.outputs y\n.latch t" + std::to_string(inputs - 1) + " x 0\n.names i0 x t0\n10 1\n01 1\n";
+    for (int k = 1; k < inputs; ++k)
+      text += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" +
+              std::to_string(k) + "\n10 1\n01 1\n";
+    const std::string same = text + ".names x y\n1 1\n.end\n";
+    const std::string inverted = text + ".names x y\n0 1\n.end\n";
+    EXPECT_TRUE(compare_explorations("parity", same, same));
+    EXPECT_TRUE(compare_explorations("inverted parity", same, inverted));
+  }
+}
+
+TEST(ExplorationDifferential, BenchmarkPairsAndMutants) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  circuit_generator gen(99);
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"s27", "s27_opt"}, {"s27", "s27_ret"}, {"s27", "s27_onehot"}, {"s298", "s298_opt"},
+      {"s386", "s386_ret"}, {"s208", "s208_opt"}};
+  for (const auto& p : pairs) {
+    const std::string text1 = file_text(fixtures + "/" + p.first + ".blif");
+    const std::string text2 = file_text(fixtures + "/" + p.second + ".blif");
+    std::string error;
+    EXPECT_TRUE(compare_explorations(p.second, text1, text2));
+    seq_circuit partner;
+    ASSERT_TRUE(seq_circuit::from_blif(text2, &partner, &error)) << error;
+    for (int m = 0; m < 2; ++m) {
+      seq_circuit mutant = gen.mutate(partner);
+      mutant.model = partner.model + "_m";
+      EXPECT_TRUE(compare_explorations(p.second + " mutant", text1, mutant.to_blif()));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "verify/reached_states.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Three state variables x0 x1 x2 and one other variable a. A row adds its
+// states in order and asks, after each addition, whether each probe is
+// covered. "1-0" is x0 and not x2 with x1 free.
+TEST(ReachedStates, CoversExactlyTheUnionOfWhatWasAdded) {
+  quenda_manager m;
+  const std::vector<bdd> x = {m.New_var_last("x0"), m.New_var_last("x1"), m.New_var_last("x2")};
+  m.New_var_last("a");
+  auto state = [&](const std::string& bits) {
+    bdd s = m.Bdd_one();
+    for (std::size_t k = 0; k < bits.size(); ++k)
+      if (bits[k] != '-') s = m.Bdd_and(s, bits[k] == '1' ? x[k] : m.Bdd_not(x[k]));
+    return s;
+  };
+  struct row {
+    const char* what;
+    std::vector<std::string> added;
+    std::vector<std::string> probes;
+    std::vector<std::string> covered;  // per addition, one 0/1 per probe
+  };
+  const std::vector<row> rows = {
+      {"single states", {"101", "000"}, {"101", "000", "100", "1-1"}, {"1000", "1100"}},
+      {"a set of states turns it into one function",
+       {"101", "1-1", "000", "0--"},
+       {"101", "111", "000", "010", "1-1", "0--", "---"},
+       {"1000000", "1100100", "1110100", "1111110"}},
+      {"probing a set first", {"110"}, {"1-0", "110", "100"}, {"010"}},
+  };
+  for (const row& r : rows) {
+    reached_states reached(&m, 3);
+    for (std::size_t k = 0; k < r.added.size(); ++k) {
+      reached.add(state(r.added[k]));
+      for (std::size_t p = 0; p < r.probes.size(); ++p)
+        EXPECT_EQ(reached.covers(state(r.probes[p])), r.covered[k][p] == '1')
+            << r.what << ": after " << r.added[k] << ", probe " << r.probes[p];
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#ifndef NORVEX_VERIFY_REACHED_STATES_H
+#define NORVEX_VERIFY_REACHED_STATES_H
+
+#include <string>
+#include <unordered_set>
+
+#include "bdd/quenda_manager.h"
+#include "bdd/bdd_implication.h"
+
+// The union of the states an exploration has reached, over the state
+// variables 0 .. state_vars - 1 of one manager. While every state added is
+// a single state (a product of all state literals) the union is a hash set
+// of their bit vectors, which creates no node; the first state that leaves
+// a register free turns it into one BDD for good. Either way covers()
+// answers s => union exactly.
+class reached_states {
+ public:
+  reached_states(quenda_manager* m, int state_vars);
+
+  // True when every state of s is in the union.
+  bool covers(const bdd& s);
+  // Adds s to the union.
+  void add(const bdd& s);
+
+ private:
+  // The bit vector of s when s is a single state.
+  bool single_state_key(const bdd& s, std::string& key) const;
+  void become_symbolic();
+
+  quenda_manager* m_;
+  int state_vars_;
+  bool symbolic_ = false;
+  std::unordered_set<std::string> keys_;
+  bdd union_;
+  bdd_implication implies_;
+  std::string key_;  // scratch
+};
+
+#endif

@@ -79,7 +79,8 @@ b_automaton* read_circuit(class_blif_parser& reader, const std::string& name, st
 void report_first_disagreement(const run_names& names, b_automaton* composed,
                                const FSM_context& path, b_automaton* first, b_automaton* second,
                                const std::vector<std::string>& latch_controls) {
-  const disagreement_trace trace(composed, path, first, names.input1, second, names.input2);
+  const disagreement_trace trace(composed, path, first, names.input1, second, names.input2,
+                                 class_blif_parser::written_name);
   const vcd_writer writer(trace, latch_controls);
   if (writer.write_file(names.waveform)) {
     std::cerr << trace.first_disagreement_line(names.waveform) << std::endl;

@@ -45,11 +45,15 @@ void collect_names(const b_automaton* a, std::set<std::string>* names) {
   for (int k = 0; k < a->nb_locals(); ++k) names->insert(a->nom_local(k));
 }
 
-traced_circuit empty_circuit(const b_automaton* a, const std::string& file) {
+traced_circuit empty_circuit(const b_automaton* a, const std::string& file,
+                             const std::function<std::string(const std::string&)>& written_name) {
   traced_circuit c;
   c.file = file;
   for (int k = 0; k < a->nb_outputs(); ++k) c.outputs.push_back({a->nom_output(k), {}});
-  for (int k = 0; k < a->nb_state_vars(); ++k) c.latches.push_back({a->nom_state_var(k), {}});
+  for (int k = 0; k < a->nb_state_vars(); ++k) {
+    const std::string name = a->nom_state_var(k);
+    c.latches.push_back({written_name ? written_name(name) : name, {}});
+  }
   return c;
 }
 
@@ -69,8 +73,10 @@ void trace_step(circuit_simulator& simulator, const b_automaton* a,
 
 disagreement_trace::disagreement_trace(b_automaton* composed, const FSM_context& path,
                                        b_automaton* first, const std::string& file1,
-                                       b_automaton* second, const std::string& file2)
-    : first_(empty_circuit(first, file1)), second_(empty_circuit(second, file2)) {
+                                       b_automaton* second, const std::string& file2,
+                                       const std::function<std::string(const std::string&)>& written_name)
+    : first_(empty_circuit(first, file1, written_name)),
+      second_(empty_circuit(second, file2, written_name)) {
   collect_names(first, &signal_names_);
   collect_names(second, &signal_names_);
 

@@ -1,6 +1,7 @@
 #ifndef NORVEX_VERIFY_DISAGREEMENT_TRACE_H
 #define NORVEX_VERIFY_DISAGREEMENT_TRACE_H
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,9 +40,12 @@ class disagreement_trace {
  public:
   // path: a path of composed from its initial state; composed: the
   // composition of first and second with their observer. file1 and file2
-  // name the circuits' files. The automata are only read.
+  // name the circuits' files. written_name, when given, turns a latch's
+  // variable name into its name as written in the file. The automata are
+  // only read.
   disagreement_trace(b_automaton* composed, const FSM_context& path, b_automaton* first,
-                     const std::string& file1, b_automaton* second, const std::string& file2);
+                     const std::string& file1, b_automaton* second, const std::string& file2,
+                     const std::function<std::string(const std::string&)>& written_name = {});
 
   // Number of steps of the path.
   int steps() const { return steps_; }

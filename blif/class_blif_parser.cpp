@@ -102,12 +102,14 @@ std::string class_blif_parser::located(const std::string& message, int line,
 }
 
 void class_blif_parser::report_at_scanner(const std::string& message,
-                                          const std::string* unexpected) const {
+                                          const std::string* unexpected) {
   int line = lexer != nullptr ? lexer->lineno() : 0;
   // A run of line ends belongs to the line it ends.
   if (lexer != nullptr && lexer->YYText() != nullptr)
     for (const char* c = lexer->YYText(); *c != '\0'; ++c) line -= *c == '\n';
-  blif_messages::report(located(message, line, unexpected));
+  const std::string report = located(message, line, unexpected);
+  if (syntax_error_.empty()) syntax_error_ = report;
+  blif_messages::report(report);
 }
 
 int class_blif_parser::preparse(std::istream& in, const std::string& file_name) {
@@ -217,6 +219,7 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
   debug_level = level;
   pblif_parser = this;
   blif_scanner_start_afresh();
+  syntax_error_.clear();
   blif_messages::hold_trace(trace);
   const int result = blifparse();
   if (trace != nullptr) trace->flush();

@@ -90,7 +90,10 @@ public:
   // Reports `message` (see blif_messages::report) followed by the location
   // of the scanner's current token in the file under parse; `unexpected`,
   // when given, is the text of that token as the grammar met it.
-  void report_at_scanner(const std::string& message, const std::string* unexpected) const;
+  void report_at_scanner(const std::string& message, const std::string* unexpected);
+  // The first syntax error of the last parse with its location line; empty
+  // when that parse met none.
+  const std::string& syntax_error() const { return syntax_error_; }
 
 private:
   // message, then its location line when `line` is a line of the file.
@@ -99,6 +102,7 @@ private:
   std::string line_text(int line) const;
   int last_line() const;
   std::string file_name_;
+  std::string syntax_error_;
   std::string text_;               // the file under reading
   std::vector<int> table_lines_;   // line of each ".names"
   size_t tables_read_ = 0;         // tables the grammar has handed over

@@ -90,6 +90,14 @@ void report_first_disagreement(const run_names& names, b_automaton* composed,
   }
 }
 
+// The parse-error window's text: the file, then the reader's first syntax
+// error with its location, so that the window says why.
+std::string parse_error_text(const std::string& file, const class_blif_parser& reader) {
+  std::string text = kParsingError + file;
+  if (!reader.syntax_error().empty()) text += "\n\n" + reader.syntax_error();
+  return text;
+}
+
 bool has_output(const b_automaton* automaton, const std::string& name) {
   const std::list<std::string> outputs = automaton->outputs_list();
   return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
@@ -109,7 +117,7 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
 
   b_automaton* first = read_circuit(reader, names.input1, in1, log);
   if (first == nullptr) {
-    fl_show_Sbigmessages(kParsingError + names.input1, kMessageWidth);
+    fl_show_Sbigmessages(parse_error_text(names.input1, reader), kMessageWidth);
     return 1;
   }
   // The latches' clock of each file, drawn as the waveform's clock.
@@ -117,7 +125,7 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
   if (!reader.latch_control_name().empty()) latch_controls.push_back(reader.latch_control_name());
   b_automaton* second = read_circuit(reader, names.input2, in2, log);
   if (second == nullptr) {
-    fl_show_Sbigmessages(kParsingError + names.input2, kMessageWidth);
+    fl_show_Sbigmessages(parse_error_text(names.input2, reader), kMessageWidth);
     return 1;
   }
 

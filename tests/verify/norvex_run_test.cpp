@@ -316,10 +316,13 @@ TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {
   const std::vector<row> rows = {
       // The second file is not read once the first fails.
       {"syntax error in the first file", ".model p\n.inputs a\n.outputs y\n.names a y\n1 1\n.latch\n.end\n",
-       ".model q\n.inputs a\n.outputs\n.foo\n", "parsing error in file p.blif\n"},
+       ".model q\n.inputs a\n.outputs\n.foo\n",
+       "parsing error in file p.blif\n\nsyntax error, unexpected TOKEN_end, expecting TOKEN_ident\n"
+       "p.blif:7: .end   (unexpected \".end\")\n"},
       {"syntax error in the second file", kAndTable,
        ".model q\n.inputs a b\n.outputs y\n.names a b y\n11 1\n.latch\n.end\n",
-       "parsing error in file q.blif\n"},
+       "parsing error in file q.blif\n\nsyntax error, unexpected TOKEN_end, expecting TOKEN_ident\n"
+       "q.blif:7: .end   (unexpected \".end\")\n"},
       {"input also an output", ".model p\n.inputs a\n.outputs a\n.end\n", kAndTable, ""},
   };
   for (const row& r : rows) {

@@ -11,6 +11,19 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// In a forked child: replaces it with binary run on args; 127 when that fails.
+[[noreturn]] void exec_program(const std::string& binary, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 scratch_dir::scratch_dir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/norvex_test_XXXXXX";
@@ -48,11 +61,7 @@ norvex_outcome run_norvex(const std::string& dir, const std::vector<std::string>
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(NORVEX_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(NORVEX_BINARY, argv.data());
-    _exit(127);
+    exec_program(NORVEX_BINARY, args);
   }
   norvex_outcome r;
   int wstatus = 0;
@@ -73,11 +82,7 @@ int run_program(const std::vector<std::string>& argv) {
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    exec_program(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
   }
   int wstatus = 0;
   if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
@@ -90,11 +95,7 @@ norvex_outcome run_norvex_on_terminal(const std::string& dir, const std::vector<
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     unsetenv("DISPLAY");
-    std::vector<char*> argv{const_cast<char*>(NORVEX_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(NORVEX_BINARY, argv.data());
-    _exit(127);
+    exec_program(NORVEX_BINARY, args);
   }
   norvex_outcome r;
   if (pid < 0) return r;

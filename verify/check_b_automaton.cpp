@@ -11,6 +11,7 @@
 #include "expr/Bddexpressionwood.h"
 #include "verify/FSM_context.h"
 #include "verify/bdd_implication.h"
+#include "verify/symbolic_reachability.h"
 #include "verify/verify_messages.h"
 
 namespace {
@@ -19,6 +20,14 @@ const char kDashes[] = "-----------------------------------------------";
 // The successor tables hold one entry more than the check accepts, so that
 // a state with too many successors is seen as such.
 const int kTableSize = kMaxNextStates + 1;
+
+void write_statistics(std::ostream& result, std::clock_t start, int states_covered, int bad_cases) {
+  const std::clock_t end = std::clock();
+  const long seconds = static_cast<long>((end - start) / CLOCKS_PER_SEC);
+  result << "EXPLORATION TERMINATED IN " << seconds << " SECONDS," << " COVERING "
+         << states_covered << " REAL STATES:" << "\n"
+         << "   ==> FINDING " << bad_cases << " BAD CASES... " << "\n";
+}
 
 }  // namespace
 
@@ -40,6 +49,15 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
   result.flush();
 
   const std::clock_t start = std::clock();
+
+  // When image computation proves that no step is bad, the search below
+  // would only count states; its count is known.
+  symbolic_reachability symbolic(automaton, output_index);
+  if (symbolic_reachability::enabled() && symbolic.proves_every_step_good()) {
+    write_statistics(result, start, static_cast<int>(symbolic.states_covered()), 0);
+    result.close();
+    return 1;
+  }
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -89,11 +107,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton,
     }
   }
 
-  const std::clock_t end = std::clock();
-  const long seconds = static_cast<long>((end - start) / CLOCKS_PER_SEC);
-  result << "EXPLORATION TERMINATED IN " << seconds << " SECONDS," << " COVERING "
-         << states_covered << " REAL STATES:" << "\n"
-         << "   ==> FINDING " << bad_cases << " BAD CASES... " << "\n";
+  write_statistics(result, start, states_covered, bad_cases);
   result.close();
   return verdict;
 }

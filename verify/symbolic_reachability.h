@@ -1,0 +1,40 @@
+#ifndef NORVEX_VERIFY_SYMBOLIC_REACHABILITY_H
+#define NORVEX_VERIFY_SYMBOLIC_REACHABILITY_H
+
+#include <cstdint>
+
+#include "automaton/b_automaton.h"
+
+// Decides by image computation, in a scratch manager released afterwards,
+// that the explicit breadth-first check of one output would meet no bad
+// step, and counts the states it would cover. It only answers yes where
+// the explicit check's output is then known exactly: when the successor
+// computation splits on inputs only, so that every case has a single next
+// state, no message and at most 2^9 cases; when the chosen output is the
+// only output with an equation; and when the output is true in every step
+// from every reachable state. Otherwise (or past its memory budget) it
+// answers no and the explicit check must run.
+class symbolic_reachability {
+ public:
+  // The automaton's forest must have its dates computed.
+  symbolic_reachability(b_automaton* automaton, int output_index);
+
+  // True when the explicit check would find no bad step; states_covered()
+  // then gives the count it would report.
+  bool proves_every_step_good();
+  long states_covered() const { return states_covered_; }
+
+  // False when the environment variable NORVEX_EXPLICIT_ONLY is set to a
+  // non-empty value, so that the explicit check can be compared with it.
+  static bool enabled();
+
+ private:
+  // The successor computation's cases are exact products of input literals.
+  bool successors_split_on_inputs_only() const;
+
+  b_automaton* automaton_;
+  int output_index_;
+  long states_covered_ = 0;
+};
+
+#endif

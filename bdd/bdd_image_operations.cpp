@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kFirstCacheSize = std::size_t(1) << 16;
+constexpr std::size_t kFirstCacheSize = std::size_t(1) << 20;
 constexpr std::size_t kLargestCacheSize = std::size_t(1) << 22;
 
 std::size_t mix(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c) {

@@ -1,5 +1,7 @@
 #include "verify/symbolic_reachability.h"
 
+#include <cstdint>
+
 #include <climits>
 #include <cstdlib>
 #include <list>
@@ -22,6 +24,8 @@ constexpr int kMostInputs = 9;
 constexpr std::size_t kNodeBudget = std::size_t(6) << 20;
 // Size at which the parts of the transition relation stop being clustered.
 constexpr std::size_t kClusterNodes = 5000;
+// Word operations the first enumeration may spend (a fraction of a second).
+constexpr std::uint64_t kQuickWork = std::uint64_t(1) << 32;
 
 }  // namespace
 
@@ -140,6 +144,43 @@ bool symbolic_reachability::proves_every_step_good() {
   for (long x = 2 * s; x < first_output; ++x)
     if (!seen[static_cast<std::size_t>(x)]) walk(x);
 
+  const long output_variable = first_output + output_index_;
+  // Enumeration first: cheap while the reachable states are few.
+  bit_parallel_reachability enumeration(automaton_, needed_equations, output_variable);
+  switch (enumeration.explore(kQuickWork)) {
+    case bit_parallel_reachability::verdict::all_good:
+      return record_count(static_cast<std::uint64_t>(enumeration.states_covered()));
+    case bit_parallel_reachability::verdict::bad_step:
+      return false;
+    case bit_parallel_reachability::verdict::gave_up:
+      break;
+  }
+  switch (reach_by_images(met, needed_equations)) {
+    case bit_parallel_reachability::verdict::all_good:
+      return true;
+    case bit_parallel_reachability::verdict::bad_step:
+      return false;
+    case bit_parallel_reachability::verdict::gave_up:
+      break;
+  }
+  if (enumeration.explore(UINT64_MAX) != bit_parallel_reachability::verdict::all_good) return false;
+  return record_count(static_cast<std::uint64_t>(enumeration.states_covered()));
+}
+
+bool symbolic_reachability::record_count(std::uint64_t count) {
+  if (count > static_cast<std::uint64_t>(INT_MAX)) return false;
+  states_covered_ = static_cast<long>(count);
+  return true;
+}
+
+bit_parallel_reachability::verdict symbolic_reachability::reach_by_images(const std::vector<long>& met,
+                                                                         const std::vector<long>& needed_equations) {
+  using verdict = bit_parallel_reachability::verdict;
+  const long s = automaton_->nb_state_vars();
+  const long first_output = 2 * s + automaton_->nb_inputs();
+  quenda_manager* m = automaton_->manager_associe();
+  Bddexpression** table = automaton_->wood_associee()->Exp_table();
+  const long n = m->var_count;
   auto scratch = std::make_unique<quenda_manager>();
   bdd_image_operations ops(scratch.get());
   std::vector<long> present_index(static_cast<std::size_t>(s), -1);  // x_k in the scratch manager
@@ -161,7 +202,7 @@ bool symbolic_reachability::proves_every_step_good() {
   for (long x : needed_equations)
     substitutes[static_cast<std::size_t>(x)] = ops.compose_from(m, table[x]->getBddExp(), substitutes);
   auto over_budget = [&] { return scratch->unique_map.allocated() > kNodeBudget; };
-  if (over_budget()) return false;
+  if (over_budget()) return verdict::gave_up;
 
   const bdd good = substitutes[static_cast<std::size_t>(first_output + output_index_)];
   const bdd bad = scratch->Bdd_not(good);
@@ -184,7 +225,7 @@ bool symbolic_reachability::proves_every_step_good() {
       } else {
         cluster = joined;
       }
-      if (over_budget()) return false;
+      if (over_budget()) return verdict::gave_up;
     }
     clusters.push_back(cluster);
   }
@@ -229,19 +270,17 @@ bool symbolic_reachability::proves_every_step_good() {
   bdd stepped_into = scratch->Bdd_zero();
   bdd frontier = initial;
   while (!scratch->Bdd_is_tautology(frontier, 0)) {
-    if (!scratch->Bdd_is_tautology(scratch->Bdd_and(frontier, bad), 0)) return false;
+    if (!scratch->Bdd_is_tautology(scratch->Bdd_and(frontier, bad), 0)) return verdict::bad_step;
     const bdd next = image(frontier);
-    if (over_budget()) return false;
+    if (over_budget()) return verdict::gave_up;
     stepped_into = scratch->Bdd_or(stepped_into, next);
     frontier = scratch->Bdd_and(next, scratch->Bdd_not(expanded));
     expanded = scratch->Bdd_or(expanded, frontier);
-    if (over_budget()) return false;
+    if (over_budget()) return verdict::gave_up;
   }
 
   std::vector<long> present(present_index.begin(), present_index.end());
   std::uint64_t count = 0;
-  if (!ops.count_minterms(stepped_into, present, count) || count > static_cast<std::uint64_t>(INT_MAX))
-    return false;
-  states_covered_ = static_cast<long>(count);
-  return true;
+  if (!ops.count_minterms(stepped_into, present, count) || !record_count(count)) return verdict::gave_up;
+  return verdict::all_good;
 }

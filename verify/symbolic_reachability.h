@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "automaton/b_automaton.h"
+#include "verify/bit_parallel_reachability.h"
 
 // Decides by image computation, in a scratch manager released afterwards,
 // that the explicit breadth-first check of one output would meet no bad
@@ -31,6 +34,14 @@ class symbolic_reachability {
  private:
   // The successor computation's cases are exact products of input literals.
   bool successors_split_on_inputs_only() const;
+  // Reachability by images in a scratch manager whose variables are the
+  // state variables and inputs of met, in that order; the equations are
+  // composed in the order given.
+  bit_parallel_reachability::verdict reach_by_images(const std::vector<long>& met,
+                                                     const std::vector<long>& needed_equations);
+  // Keeps count as the states covered; false when the check's counter
+  // could not hold it.
+  bool record_count(std::uint64_t count);
 
   b_automaton* automaton_;
   int output_index_;

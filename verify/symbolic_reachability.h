@@ -8,15 +8,17 @@
 #include "automaton/b_automaton.h"
 #include "verify/bit_parallel_reachability.h"
 
-// Decides by image computation, in a scratch manager released afterwards,
-// that the explicit breadth-first check of one output would meet no bad
-// step, and counts the states it would cover. It only answers yes where
-// the explicit check's output is then known exactly: when the successor
+// Decides, before the explicit breadth-first check of one output runs, that
+// the check would meet no bad step, and counts the states it would cover.
+// The reachable states are enumerated 64 input combinations at a time
+// (bit_parallel_reachability) or, when they are too many, computed by images
+// in a scratch manager released afterwards. It only answers yes where the
+// explicit check's output is then known exactly: when the successor
 // computation splits on inputs only, so that every case has a single next
 // state, no message and at most 2^9 cases; when the chosen output is the
 // only output with an equation; and when the output is true in every step
-// from every reachable state. Otherwise (or past its memory budget) it
-// answers no and the explicit check must run.
+// from every reachable state. Otherwise (or past its budgets) it answers no
+// and the explicit check must run.
 class symbolic_reachability {
  public:
   // The automaton's forest must have its dates computed.

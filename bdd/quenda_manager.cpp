@@ -32,7 +32,9 @@ inline std::size_t mix(std::uint64_t h) {
 // every bit of its operand; node addresses stay below 2^48 and are 16-byte
 // aligned, which leaves room for the variable and the link.
 inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
-  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) << 48)) *
+  // The variable is spread over every bit: the slot comes from the high
+  // half, and variable nodes share both children.
+  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) * 0xff51afd7ed558ccdULL)) *
                     0x9e3779b97f4a7c15ULL;
   h ^= (reinterpret_cast<std::uintptr_t>(e) | (else_link < 0 ? 1u : 0u)) * 0xc2b2ae3d27d4eb4fULL;
   return static_cast<std::size_t>(h);

@@ -15,6 +15,7 @@
 #include "bdd/bdd_implication.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
+#include "verify/symbolic_reachability.h"
 #include "verify/verify_messages.h"
 
 namespace {
@@ -71,6 +72,15 @@ struct queued_state {
   long depth;  // steps from the initial state
 };
 
+// The closing figures of the result file.
+std::string statistics_text(std::clock_t start, long states_covered, long bad_cases) {
+  const std::clock_t end = std::clock();
+  const long seconds = static_cast<long>((end - start) / CLOCKS_PER_SEC);
+  return "EXPLORATION TERMINATED IN " + std::to_string(seconds) + " SECONDS," + " COVERING " +
+         std::to_string(states_covered) + " REAL STATES:" + "\n" + "   ==> FINDING " +
+         std::to_string(bad_cases) + " BAD CASES... " + "\n";
+}
+
 }  // namespace
 
 int check_always_true_property(std::string result_file, b_automaton* automaton,
@@ -97,6 +107,15 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
 
   const std::clock_t start = std::clock();
   exploration_progress progress(std::cerr, isatty(STDERR_FILENO) == 1);
+
+  // When image computation proves that no step is bad, the search below
+  // would only count states; its count is known.
+  symbolic_reachability symbolic(automaton, output_index);
+  if (symbolic.proves_every_step_good()) {
+    result.text() += statistics_text(start, symbolic.states_covered(), 0);
+    result.close();
+    return 1;
+  }
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -165,12 +184,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   }
   progress.erase();
 
-  const std::clock_t end = std::clock();
-  const long seconds = static_cast<long>((end - start) / CLOCKS_PER_SEC);
-  result.text() += "EXPLORATION TERMINATED IN " + std::to_string(seconds) + " SECONDS," +
-                   " COVERING " + std::to_string(figures.states_covered) + " REAL STATES:" +
-                   "\n" + "   ==> FINDING " + std::to_string(figures.bad_cases) +
-                   " BAD CASES... " + "\n";
+  result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);
   result.close();
   return verdict;
 }

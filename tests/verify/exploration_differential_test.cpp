@@ -3,7 +3,8 @@
 // the same standard error stream and return the same verdict, also when
 // unheld nodes are freed after every expansion. Pairs:
 // generated circuits (equivalent and not, some with free registers and
-// loops through locals), and benchmark pairs with mutants of them.
+// loops through locals), and benchmark pairs with mutants of them. Agreeing
+// pairs that the proof before the search decides are among them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "verify/check_b_automaton.h"
 #include "verify/equiv_observer.h"
 #include "verify/reference_exploration.h"
+#include "verify/symbolic_reachability.h"
 
 namespace {
 
@@ -53,8 +55,11 @@ check_run run_check(check_function check, b_automaton* composed, const std::stri
 
 // Reads both texts, composes them with the observer and compares the two
 // explorations. Returns false when a text is not read (nothing compared).
+// proved, when given, tells whether the proof before the search decided the
+// pair, so that the search did not run.
 bool compare_explorations(const std::string& what, const std::string& text1,
-                          const std::string& text2, int* verdict = nullptr) {
+                          const std::string& text2, int* verdict = nullptr,
+                          bool* proved = nullptr) {
   const blif_test::reading a = blif_test::read_blif(text1, 0);
   const blif_test::reading b = blif_test::read_blif(text2, 0);
   if (a.result != 0 || b.result != 0) return false;
@@ -80,6 +85,8 @@ bool compare_explorations(const std::string& what, const std::string& text1,
     EXPECT_EQ(r->result, reference.result) << what << "\n" << text1 << "\n" << text2;
   }
   if (verdict != nullptr) *verdict = reference.verdict;
+  if (proved != nullptr)
+    *proved = symbolic_reachability(composed, composed->nb_outputs() - 1).proves_every_step_good();
   return true;
 }
 
@@ -113,7 +120,7 @@ void free_register(seq_circuit& c, std::mt19937& rng) {
 TEST(ExplorationDifferential, GeneratedPairs) {
   circuit_generator gen(20261213);
   std::mt19937 rng(7);
-  int compared = 0, different = 0;
+  int compared = 0, different = 0, proved_count = 0;
   for (int i = 0; i < 60; ++i) {
     const bool rich = i % 3 != 0;
     const seq_circuit first = gen.random_circuit("g" + std::to_string(i), rich);
@@ -123,16 +130,20 @@ TEST(ExplorationDifferential, GeneratedPairs) {
     if (i % 5 == 4) add_loop(second, rng);
     if (i % 7 == 6) free_register(second, rng);
     int verdict = -1;
+    bool proved = false;
     if (compare_explorations("pair " + std::to_string(i), first.to_blif(), second.to_blif(),
-                             &verdict)) {
+                             &verdict, &proved)) {
       ++compared;
       different += verdict == 0;
+      proved_count += proved;
+      EXPECT_FALSE(proved && verdict == 0) << "pair " << i;
     }
   }
   // The generator must keep giving both kinds of pairs, or this compares little.
   EXPECT_GE(compared, 50);
   EXPECT_GE(different, 10);
   EXPECT_GE(compared - different, 10);
+  EXPECT_GE(proved_count, 5);
 
 }
 
@@ -162,7 +173,10 @@ TEST(ExplorationDifferential, BenchmarkPairsAndMutants) {
     const std::string text1 = file_text(fixtures + "/" + p.first + ".blif");
     const std::string text2 = file_text(fixtures + "/" + p.second + ".blif");
     std::string error;
-    EXPECT_TRUE(compare_explorations(p.second, text1, text2));
+    bool proved = false;
+    EXPECT_TRUE(compare_explorations(p.second, text1, text2, nullptr, &proved));
+    // s208 has 11 inputs, more than the proof takes on.
+    EXPECT_EQ(proved, p.first != "s208") << p.second;
     seq_circuit partner;
     ASSERT_TRUE(seq_circuit::from_blif(text2, &partner, &error)) << error;
     for (int m = 0; m < 2; ++m) {
@@ -170,6 +184,43 @@ TEST(ExplorationDifferential, BenchmarkPairsAndMutants) {
       mutant.model = partner.model + "_m";
       EXPECT_TRUE(compare_explorations(p.second + " mutant", text1, mutant.to_blif()));
     }
+  }
+}
+
+// Pairs the proof must leave to the search: a register without a driver, a
+// loop through locals, an output only one side has, more than nine inputs;
+// and an agreeing nine-input pair whose states split into many cases, which
+// it decides.
+TEST(ExplorationDifferential, PairsAtTheEdgesOfTheProof) {
+  const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
+  const std::string ten_inputs =
+      ".model wide\n.inputs i0 i1 i2 i3 i4 i5 i6 i7 i8 i9\n.outputs o\n"
+      ".latch n q 0\n.names i0 i1 i2 i3 i4 i5 i6 i7 i8 i9 q n\n"
+      "1---------- 1\n-1--------- 1\n---------11 1\n"
+      ".names q i9 o\n11 1\n.end\n";
+  const std::string nine_inputs =
+      ".model many\n.inputs i0 i1 i2 i3 i4 i5 i6 i7 i8\n.outputs o\n"
+      ".latch n q 0\n.names i0 i1 i2 i3 i4 i5 i6 i7 i8 q n\n"
+      "1-0-1-0-1- 1\n-1-0-1-0-1 1\n0-0-0-0-0- 1\n"
+      ".names i0 i1 i2 i3 i4 i5 i6 i7 i8 o\n101010101 1\n010101010 1\n.end\n";
+  struct edge_pair {
+    const char* what;
+    std::string first, second;
+    bool proved;
+  };
+  const std::vector<edge_pair> pairs = {
+      {"undriven register", one_input + ".latch n q 0\n.names q a o\n11 1\n.end\n",
+       one_input + ".latch n q 0\n.names q a o\n11 1\n.end\n", false},
+      {"loop through locals",
+       one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
+       one_input + ".names a o\n1 1\n.end\n", false},
+      {"ten inputs", ten_inputs, ten_inputs, false},
+      {"nine inputs", nine_inputs, nine_inputs, true},
+  };
+  for (const edge_pair& p : pairs) {
+    bool proved = !p.proved;
+    EXPECT_TRUE(compare_explorations(p.what, p.first, p.second, nullptr, &proved)) << p.what;
+    EXPECT_EQ(proved, p.proved) << p.what;
   }
 }
 

@@ -1,0 +1,53 @@
+#ifndef NORVEX_VERIFY_BIT_PARALLEL_REACHABILITY_H
+#define NORVEX_VERIFY_BIT_PARALLEL_REACHABILITY_H
+
+#include <cstdint>
+#include <vector>
+
+#include "automaton/b_automaton.h"
+
+// Breadth-first enumeration of the reachable states of an automaton whose
+// equations are evaluated 64 input combinations at a time: every state is a
+// bit vector in a hash set, and each expansion evaluates the equations on
+// every combination of at most 9 inputs at once. Decides whether one output
+// is true in every step from every reachable state, and counts the states
+// reached by a step. Gives up past its budget of work or memory.
+class bit_parallel_reachability {
+ public:
+  // equations: the variable indexes of the equations to evaluate, each
+  // after the ones it reads; they read state variables, inputs and each
+  // other only. Every register's next-state equation and the output's
+  // equation must be among them.
+  bit_parallel_reachability(b_automaton* automaton, const std::vector<long>& equations,
+                            long output_variable);
+
+  enum class verdict { all_good, bad_step, gave_up };
+  // Gives up when the work (in word operations, roughly) would pass
+  // work_budget or the set of states would pass its memory budget.
+  verdict explore(std::uint64_t work_budget);
+  // States entered by a step (the initial state only when a step returns to it).
+  long states_covered() const { return states_covered_; }
+
+ private:
+  struct instruction {
+    std::uint32_t target, selector, then_slot, else_slot;
+    std::uint64_t selector_flip;  // all ones when the selector is a complemented value
+    std::uint64_t else_flip;      // all ones when the else edge is complemented
+  };
+  void compile(const std::vector<long>& equations);
+  // Runs the program on width words of input combinations per slot.
+  template <std::size_t width>
+  void run_program(std::uint64_t* values) const;
+
+  b_automaton* automaton_;
+  long nb_states_;
+  long nb_inputs_;
+  std::vector<instruction> program_;
+  std::vector<std::uint32_t> slot_of_variable_;  // by variable index
+  std::vector<std::uint64_t> flip_of_variable_;  // complemented result of an equation
+  std::uint32_t nb_slots_ = 0;
+  long output_variable_;
+  long states_covered_ = 0;
+};
+
+#endif

@@ -6,6 +6,7 @@
 // loops through locals), and benchmark pairs with mutants of them. Agreeing
 // pairs that the proof before the search decides are among them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,7 +67,9 @@ bool compare_explorations(const std::string& what, const std::string& text1,
   b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
   composed->sort();
   if (composed->nb_outputs() != 1) return false;
-  const std::string file = testing::TempDir() + "exploration_differential.rst";
+  // CTest runs the tests of this file as parallel processes: one file each.
+  const std::string file = testing::TempDir() + "exploration_differential_" +
+                           std::to_string(getpid()) + ".rst";
   const check_run reference = run_check(check_always_true_property_reference, composed, file);
   // As run, and freeing unheld nodes after every expansion.
   const check_run fast = run_check(

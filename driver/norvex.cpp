@@ -120,16 +120,19 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     fl_show_Sbigmessages(parse_error_text(names.input1, reader), kMessageWidth);
     return 1;
   }
-  // The latches' clock of each file, drawn as the waveform's clock.
+  // The latches' clock of each file, drawn as the waveform's clock; the
+  // reader knows only the last file's.
   std::vector<std::string> latch_controls;
-  if (!reader.latch_control_name().empty()) latch_controls.push_back(reader.latch_control_name());
+  auto keep_latch_control = [&] {
+    if (!reader.latch_control_name().empty()) latch_controls.push_back(reader.latch_control_name());
+  };
+  keep_latch_control();
   b_automaton* second = read_circuit(reader, names.input2, in2, log);
   if (second == nullptr) {
     fl_show_Sbigmessages(parse_error_text(names.input2, reader), kMessageWidth);
     return 1;
   }
-
-  if (!reader.latch_control_name().empty()) latch_controls.push_back(reader.latch_control_name());
+  keep_latch_control();
 
   b_automaton* composed = observateur_equivalence(first, second);
   kept_objects().push_back(composed);

@@ -9,10 +9,10 @@
 #include <iostream>
 #include <vector>
 
+#include "bdd/bdd_implication.h"
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
 #include "verify/FSM_context.h"
-#include "bdd/bdd_implication.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
 #include "verify/symbolic_reachability.h"

@@ -158,11 +158,14 @@ void bit_parallel_reachability::run_program(std::uint64_t* values) const {
 bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint64_t work_budget) {
   const long s = nb_states_;
   const std::size_t key_words = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
-  const long lanes = 1L << nb_inputs_;
+  const long lanes = 1L << nb_inputs_;  // input combinations of one state
+  // With fewer than 64 combinations, one word holds the lanes of several
+  // states: state p of a batch has lanes p * lanes .. p * lanes + lanes - 1.
+  const long states_per_batch = lanes < 64 ? 64 / lanes : 1;
   const long words_per_state = lanes < 64 ? 1 : lanes / 64;
-  const std::uint64_t valid = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
-  const std::uint64_t work_per_state =
-      static_cast<std::uint64_t>(words_per_state) * (program_.size() + key_words * 64 * 8 + 64);
+  const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
+  const std::uint64_t work_per_batch =
+      static_cast<std::uint64_t>(words_per_state) * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
 
   // Slot x, word w at values[x * words_per_state + w].
   const std::size_t width = static_cast<std::size_t>(words_per_state);
@@ -181,17 +184,27 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   // rows[c][l]: bit c of chunk of the next state in lane l, after transposing.
   std::vector<std::uint64_t> rows(key_words * 64, 0);
   std::vector<std::uint64_t> gathered(key_words * 8, 0);  // by lane, then word
+  // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
+  std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
   std::uint64_t work = 0;
 
-  for (std::size_t current = 0; current < states.size(); ++current) {
-    work += work_per_state;
+  for (std::size_t current = 0; current < states.size();) {
+    work += work_per_batch;
     if (work > work_budget || states.bytes() > kMemoryBudget) return verdict::gave_up;
-    const std::uint64_t* state = states.at(current);
+    const std::size_t batch = std::min(static_cast<std::size_t>(states_per_batch), states.size() - current);
+    std::fill(batch_bits.begin(), batch_bits.end(), 0);
+    for (std::size_t p = 0; p < batch; ++p)
+      for (std::size_t c = 0; c < key_words; ++c) batch_bits[c * 64 + p] = states.at(current + p)[c];
+    current += batch;
+    for (std::size_t c = 0; c < key_words; ++c) transpose_64(&batch_bits[c * 64]);
     for (long k = 0; k < s; ++k) {
-      const std::uint64_t bit = (state[k / 64] >> (k % 64)) & 1 ? ~std::uint64_t(0) : 0;
-      std::fill_n(&values[slot_of_variable_[static_cast<std::size_t>(k)] * width], width, bit);
+      const std::uint64_t per_state = batch_bits[static_cast<std::size_t>(k)];
+      std::uint64_t word = 0;
+      for (std::size_t p = 0; p < batch; ++p)
+        if ((per_state >> p) & 1) word |= lane_group << (p * static_cast<std::size_t>(lanes));
+      std::fill_n(&values[slot_of_variable_[static_cast<std::size_t>(k)] * width], width, word);
     }
     switch (width) {
       case 1: run_program<1>(values.data()); break;
@@ -199,13 +212,14 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       case 4: run_program<4>(values.data()); break;
       default: run_program<8>(values.data()); break;
     }
+    const long used_lanes = lanes < 64 ? static_cast<long>(batch) * lanes : 64;
+    const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
     for (std::size_t w = 0; w < width; ++w) {
       if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) return verdict::bad_step;
       std::fill(rows.begin(), rows.end(), 0);
       for (long k = 0; k < s; ++k)
         rows[static_cast<std::size_t>(k)] = values[slot_of_variable_[static_cast<std::size_t>(s + k)] * width + w] ^
                                             flip_of_variable_[static_cast<std::size_t>(s + k)];
-      const long used_lanes = lanes < 64 ? lanes : 64;
       if (used_lanes > 8) {
         for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
       } else {

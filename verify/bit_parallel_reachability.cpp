@@ -16,16 +16,27 @@ constexpr std::uint64_t kLowInputPatterns[6] = {
 // Bytes the set of states may hold.
 constexpr std::size_t kMemoryBudget = std::size_t(320) << 20;
 
+// One round of the transposition below: swaps the off-diagonal blocks of
+// width bits in every 2 * width square. Constant shifts let the compiler
+// unroll and vectorise it.
+template <int width, std::uint64_t mask>
+void transpose_round(std::uint64_t* rows) {
+  for (int base = 0; base < 64; base += 2 * width)
+    for (int k = base; k < base + width; ++k) {
+      const std::uint64_t t = ((rows[k] >> width) ^ rows[k + width]) & mask;
+      rows[k] ^= t << width;
+      rows[k + width] ^= t;
+    }
+}
+
 // rows[c] bit l becomes rows[l] bit c.
 void transpose_64(std::uint64_t* rows) {
-  std::uint64_t mask = 0x00000000FFFFFFFFULL;
-  for (int width = 32; width != 0; width >>= 1, mask ^= mask << width) {
-    for (int k = 0; k < 64; k = ((k | width) + 1) & ~width) {
-      const std::uint64_t t = ((rows[k] >> width) ^ rows[k | width]) & mask;
-      rows[k] ^= t << width;
-      rows[k | width] ^= t;
-    }
-  }
+  transpose_round<32, 0x00000000FFFFFFFFULL>(rows);
+  transpose_round<16, 0x0000FFFF0000FFFFULL>(rows);
+  transpose_round<8, 0x00FF00FF00FF00FFULL>(rows);
+  transpose_round<4, 0x0F0F0F0F0F0F0F0FULL>(rows);
+  transpose_round<2, 0x3333333333333333ULL>(rows);
+  transpose_round<1, 0x5555555555555555ULL>(rows);
 }
 
 std::uint64_t hash_words(const std::uint64_t* words, std::size_t n) {
@@ -141,18 +152,45 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
   }
 }
 
+namespace {
+
 template <std::size_t width>
-void bit_parallel_reachability::run_program(std::uint64_t* values) const {
-  for (const instruction& ins : program_) {
-    const std::uint64_t* selector = values + ins.selector * width;
-    const std::uint64_t* then_value = values + ins.then_slot * width;
-    const std::uint64_t* else_value = values + ins.else_slot * width;
-    std::uint64_t* target = values + ins.target * width;
+inline __attribute__((always_inline)) void run_instructions(const bit_parallel_reachability::instruction* first,
+                                                            const bit_parallel_reachability::instruction* last,
+                                                            std::uint64_t* values) {
+  for (const auto* ins = first; ins != last; ++ins) {
+    const std::uint64_t* selector = values + ins->selector * width;
+    const std::uint64_t* then_value = values + ins->then_slot * width;
+    const std::uint64_t* else_value = values + ins->else_slot * width;
+    std::uint64_t* target = values + ins->target * width;
     for (std::size_t w = 0; w < width; ++w) {
-      const std::uint64_t sel = selector[w] ^ ins.selector_flip;
-      target[w] = (sel & then_value[w]) | (~sel & (else_value[w] ^ ins.else_flip));
+      const std::uint64_t sel = selector[w] ^ ins->selector_flip;
+      target[w] = (sel & then_value[w]) | (~sel & (else_value[w] ^ ins->else_flip));
     }
   }
+}
+
+// The same loop with 256-bit registers, chosen at run time where the
+// processor has them.
+template <std::size_t width>
+__attribute__((target("avx2"))) void run_instructions_avx2(const bit_parallel_reachability::instruction* first,
+                                                           const bit_parallel_reachability::instruction* last,
+                                                           std::uint64_t* values) {
+  run_instructions<width>(first, last, values);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+template <std::size_t width>
+void bit_parallel_reachability::run_program(std::uint64_t* values) const {
+  const instruction* first = program_.data();
+  const instruction* last = first + program_.size();
+  if (width >= 4 && kHasAvx2)
+    run_instructions_avx2<width>(first, last, values);
+  else
+    run_instructions<width>(first, last, values);
 }
 
 bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint64_t work_budget) {

@@ -28,12 +28,13 @@ class bit_parallel_reachability {
   // States entered by a step (the initial state only when a step returns to it).
   long states_covered() const { return states_covered_; }
 
- private:
+ public:
   struct instruction {
     std::uint32_t target, selector, then_slot, else_slot;
     std::uint64_t selector_flip;  // all ones when the selector is a complemented value
     std::uint64_t else_flip;      // all ones when the else edge is complemented
   };
+ private:
   void compile(const std::vector<long>& equations);
   // Runs the program on width words of input combinations per slot.
   template <std::size_t width>

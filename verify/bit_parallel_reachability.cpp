@@ -196,17 +196,24 @@ void bit_parallel_reachability::run_program(std::uint64_t* values) const {
 bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint64_t work_budget) {
   const long s = nb_states_;
   const std::size_t key_words = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
-  const long lanes = 1L << nb_inputs_;  // input combinations of one state
-  // With fewer than 64 combinations, one word holds the lanes of several
-  // states: state p of a batch has lanes p * lanes .. p * lanes + lanes - 1.
-  const long states_per_batch = lanes < 64 ? 64 / lanes : 1;
-  const long words_per_state = lanes < 64 ? 1 : lanes / 64;
+  const std::size_t lanes = std::size_t(1) << nb_inputs_;  // input combinations of one state
+  // A batch of states runs the program together, on up to 512 lanes: state
+  // p of the batch has lanes p * lanes .. p * lanes + lanes - 1, so that
+  // lane l gives input j the bit j of l.
+  const std::size_t states_per_batch = std::min<std::size_t>(64, std::max<std::size_t>(1, 512 / lanes));
+  const std::size_t width = (states_per_batch * lanes + 63) / 64;  // words per slot
   const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
-  const std::uint64_t work_per_batch =
-      static_cast<std::uint64_t>(words_per_state) * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
+  const std::size_t states_per_word = lanes < 64 ? 64 / lanes : 1;
+  // spread[b]: the states of the bits of byte b given all their lanes, for
+  // at most 8 lanes a state.
+  std::uint64_t spread[256] = {};
+  if (lanes <= 8)
+    for (std::size_t b = 0; b < 256; ++b)
+      for (std::size_t p = 0; p < 8; ++p)
+        if ((b >> p) & 1) spread[b] |= lane_group << (p * lanes);
+  const std::uint64_t work_per_batch = width * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
 
-  // Slot x, word w at values[x * words_per_state + w].
-  const std::size_t width = static_cast<std::size_t>(words_per_state);
+  // Slot x, word w at values[x * width + w].
   std::vector<std::uint64_t> values(nb_slots_ * width, 0);
   for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
   for (long j = 0; j < nb_inputs_; ++j)
@@ -231,7 +238,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   for (std::size_t current = 0; current < states.size();) {
     work += work_per_batch;
     if (work > work_budget || states.bytes() > kMemoryBudget) return verdict::gave_up;
-    const std::size_t batch = std::min(static_cast<std::size_t>(states_per_batch), states.size() - current);
+    const std::size_t batch = std::min(states_per_batch, states.size() - current);
     std::fill(batch_bits.begin(), batch_bits.end(), 0);
     for (std::size_t p = 0; p < batch; ++p)
       for (std::size_t c = 0; c < key_words; ++c) batch_bits[c * 64 + p] = states.at(current + p)[c];
@@ -239,10 +246,25 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     for (std::size_t c = 0; c < key_words; ++c) transpose_64(&batch_bits[c * 64]);
     for (long k = 0; k < s; ++k) {
       const std::uint64_t per_state = batch_bits[static_cast<std::size_t>(k)];
-      std::uint64_t word = 0;
-      for (std::size_t p = 0; p < batch; ++p)
-        if ((per_state >> p) & 1) word |= lane_group << (p * static_cast<std::size_t>(lanes));
-      std::fill_n(&values[slot_of_variable_[static_cast<std::size_t>(k)] * width], width, word);
+      std::uint64_t* slot = &values[slot_of_variable_[static_cast<std::size_t>(k)] * width];
+      for (std::size_t w = 0; w < width; ++w) {
+        std::uint64_t word = 0;
+        if (lanes >= 64) {
+          word = (per_state >> (w * 64 / lanes)) & 1 ? ~std::uint64_t(0) : 0;
+        } else if (lanes == 1) {
+          word = per_state;
+        } else {
+          const std::uint64_t in_word = per_state >> (w * states_per_word);
+          if (lanes <= 8) {
+            for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
+              word |= spread[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes);
+          } else {
+            for (std::size_t p = 0; p < states_per_word; ++p)
+              if ((in_word >> p) & 1) word |= lane_group << (p * lanes);
+          }
+        }
+        slot[w] = word;
+      }
     }
     switch (width) {
       case 1: run_program<1>(values.data()); break;
@@ -250,9 +272,11 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       case 4: run_program<4>(values.data()); break;
       default: run_program<8>(values.data()); break;
     }
-    const long used_lanes = lanes < 64 ? static_cast<long>(batch) * lanes : 64;
-    const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
-    for (std::size_t w = 0; w < width; ++w) {
+    // Lanes of the batch's states in each word.
+    const std::size_t batch_lanes = batch * lanes;
+    for (std::size_t w = 0; w < width && w * 64 < batch_lanes; ++w) {
+      const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
+      const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
       if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) return verdict::bad_step;
       std::fill(rows.begin(), rows.end(), 0);
       for (long k = 0; k < s; ++k)

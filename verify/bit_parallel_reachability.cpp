@@ -1,6 +1,7 @@
 #include "verify/bit_parallel_reachability.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "bdd/quenda_manager.h"
@@ -154,19 +155,26 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
 
 namespace {
 
+// The width words of one slot as one vector value.
+template <std::size_t width>
+struct slot_words {
+  typedef std::uint64_t type __attribute__((vector_size(width * sizeof(std::uint64_t))));
+};
+
 template <std::size_t width>
 inline __attribute__((always_inline)) void run_instructions(const bit_parallel_reachability::instruction* first,
                                                             const bit_parallel_reachability::instruction* last,
                                                             std::uint64_t* values) {
   for (const auto* ins = first; ins != last; ++ins) {
-    const std::uint64_t* selector = values + ins->selector * width;
-    const std::uint64_t* then_value = values + ins->then_slot * width;
-    const std::uint64_t* else_value = values + ins->else_slot * width;
-    std::uint64_t* target = values + ins->target * width;
-    for (std::size_t w = 0; w < width; ++w) {
-      const std::uint64_t sel = selector[w] ^ ins->selector_flip;
-      target[w] = (sel & then_value[w]) | (~sel & (else_value[w] ^ ins->else_flip));
-    }
+    // Whole-slot vectors: the target never overlaps the sources.
+    using words = typename slot_words<width>::type;
+    words sel, then_value, else_value;
+    std::memcpy(&sel, values + ins->selector * width, sizeof sel);
+    std::memcpy(&then_value, values + ins->then_slot * width, sizeof then_value);
+    std::memcpy(&else_value, values + ins->else_slot * width, sizeof else_value);
+    sel ^= ins->selector_flip;
+    const words result = (sel & then_value) | (~sel & (else_value ^ ins->else_flip));
+    std::memcpy(values + ins->target * width, &result, sizeof result);
   }
 }
 

@@ -64,11 +64,12 @@ class state_set {
   std::size_t size() const { return count_; }
   const std::uint64_t* at(std::size_t i) const { return &store_[i * words_]; }
   std::size_t bytes() const { return store_.capacity() * 8 + table_.size() * 8; }
-  // Inserts key; true when it was not there yet.
-  bool insert(const std::uint64_t* key) {
+  // Fetches the slot where a key of this hash is looked up first.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&table_[hash & (table_.size() - 1)]); }
+  // Inserts key, whose hash_words is h; true when it was not there yet.
+  bool insert(const std::uint64_t* key, std::uint64_t h) {
     if ((count_ + 1) * 2 > table_.size()) grow();
     const std::size_t mask = table_.size() - 1;
-    const std::uint64_t h = hash_words(key, words_);
     const std::uint64_t high = h >> 32 << 32;
     for (std::size_t p = h & mask;; p = (p + 1) & mask) {
       const std::uint64_t e = table_[p];
@@ -80,6 +81,7 @@ class state_set {
       if ((e >> 32 << 32) == high && same_words(key, at((e & 0xffffffffu) - 1), words_)) return false;
     }
   }
+  bool insert(const std::uint64_t* key) { return insert(key, hash_words(key, words_)); }
 
  private:
   void grow() {
@@ -239,6 +241,8 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   std::vector<std::uint64_t> gathered(key_words * 8, 0);  // by lane, then word
   // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
   std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
+  std::vector<std::uint64_t> lane_keys(key_words * 64, 0);
+  std::uint64_t lane_hashes[64];
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
   std::uint64_t work = 0;
@@ -305,16 +309,22 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
           for (std::size_t c = 0; c < key_words; ++c)
             rows[c * 64 + static_cast<std::size_t>(l)] = gathered[static_cast<std::size_t>(l) * key_words + c];
       }
+      // The lanes' states, each with its hash, whose slot is fetched from
+      // memory while the next ones are hashed; a lane that repeats the
+      // previous one is left out.
+      std::size_t distinct = 0;
       for (long l = 0; l < used_lanes; ++l) {
-        bool same_as_previous = l > 0;
-        for (std::size_t c = 0; c < key_words; ++c) {
-          const std::uint64_t word = rows[c * 64 + static_cast<std::size_t>(l)];
-          same_as_previous = same_as_previous && word == key[c];
-          key[c] = word;
-        }
-        if (same_as_previous) continue;
-        if (states.insert(key.data())) continue;
-        if (!initial_reentered && same_words(key.data(), states.at(0), key_words)) initial_reentered = true;
+        std::uint64_t* lane_key = &lane_keys[distinct * key_words];
+        for (std::size_t c = 0; c < key_words; ++c) lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+        if (distinct > 0 && same_words(lane_key, lane_key - key_words, key_words)) continue;
+        lane_hashes[distinct] = hash_words(lane_key, key_words);
+        states.prefetch(lane_hashes[distinct]);
+        ++distinct;
+      }
+      for (std::size_t d = 0; d < distinct; ++d) {
+        const std::uint64_t* lane_key = &lane_keys[d * key_words];
+        if (states.insert(lane_key, lane_hashes[d])) continue;
+        if (!initial_reentered && same_words(lane_key, states.at(0), key_words)) initial_reentered = true;
       }
     }
   }

@@ -123,7 +123,13 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
   for (long k = 0; k < nb_states_; ++k) slot_of_variable_[static_cast<std::size_t>(k)] = nb_slots_++;
   for (long j = 0; j < nb_inputs_; ++j) slot_of_variable_[static_cast<std::size_t>(2 * nb_states_ + j)] = nb_slots_++;
 
-  std::unordered_map<const bdd_node*, std::uint32_t> slot_of;
+  // A node's value: a slot, complemented when the flip is all ones.
+  struct value_ref {
+    std::uint32_t slot;
+    std::uint64_t flip;
+  };
+  std::unordered_map<const bdd_node*, value_ref> value_of;
+  auto ref = [&](const bdd_node* node) { return node->var_id == -1 ? value_ref{0, 0} : value_of.at(node); };
   std::vector<std::pair<const bdd_node*, bool>> stack;
   for (long x : equations) {
     const bdd& rhs = table[x]->getBddExp();
@@ -131,27 +137,37 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
     while (!stack.empty()) {
       auto [node, children_done] = stack.back();
       stack.pop_back();
-      if (node->var_id == -1 || slot_of.count(node) != 0) continue;
+      if (node->var_id == -1 || value_of.count(node) != 0) continue;
       if (!children_done) {
         stack.push_back({node, true});
         stack.push_back({node->then_node, false});
         stack.push_back({node->else_node, false});
         continue;
       }
-      auto slot = [&](const bdd_node* child) { return child->var_id == -1 ? 0u : slot_of.at(child); };
       const long v = m->index_of_id[node->var_id];
+      const value_ref selector{slot_of_variable_[static_cast<std::size_t>(v)], flip_of_variable_[static_cast<std::size_t>(v)]};
+      if (node->then_node->var_id == -1 && node->else_node->var_id == -1) {
+        // A literal is its variable's value: no instruction.
+        value_of.emplace(node, selector);
+        continue;
+      }
+      const value_ref then_value = ref(node->then_node);
+      value_ref else_value = ref(node->else_node);
+      if (node->else_link_type < 0) else_value.flip = ~else_value.flip;
       instruction ins;
       ins.target = nb_slots_++;
-      ins.selector = slot_of_variable_[static_cast<std::size_t>(v)];
-      ins.selector_flip = flip_of_variable_[static_cast<std::size_t>(v)];
-      ins.then_slot = slot(node->then_node);
-      ins.else_slot = slot(node->else_node);
-      ins.else_flip = node->else_link_type < 0 ? ~std::uint64_t(0) : 0;
+      ins.selector = selector.slot;
+      ins.selector_flip = selector.flip;
+      ins.then_slot = then_value.slot;
+      ins.then_flip = then_value.flip;
+      ins.else_slot = else_value.slot;
+      ins.else_flip = else_value.flip;
       program_.push_back(ins);
-      slot_of.emplace(node, ins.target);
+      value_of.emplace(node, value_ref{ins.target, 0});
     }
-    slot_of_variable_[static_cast<std::size_t>(x)] = rhs.node()->var_id == -1 ? 0u : slot_of.at(rhs.node());
-    flip_of_variable_[static_cast<std::size_t>(x)] = rhs.link_type() < 0 ? ~std::uint64_t(0) : 0;
+    const value_ref root = ref(rhs.node());
+    slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;
+    flip_of_variable_[static_cast<std::size_t>(x)] = rhs.link_type() < 0 ? ~root.flip : root.flip;
   }
 }
 
@@ -175,7 +191,7 @@ inline __attribute__((always_inline)) void run_instructions(const bit_parallel_r
     std::memcpy(&then_value, values + ins->then_slot * width, sizeof then_value);
     std::memcpy(&else_value, values + ins->else_slot * width, sizeof else_value);
     sel ^= ins->selector_flip;
-    const words result = (sel & then_value) | (~sel & (else_value ^ ins->else_flip));
+    const words result = (sel & (then_value ^ ins->then_flip)) | (~sel & (else_value ^ ins->else_flip));
     std::memcpy(values + ins->target * width, &result, sizeof result);
   }
 }

@@ -31,8 +31,8 @@ class bit_parallel_reachability {
  public:
   struct instruction {
     std::uint32_t target, selector, then_slot, else_slot;
-    std::uint64_t selector_flip;  // all ones when the selector is a complemented value
-    std::uint64_t else_flip;      // all ones when the else edge is complemented
+    // All ones where the value read is complemented.
+    std::uint64_t selector_flip, then_flip, else_flip;
   };
  private:
   void compile(const std::vector<long>& equations);

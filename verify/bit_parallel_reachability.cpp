@@ -21,7 +21,7 @@ constexpr std::size_t kMemoryBudget = std::size_t(320) << 20;
 // width bits in every 2 * width square. Constant shifts let the compiler
 // unroll and vectorise it.
 template <int width, std::uint64_t mask>
-void transpose_round(std::uint64_t* rows) {
+inline __attribute__((always_inline)) void transpose_round(std::uint64_t* rows) {
   for (int base = 0; base < 64; base += 2 * width)
     for (int k = base; k < base + width; ++k) {
       const std::uint64_t t = ((rows[k] >> width) ^ rows[k + width]) & mask;
@@ -30,14 +30,25 @@ void transpose_round(std::uint64_t* rows) {
     }
 }
 
-// rows[c] bit l becomes rows[l] bit c.
-void transpose_64(std::uint64_t* rows) {
+inline __attribute__((always_inline)) void transpose_rounds(std::uint64_t* rows) {
   transpose_round<32, 0x00000000FFFFFFFFULL>(rows);
   transpose_round<16, 0x0000FFFF0000FFFFULL>(rows);
   transpose_round<8, 0x00FF00FF00FF00FFULL>(rows);
   transpose_round<4, 0x0F0F0F0F0F0F0F0FULL>(rows);
   transpose_round<2, 0x3333333333333333ULL>(rows);
   transpose_round<1, 0x5555555555555555ULL>(rows);
+}
+
+__attribute__((target("avx2"))) void transpose_64_avx2(std::uint64_t* rows) { transpose_rounds(rows); }
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// rows[c] bit l becomes rows[l] bit c.
+void transpose_64(std::uint64_t* rows) {
+  if (kHasAvx2)
+    transpose_64_avx2(rows);
+  else
+    transpose_rounds(rows);
 }
 
 std::uint64_t hash_words(const std::uint64_t* words, std::size_t n) {
@@ -205,8 +216,6 @@ __attribute__((target("avx2"))) void run_instructions_avx2(const bit_parallel_re
   run_instructions<width>(first, last, values);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-
 }  // namespace
 
 template <std::size_t width>
@@ -254,7 +263,6 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   bool initial_reentered = false;
   // rows[c][l]: bit c of chunk of the next state in lane l, after transposing.
   std::vector<std::uint64_t> rows(key_words * 64, 0);
-  std::vector<std::uint64_t> gathered(key_words * 8, 0);  // by lane, then word
   // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
   std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
   std::vector<std::uint64_t> lane_keys(key_words * 64, 0);
@@ -306,36 +314,40 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
       const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
       if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) return verdict::bad_step;
-      std::fill(rows.begin(), rows.end(), 0);
-      for (long k = 0; k < s; ++k)
-        rows[static_cast<std::size_t>(k)] = values[slot_of_variable_[static_cast<std::size_t>(s + k)] * width + w] ^
-                                            flip_of_variable_[static_cast<std::size_t>(s + k)];
-      if (used_lanes > 8) {
-        for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
-      } else {
-        // Few lanes: gathering their bits costs less than transposing.
-        std::fill(gathered.begin(), gathered.end(), 0);
-        for (std::size_t c = 0; c < key_words; ++c)
-          for (std::size_t bit = 0; bit < 64; ++bit) {
-            const std::uint64_t row = rows[c * 64 + bit];
-            for (long l = 0; l < used_lanes; ++l)
-              gathered[static_cast<std::size_t>(l) * key_words + c] |= ((row >> l) & 1) << bit;
-          }
-        for (long l = 0; l < used_lanes; ++l)
-          for (std::size_t c = 0; c < key_words; ++c)
-            rows[c * 64 + static_cast<std::size_t>(l)] = gathered[static_cast<std::size_t>(l) * key_words + c];
+      std::fill(rows.begin() + s, rows.end(), 0);
+      // Lanes whose next state differs from the previous lane's; only they
+      // are looked up.
+      std::uint64_t differs = 1;
+      for (long k = 0; k < s; ++k) {
+        const std::uint64_t row = values[slot_of_variable_[static_cast<std::size_t>(s + k)] * width + w] ^
+                                  flip_of_variable_[static_cast<std::size_t>(s + k)];
+        rows[static_cast<std::size_t>(k)] = row;
+        differs |= row ^ (row << 1);
       }
-      // The lanes' states, each with its hash, whose slot is fetched from
-      // memory while the next ones are hashed; a lane that repeats the
-      // previous one is left out.
+      differs &= valid;
+      // Each lane looked up: its state, and its hash, whose table slot is
+      // fetched from memory while the next lanes are hashed.
       std::size_t distinct = 0;
-      for (long l = 0; l < used_lanes; ++l) {
-        std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-        for (std::size_t c = 0; c < key_words; ++c) lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
-        if (distinct > 0 && same_words(lane_key, lane_key - key_words, key_words)) continue;
-        lane_hashes[distinct] = hash_words(lane_key, key_words);
-        states.prefetch(lane_hashes[distinct]);
-        ++distinct;
+      if (static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <= 640 * key_words) {
+        // Few such lanes: gathering their bits costs less than transposing.
+        for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+          const int l = __builtin_ctzll(left);
+          std::uint64_t* lane_key = &lane_keys[distinct * key_words];
+          std::fill_n(lane_key, key_words, 0);
+          for (long k = 0; k < s; ++k)
+            lane_key[k / 64] |= ((rows[static_cast<std::size_t>(k)] >> l) & 1) << (k % 64);
+          lane_hashes[distinct] = hash_words(lane_key, key_words);
+          states.prefetch(lane_hashes[distinct]);
+        }
+      } else {
+        for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
+        for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+          const int l = __builtin_ctzll(left);
+          std::uint64_t* lane_key = &lane_keys[distinct * key_words];
+          for (std::size_t c = 0; c < key_words; ++c) lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+          lane_hashes[distinct] = hash_words(lane_key, key_words);
+          states.prefetch(lane_hashes[distinct]);
+        }
       }
       for (std::size_t d = 0; d < distinct; ++d) {
         const std::uint64_t* lane_key = &lane_keys[d * key_words];

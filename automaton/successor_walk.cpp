@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "automaton/automaton_messages.h"
+#include "bdd/quenda_manager_internal.h"
 #include "expr/Bddexpression.h"
 #include "expr/Bddexpressionwood.h"
 
@@ -19,7 +20,7 @@ struct successor_walk::impl {
   bool build(const bdd& state) {
     if (!m_->Bdd_is_cube(state)) return false;
     const long n = w_->Nb_bdd_vars();
-    if (m_->var_count != n) return false;
+    if (m_->var_count() != n) return false;
     slot_of_.assign(static_cast<std::size_t>(n), -1);
     readers_.assign(static_cast<std::size_t>(n), {});
     Bddexpression** table = w_->Exp_table();
@@ -137,7 +138,7 @@ struct successor_walk::impl {
       result = high;
     } else {
       int out = 1;
-      bdd_node* node = m_->Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
+      bdd_node* node = m_->internals().Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
                                                    low.node(), out);
       result = bdd(m_, out, node);
     }

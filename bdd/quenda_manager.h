@@ -1,28 +1,26 @@
 #ifndef NORVEX_BDD_QUENDA_MANAGER_H
 #define NORVEX_BDD_QUENDA_MANAGER_H
 
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <list>
-#include <map>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "bdd/bdd.h"
 #include "bdd/bdd_node.h"
-#include "bdd/bdd_unique_table.h"
-
-struct bdd_cache_entry;
 
 // A manager of named variables and of one shared graph of nodes in reduced
 // ordered form with complemented else edges. Nodes are never freed while
 // the manager lives. A destroyed manager releases its nodes unless handles
 // still hold some; such handles may still be copied and destroyed, but no
 // operation of the dead manager may be called.
+//
+// This header holds what users of handles call. The manager's state, its
+// unique table and the node-level workers are declared in
+// bdd/quenda_manager_internal.h, for the BDD package and the few callers
+// that work on raw nodes.
 class quenda_manager {
  public:
   // Empty manager: no variables, the terminal node only.
@@ -38,7 +36,6 @@ class quenda_manager {
   // Positive literal of a new variable appended to the order, or of the
   // existing variable of that name.
   bdd New_var_last(const std::string& name);
-  bdd_node* New_node_var_last(const std::string& name);
   // Positive literal of a new variable appended to the order that prints as
   // name but that lookups by name never find: they go on finding the
   // variable listed under that name, if any. Lets two variables print alike.
@@ -64,16 +61,6 @@ class quenda_manager {
   // of every variable f depends on and 0 elsewhere.
   void Present_variables(const bdd& f, int* flags);
   int exists_common_variables(const bdd& f, const bdd& g);
-  // Sorted ids of the variables below node (shared, owned by the manager).
-  const std::vector<long>& node_support(const bdd_node* node);
-
-  // ---- node store
-  // The one function that keeps the canonical form. out_link is preset by
-  // the caller (normally +1) and receives the result's link type.
-  bdd_node* Find_or_create_bdd_node(long index, int then_link, int else_link,
-                                    bdd_node* then_node, bdd_node* else_node,
-                                    int& out_link);
-  void Map_integrate(bdd_node* node);
 
   // Frees every node that no handle holds, directly or through parents
   // (reference count 0), except variable nodes and the terminal, and clears
@@ -81,16 +68,9 @@ class quenda_manager {
   // orders by id do not change. Raw node pointers held outside handles
   // must not be used afterwards. Returns the number of nodes freed.
   long Bdd_reclaim_unreferenced();
-  // ---- marks and numbering
-  void Bdd_clear_marks(bdd_node* node);
-  void Bdd_global_clear_marks();
-  long Bdd_incremental_id(bdd_node* node, long n);
 
   // ---- boolean operations (every returned handle holds a reference)
   bdd Bdd_not(const bdd& f);
-  // Node-level workers on (a * x) and (b * y); out receives the link type.
-  bdd_node* Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& out);
-  bdd_node* Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out);
   bdd Bdd_and(const bdd& f, const bdd& g);
   bdd Bdd_or(const bdd& f, const bdd& g);
   bdd Bdd_xor(const bdd& f, const bdd& g);
@@ -121,10 +101,8 @@ class quenda_manager {
 
   // ---- cubes and literal arrays (one int per variable index:
   // 1 positive literal, 0 negative literal, 2 absent)
-  void Bdd_node_to_literals(int link, bdd_node* node, int* literals);
   void Bdd_to_literals(const bdd& f, int* literals);
   bdd Literals_to_bdd(const int* literals);
-  int Bdd_OneSat(bdd_node* node, int link, int* literals);
   bdd Bdd_satisfy(const bdd& f);
 
   // ---- implicants and sums of products (the list is cleared first)
@@ -151,43 +129,29 @@ class quenda_manager {
 
   // ---- structure dumps and statistics
   void Print_bdd_structure(std::ostream& os, const bdd& f);
-  void Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node);
-  void Print_bdd_global_structure_loc(std::ostream& os, int indent,
-                                      bdd_node* node);
-  void Chars(char c, int count, std::ostream& os);
   void Bdd_stats(std::ostream& os);
 
-  // ---- state (read-only for users)
-  long var_count = 0;
-  long var_capacity = 16;
-  long next_global_id = 2;
-  std::vector<std::string> var_names;  // by id
-  std::vector<bdd_node*> var_nodes;    // by id
-  std::vector<long> index_of_id;       // by id
-  std::vector<long> id_of_index;       // by index
-  bdd_unique_table unique_map;
-  std::map<std::string, long> name_map;
-  int gc_calls = 0;
-  bdd_node* one_node = nullptr;
+  // ---- state, read only
+  // Number of variables.
+  long var_count() const;
+  // Global id the next node created gets.
+  long next_global_id() const;
+  // Inner nodes in the unique table.
+  std::size_t node_count() const;
+  // Nodes handed out by the store, released ones included.
+  std::size_t allocated_node_count() const;
+
+  // The state and the node-level workers, complete in
+  // bdd/quenda_manager_internal.h.
+  struct impl;
+  impl& internals() { return *impl_; }
+  const impl& internals() const { return *impl_; }
 
  private:
-  friend bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from,
-                                 bdd_node* node);
-  // Creates and enters the variable node of variable id (both children the
-  // terminal, else edge complemented); the next global id goes to it.
-  bdd_node* create_variable_node(long id);
-  // Doubles the variable tables when they are full.
-  void make_room_for_variable();
-  // Appends a variable named name (not entered in name_map) and returns its node.
-  bdd_node* append_variable(const std::string& name);
-
-  struct impl;
   std::unique_ptr<impl> impl_;
 };
 
 // Copy of f (a function of from) in to, variable for variable by index.
 bdd Bdd_isomorphe(quenda_manager* to, quenda_manager* from, const bdd& f);
-bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from,
-                        bdd_node* node);
 
 #endif

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 #include "expr/Bddexpressionwood.h"
 
 namespace {
@@ -102,7 +103,7 @@ bit_parallel_reachability::bit_parallel_reachability(b_automaton* automaton,
 void bit_parallel_reachability::compile(const std::vector<long>& equations) {
   quenda_manager* m = automaton_->manager_associe();
   Bddexpression** table = automaton_->wood_associee()->Exp_table();
-  const long n = m->var_count;
+  const long n = m->var_count();
   slot_of_variable_.assign(static_cast<std::size_t>(n), 0);
   flip_of_variable_.assign(static_cast<std::size_t>(n), 0);
   nb_slots_ = 1;  // slot 0: the constant true
@@ -125,7 +126,7 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
         continue;
       }
       auto slot = [&](const bdd_node* child) { return child->var_id == -1 ? 0u : slot_of.at(child); };
-      const long v = m->index_of_id[node->var_id];
+      const long v = m->internals().index_of_id[node->var_id];
       instruction ins;
       ins.target = nb_slots_++;
       ins.selector = slot_of_variable_[static_cast<std::size_t>(v)];

@@ -181,7 +181,7 @@ TEST(BAutomatonComposition, NamesLayoutEquationsAndConditions) {
   ASSERT_NE(m, fx.b->manager_associe());
 
   const std::vector<std::string> by_index = {"a_q", "b_q", "a_qa", "b_qb", "x", "z", "b_i", "a_o", "b_t"};
-  ASSERT_EQ(m->var_count, static_cast<long>(by_index.size()));
+  ASSERT_EQ(m->var_count(), static_cast<long>(by_index.size()));
   for (std::size_t k = 0; k < by_index.size(); ++k) EXPECT_EQ(m->Name_var_by_index(k), by_index[k]);
   EXPECT_EQ(r->nb_state_vars(), 2);
   EXPECT_EQ(r->nb_inputs(), 1);
@@ -255,7 +255,7 @@ TEST(BAutomatonComposition, MadeNamesMeetingComponentNamesStayApart) {
 
   // a's input z meets b's output z: both stay, as input and output.
   const std::vector<std::string> by_index = {"a_q", "b_q", "a_d", "b_d", "b_q", "z", "a_q", "a_d", "z"};
-  ASSERT_EQ(m->var_count, static_cast<long>(by_index.size()));
+  ASSERT_EQ(m->var_count(), static_cast<long>(by_index.size()));
   for (std::size_t k = 0; k < by_index.size(); ++k) EXPECT_EQ(m->Name_var_by_index(k), by_index[k]) << k;
   EXPECT_EQ(r->nb_inputs(), 3);
   EXPECT_EQ(r->nb_outputs(), 2);
@@ -317,7 +317,7 @@ void expect_exact(b_automaton& a, const std::vector<int>& state_values) {
   quenda_manager* m = a.manager_associe();
   Bddexpressionwood* w = a.wood_associee();
   const int s = a.nb_state_vars(), ni = a.nb_inputs(), no = a.nb_outputs();
-  std::vector<int> state_literals(static_cast<std::size_t>(m->var_count), 2);
+  std::vector<int> state_literals(static_cast<std::size_t>(m->var_count()), 2);
   for (int k = 0; k < s; ++k) state_literals[k] = state_values[k];
   successors r = evaluate(a, m->Literals_to_bdd(state_literals.data()));
   ASSERT_GT(r.count, 0);

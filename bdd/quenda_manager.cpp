@@ -1,5 +1,6 @@
 #include "bdd/quenda_manager.h"
 
+#include "bdd/bdd_copy_walk.h"
 #include "bdd/bdd_messages.h"
 #include "bdd/quenda_manager_internal.h"
 
@@ -338,7 +339,6 @@ long quenda_manager::Bdd_reclaim_unreferenced() {
   // New blocks rather than cleared ones: their pages stay untouched until used.
   s.resize_cache(s.cache_mask + 1);
   s.resize_and(s.and_mask + 1);
-  s.serial = ++impl::manager_serials;
   ++s.gc_calls;
   return static_cast<long>(dead.size());
 }
@@ -897,30 +897,24 @@ bdd quenda_manager::Bdd_satisfy(const bdd& f) {
 
 // ---------------------------------------------------------------- copying
 
-bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from, bdd_node* node) {
-  if (!node) return nullptr;
-  quenda_manager::impl& im = to->internals();
-  if (!from || node == from->internals().one_node || node->var_id == -1) return im.one_node;
-  if (to == from) return node;  // rebuilding in the own store finds every node again
-  std::uintptr_t k1 = reinterpret_cast<std::uintptr_t>(node);
-  std::uintptr_t k2 = from->internals().serial;
-  bdd_node* r;
-  int rl;
-  if (im.lookup(quenda_manager::impl::kIso, k1, k2, 0, r, rl)) return r;
-  bdd_node* t = Bdd_isomorphe(to, from, node->then_node);
-  bdd_node* e = Bdd_isomorphe(to, from, node->else_node);
-  long i = from->internals().index_of_id[node->var_id];
-  if (i >= im.var_count) {
-    std::cerr << kIsomorpheIndex << i << std::endl;
-    bdd_fatal();
-  }
-  int out = 1;
-  r = im.Find_or_create_bdd_node(i, 1, node->else_link_type, t, e, out);
-  im.store(quenda_manager::impl::kIso, k1, k2, 0, r, out);
-  return r;
-}
-
+// Node for node: each node is found or created from the copies of its
+// children with its own else link, as the canonical form requires of a
+// target whose order agrees with the source's.
 bdd Bdd_isomorphe(quenda_manager* to, quenda_manager* from, const bdd& f) {
   if (!f.node()) return bdd();
-  return bdd(to, f.link_type(), Bdd_isomorphe(to, from, f.node()));
+  quenda_manager::impl& target = to->internals();
+  if (!from || f.node()->var_id == -1) return bdd(to, f.link_type(), target.one_node);
+  if (to == from) return f;  // rebuilding in the own store finds every node again
+  auto rebuild = [&target](long index, const bdd& high, const bdd& low) {
+    if (index >= target.var_count) {
+      std::cerr << kIsomorpheIndex << index << std::endl;
+      bdd_fatal();
+    }
+    int out = 1;
+    bdd_node* r = target.Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
+                                                 low.node(), out);
+    return bdd(&target.m, out, r);
+  };
+  bdd_copy_walk walk(from, to, nullptr, bdd_copy_walk::links::kept_on_top, rebuild);
+  return walk.copy(f);
 }

@@ -47,9 +47,9 @@ struct bdd_cache_entry {
 };
 
 struct quenda_manager::impl {
-  enum Op { kCube = 1, kCompose = 2, kIso = 3 };
+  enum Op { kCube = 1, kCompose = 2 };
 
-  explicit impl(quenda_manager& owner) : m(owner), serial(++manager_serials) {
+  explicit impl(quenda_manager& owner) : m(owner) {
     resize_cache(1u << 12);
     resize_and(std::size_t(1) << kAndImplied);
   }
@@ -110,16 +110,10 @@ struct quenda_manager::impl {
   void Print_bdd_global_structure_loc(std::ostream& os, int indent, bdd_node* node);
   void Chars(char c, int count, std::ostream& os);
 
-  // ---- computed tables
-  // Never reused, unlike an address: copies keyed by the source manager's
-  // serial cannot meet a later manager built at the same place. Renewed
-  // when nodes are freed, so that no copy cached elsewhere meets a node
-  // made later at a freed node's place.
-  static inline std::uintptr_t manager_serials = 0;
-  std::uintptr_t serial;
-
+  // A new node of the store, not entered.
   bdd_node* alloc() { return unique_map.allocate(); }
 
+  // ---- computed tables
   // Interned supports: one sorted vector per distinct set, shared by nodes.
   struct VecHash {
     std::size_t operator()(const std::vector<long>& v) const {
@@ -245,8 +239,5 @@ struct quenda_manager::impl {
   void fatal_null_and(bdd_node* x, bdd_node* y);
   void consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y, int rl, bdd_node* r);
 };
-
-// Node-level copy of node (a node of from) in to.
-bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from, bdd_node* node);
 
 #endif

@@ -659,9 +659,22 @@ bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
       max_present = i;
       break;
     }
+  return Bdd_cube_reduce(f, c, lits.data(), max_present);
+}
+
+bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest) {
+  if (!f.node()) {
+    std::cerr << kCubeReduceNullF << std::endl;
+    bdd_fatal();
+  }
+  if (f.node()->var_id == -1) return f;
+  if (!c.node()) {
+    std::cerr << kCubeReduceNullC << std::endl;
+    bdd_fatal();
+  }
+  if (c.node()->var_id == -1) return f;
   int out = 1;
-  bdd_node* r = s.cube_walk(f.node(), f.link_type(), lits.data(), max_present,
-                                 tag(c.node(), c.link_type()), out);
+  bdd_node* r = impl_->cube_walk(f.node(), f.link_type(), literals, deepest, tag(c.node(), c.link_type()), out);
   return bdd(this, out, r);
 }
 

@@ -89,6 +89,11 @@ class quenda_manager {
   bdd Bdd_compose_loc(const bdd& f, const bdd& v, const bdd& g);
   bdd Bdd_exist(const bdd& f, const bdd& v);
   bdd Bdd_cube_reduce(const bdd& f, const bdd& c);
+  // The same cofactor of f by the cube c, for callers that keep c's literal
+  // array (by variable index; 2 for an absent variable) and its deepest
+  // present index: no array is made per call. Results are cached under c,
+  // so literals and deepest must be those of c.
+  bdd Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest);
   bdd Bdd_reduce(const bdd& f, const bdd& c);
   int Bdd_depends_on(const bdd& f, const bdd& v);
   int Bdd_is_var(const bdd& f);

@@ -452,6 +452,8 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
   for (long x : expression_ids)
     if (eligible(x)) current.insert(x);
   std::vector<long> deleted;
+  // The literal of the equation being substituted, the other entries absent.
+  std::vector<int> literals(static_cast<std::size_t>(nb_bdd_vars > 0 ? nb_bdd_vars : 1), 2);
   while (!current.empty()) {
     while (!current.empty()) {
       const long x = *current.begin();
@@ -462,6 +464,7 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
       const bool one = manager->Bdd_is_tautology(e->bdd_exp, 1) != 0;
       bdd lit = manager->Bdd_var_by_index(x);
       if (!one) lit = manager->Bdd_not(lit);
+      literals[k] = one ? 1 : 0;
       std::vector<long> gone;
       for (long u : to_vars[k]) {
         if (!has_exp(u)) {
@@ -470,15 +473,12 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
         }
         Bddexpression* r = exp_table[static_cast<std::size_t>(u)];
         if (r->abstraction != 0) continue;
-        // The cofactor by the top variable is a child of the root: the same
-        // handle Bdd_reduce returns, without its walk over the literal array.
-        if (defined(r->bdd_exp) && manager->Bdd_if_index(r->bdd_exp) == x)
-          r->bdd_exp = one ? manager->Bdd_then(r->bdd_exp) : manager->Bdd_else(r->bdd_exp);
-        else
-          r->bdd_exp = manager->Bdd_reduce(r->bdd_exp, lit);
+        // The handle Bdd_reduce returns, without a literal array per call.
+        if (defined(r->bdd_exp)) r->bdd_exp = manager->Bdd_cube_reduce(r->bdd_exp, lit, literals.data(), x);
         r->internal_build_dependances();
         if (u != x && eligible(u)) (u > x ? current : next).insert(u);
       }
+      literals[k] = 2;
       for (long u : gone) to_vars[k].erase(u);
       if (!in_keep(keep, e->user_type)) {
         delete e;

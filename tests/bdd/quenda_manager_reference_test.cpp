@@ -488,7 +488,17 @@ TEST(ReferenceOrder, NodesAreCreatedAsByThePlainRecursions) {
         const bdd c = fast.Bdd_satisfy(g);
         const bdd pc = plain.Bdd_satisfy(pg);
         ASSERT_TRUE(same(c, pc));
-        r = fast.Bdd_cube_reduce(f, c);
+        if (step / 7 % 2 == 0) {
+          r = fast.Bdd_cube_reduce(f, c);
+        } else {
+          // With the caller's literal array; constants have no literal.
+          std::vector<int> lits(n, 2);
+          if (!fast.Bdd_is_tautology(c)) fast.Bdd_to_literals(c, lits.data());
+          long deepest = -1;
+          for (long i = 0; i < n; ++i)
+            if (lits[i] != 2) deepest = i;
+          r = fast.Bdd_cube_reduce(f, c, lits.data(), deepest);
+        }
         pr = Cofactor(plain, pf, pc);
         break;
       }

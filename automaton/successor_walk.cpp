@@ -42,6 +42,7 @@ struct successor_walk::impl {
     is_constant_.resize(rhs_.size());
     for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
+    literal_cubes_.assign(static_cast<std::size_t>(2 * n), bdd());
     return true;
   }
 
@@ -83,9 +84,10 @@ struct successor_walk::impl {
     if (is_constant_[slot]) pending_.push_back(slot);
   }
 
-  // Loads the cube c and its literals into cube_ and literals_.
+  // Loads the cube c and its literals into cube_ and literals_; c must
+  // outlive the loaded cube.
   void load_cube(const bdd& c) {
-    cube_ = c;
+    cube_ = &c;
     assigned_.clear();
     bdd rest = c;
     while (!m_->Bdd_is_tautology(rest)) {
@@ -106,11 +108,21 @@ struct successor_walk::impl {
   void unload_cube() {
     for (long v : assigned_) literals_[v] = 2;
     assigned_.clear();
-    cube_ = bdd();
+    cube_ = nullptr;
   }
 
   // The right side of slot cofactored by the loaded cube.
-  bdd cofactor(int slot) { return m_->Bdd_cube_reduce(rhs_[slot], cube_, literals_.data(), deepest_); }
+  bdd cofactor(int slot) { return m_->Bdd_cube_reduce(rhs_[slot], *cube_, literals_.data(), deepest_); }
+
+  // The literal of variable index v with the value (0 or 1), made once per walk.
+  const bdd& literal_cube(long v, int value) {
+    bdd& literal = literal_cubes_[static_cast<std::size_t>(2 * v + value)];
+    if (literal.node() == nullptr) {
+      literal = m_->Bdd_var_by_index(v);
+      if (value == 0) literal = m_->Bdd_not(literal);
+    }
+    return literal;
+  }
 
   // Cofactors by the cube c every right side that reads one of its variables.
   void cofactor_readers(const bdd& c) {
@@ -136,7 +148,7 @@ struct successor_walk::impl {
       pending_.pop_back();
       const long v = var_of_[x];
       literals_[v] = m_->Bdd_is_tautology(rhs_[x], 1);
-      cube_ = literals_[v] == 1 ? m_->Bdd_var_by_index(v) : m_->Bdd_not(m_->Bdd_var_by_index(v));
+      cube_ = &literal_cube(v, literals_[v]);
       assigned_.assign(1, v);
       deepest_ = v;
       for (int u : readers_[v]) {
@@ -226,7 +238,8 @@ struct successor_walk::impl {
   std::vector<change> log_;                // undone per child
   std::vector<unsigned> stamp_;
   unsigned generation_ = 0;
-  bdd cube_;                    // the loaded cube
+  const bdd* cube_ = nullptr;   // the loaded cube
+  std::vector<bdd> literal_cubes_;  // by 2 * variable index + value: literals made so far
   std::vector<int> literals_;  // by variable index: the loaded cube (2: absent)
   std::vector<long> assigned_;  // variables of the loaded cube, increasing
   long deepest_ = -1;           // largest of them

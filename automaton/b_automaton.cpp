@@ -9,6 +9,7 @@
 
 #include "automaton/automaton_messages.h"
 #include "automaton/successor_walk.h"
+#include "bdd/bdd_copy_walk.h"
 #include "expr/Bddexpressionwood.h"
 
 namespace msg = automaton_messages;
@@ -97,54 +98,18 @@ int b_automaton::valeur_initiale_state_var(int k) const {
   return initial_values_[static_cast<std::size_t>(k)];
 }
 
-namespace {
-
-// Carries functions of one manager into another, rebuilding every node by
-// operations of the target. Results are memoised per handle (node and link
-// type), so a node met through many paths is carried once; since the
-// operations are deterministic, the target's store ends up exactly as an
-// unmemoised walk would leave it.
-class isomorphe_walk {
-public:
-  isomorphe_walk(quenda_manager* source, quenda_manager* target, const int* map)
-      : source_(source), target_(target), map_(map) {}
-
-  bdd carry(const bdd& f) {
-    if (f.node() == nullptr) return bdd();
-    if (source_->Bdd_is_tautology(f, 0)) return target_->Bdd_zero();
-    if (source_->Bdd_is_tautology(f, 1)) return target_->Bdd_one();
-    const key k{f.node(), f.link_type()};
-    auto found = memo_.find(k);
-    if (found != memo_.end()) return found->second;
-    const long v = source_->Bdd_if_index(f);
-    bdd then_part = carry(source_->Bdd_then(f));
-    bdd else_part = carry(source_->Bdd_else(f));
-    bdd y = target_->Bdd_var_by_index(map_[v]);
-    bdd low = target_->Bdd_and(target_->Bdd_not(y), else_part);
-    bdd high = target_->Bdd_and(y, then_part);
-    bdd result = target_->Bdd_or(low, high);
-    memo_.emplace(k, result);
-    return result;
-  }
-
-private:
-  using key = std::pair<const bdd_node*, int>;
-  struct key_hash {
-    std::size_t operator()(const key& k) const {
-      return std::hash<const void*>()(k.first) * 2 + (k.second > 0 ? 1 : 0);
-    }
-  };
-  quenda_manager* source_;
-  quenda_manager* target_;
-  const int* map_;
-  std::unordered_map<key, bdd, key_hash> memo_;
-};
-
-}  // namespace
-
+// Every node is rebuilt by operations of the target: (not y and low) or
+// (y and high), y the positive literal of the mapped variable. Such a rule
+// builds f and not f through different nodes, so links are carried down.
 bdd b_automaton::bdd_isomorphe(quenda_manager* target, const bdd& f, const int* map) const {
-  isomorphe_walk walk(manager_associe(), target, map);
-  return walk.carry(f);
+  auto rebuild = [target](long index, const bdd& high, const bdd& low) {
+    bdd y = target->Bdd_var_by_index(index);
+    bdd low_part = target->Bdd_and(target->Bdd_not(y), low);
+    bdd high_part = target->Bdd_and(y, high);
+    return target->Bdd_or(low_part, high_part);
+  };
+  bdd_copy_walk walk(manager_associe(), target, map, bdd_copy_walk::links::carried_down, rebuild);
+  return walk.copy(f);
 }
 
 std::list<long> b_automaton::sort() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <list>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "automaton/automaton_messages.h"
@@ -19,7 +18,7 @@ struct successor_walk::impl {
   bool build(const bdd& state) {
     if (!m_->Bdd_is_cube(state)) return false;
     const long n = w_->Nb_bdd_vars();
-    if (m_->var_count != n) return false;
+    if (m_->var_count() != n) return false;
     slot_of_.assign(static_cast<std::size_t>(n), -1);
     readers_.assign(static_cast<std::size_t>(n), {});
     Bddexpression** table = w_->Exp_table();
@@ -34,7 +33,6 @@ struct successor_walk::impl {
       slot_of_[x] = slot;
       var_of_.push_back(x);
       rhs_.push_back(e->bdd_exp);
-      wide_.push_back(e->getDependances().size() > 10);
       for (long d : e->getDependances())
         if (d >= 0 && d < n) readers_[d].push_back(slot);
     }
@@ -44,6 +42,7 @@ struct successor_walk::impl {
     is_constant_.resize(rhs_.size());
     for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
+    literal_cubes_.assign(static_cast<std::size_t>(2 * n), bdd());
     return true;
   }
 
@@ -85,8 +84,10 @@ struct successor_walk::impl {
     if (is_constant_[slot]) pending_.push_back(slot);
   }
 
-  // Loads the literals of the cube c into literals_.
+  // Loads the cube c and its literals into cube_ and literals_; c must
+  // outlive the loaded cube.
   void load_cube(const bdd& c) {
+    cube_ = &c;
     assigned_.clear();
     bdd rest = c;
     while (!m_->Bdd_is_tautology(rest)) {
@@ -107,42 +108,20 @@ struct successor_walk::impl {
   void unload_cube() {
     for (long v : assigned_) literals_[v] = 2;
     assigned_.clear();
+    cube_ = nullptr;
   }
 
-  // The right side of slot cofactored by the loaded cube: the function
-  // Bdd_cube_reduce gives, without a literal array per call. Right sides of
-  // many variables (many paths) are walked with a memo.
-  bdd cofactor(int slot) {
-    if (!wide_[slot]) return cofactor_rec(rhs_[slot], nullptr);
-    memo_map memo;
-    return cofactor_rec(rhs_[slot], &memo);
-  }
+  // The right side of slot cofactored by the loaded cube.
+  bdd cofactor(int slot) { return m_->Bdd_cube_reduce(rhs_[slot], *cube_, literals_.data(), deepest_); }
 
-  using memo_map = std::unordered_map<const bdd_node*, bdd>;
-
-  bdd cofactor_rec(const bdd& f, memo_map* memo) {
-    if (m_->Bdd_is_tautology(f)) return f;
-    const long index = m_->Bdd_if_index(f);
-    if (index > deepest_) return f;  // no literal of the cube below
-    if (literals_[index] != 2) return cofactor_rec(literals_[index] == 1 ? m_->Bdd_then(f) : m_->Bdd_else(f), memo);
-    // The memo holds the cofactor of the node itself (link type +1).
-    if (memo != nullptr) {
-      auto found = memo->find(f.node());
-      if (found != memo->end()) return f.link_type() == 1 ? found->second : m_->Bdd_not(found->second);
+  // The literal of variable index v with the value (0 or 1), made once per walk.
+  const bdd& literal_cube(long v, int value) {
+    bdd& literal = literal_cubes_[static_cast<std::size_t>(2 * v + value)];
+    if (literal.node() == nullptr) {
+      literal = m_->Bdd_var_by_index(v);
+      if (value == 0) literal = m_->Bdd_not(literal);
     }
-    bdd high = cofactor_rec(m_->Bdd_then(f), memo);
-    bdd low = cofactor_rec(m_->Bdd_else(f), memo);
-    bdd result;
-    if (high == low) {
-      result = high;
-    } else {
-      int out = 1;
-      bdd_node* node = m_->Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
-                                                   low.node(), out);
-      result = bdd(m_, out, node);
-    }
-    if (memo != nullptr) memo->emplace(f.node(), f.link_type() == 1 ? result : m_->Bdd_not(result));
-    return result;
+    return literal;
   }
 
   // Cofactors by the cube c every right side that reads one of its variables.
@@ -169,6 +148,7 @@ struct successor_walk::impl {
       pending_.pop_back();
       const long v = var_of_[x];
       literals_[v] = m_->Bdd_is_tautology(rhs_[x], 1);
+      cube_ = &literal_cube(v, literals_[v]);
       assigned_.assign(1, v);
       deepest_ = v;
       for (int u : readers_[v]) {
@@ -250,7 +230,6 @@ struct successor_walk::impl {
   std::vector<int> order_;                 // slots in latest-date order
   std::vector<int> pending_;               // constant slots still to substitute
   std::vector<char> is_constant_;          // by slot: rhs_ is a constant
-  std::vector<char> wide_;                 // by slot: the right side reads over 10 variables
   struct change {
     int slot;
     bdd previous;
@@ -259,6 +238,8 @@ struct successor_walk::impl {
   std::vector<change> log_;                // undone per child
   std::vector<unsigned> stamp_;
   unsigned generation_ = 0;
+  const bdd* cube_ = nullptr;   // the loaded cube
+  std::vector<bdd> literal_cubes_;  // by 2 * variable index + value: literals made so far
   std::vector<int> literals_;  // by variable index: the loaded cube (2: absent)
   std::vector<long> assigned_;  // variables of the loaded cube, increasing
   long deepest_ = -1;           // largest of them

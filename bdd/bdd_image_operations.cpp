@@ -1,5 +1,7 @@
 #include "bdd/bdd_image_operations.h"
 
+#include "bdd/quenda_manager_internal.h"
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -62,12 +64,17 @@ struct wide_count {
 
 }  // namespace
 
-bdd_image_operations::bdd_image_operations(quenda_manager* manager) : m_(manager) {
+bdd_image_operations::bdd_image_operations(quenda_manager* manager)
+    : m_(manager), in_(&manager->internals()) {
   cache_.resize(kFirstCacheSize);
 }
 
+inline long bdd_image_operations::index_of(edge e) const { return in_->index_of_id[e.node->var_id]; }
+inline bdd_image_operations::edge bdd_image_operations::one() const { return {in_->one_node, 1}; }
+inline bdd_image_operations::edge bdd_image_operations::zero() const { return {in_->one_node, -1}; }
+
 void bdd_image_operations::fit_cache() {
-  const std::size_t nodes = m_->unique_map.allocated();
+  const std::size_t nodes = in_->unique_map.allocated();
   if (nodes > 2 * cache_.size() && cache_.size() < kLargestCacheSize) {
     std::size_t n = cache_.size();
     while (n < nodes / 2 && n < kLargestCacheSize) n *= 2;
@@ -95,19 +102,19 @@ void bdd_image_operations::store(op o, std::uintptr_t k1, std::uintptr_t k2, std
 bdd_image_operations::edge bdd_image_operations::make(long index, edge t, edge e) {
   if (t.node == e.node && t.link == e.link) return t;
   int out = 1;
-  bdd_node* n = m_->Find_or_create_bdd_node(index, t.link, e.link, t.node, e.node, out);
+  bdd_node* n = in_->Find_or_create_bdd_node(index, t.link, e.link, t.node, e.node, out);
   return {n, out};
 }
 
 bdd_image_operations::edge bdd_image_operations::and_edges(edge f, edge g) {
   int out = 1;
-  bdd_node* n = m_->Bdd_and(f.link, f.node, g.link, g.node, out);
+  bdd_node* n = in_->Bdd_and(f.link, f.node, g.link, g.node, out);
   return {n, out};
 }
 
 bdd_image_operations::edge bdd_image_operations::or_edges(edge f, edge g) {
   int out = 1;
-  bdd_node* n = m_->Bdd_or(f.link, f.node, g.link, g.node, out);
+  bdd_node* n = in_->Bdd_or(f.link, f.node, g.link, g.node, out);
   return {n, out};
 }
 
@@ -218,11 +225,11 @@ bdd bdd_image_operations::compose_from(quenda_manager* from, const bdd& f, const
 bdd_image_operations::edge bdd_image_operations::compose_rec(quenda_manager* from, edge f,
                                                              const std::vector<bdd>& substitutes,
                                                              std::uintptr_t key) {
-  if (f.node->var_id == -1) return {m_->one_node, f.link};
+  if (f.node->var_id == -1) return {in_->one_node, f.link};
   const edge node = {f.node, 1};
   edge r;
   if (!lookup(kCompose, tag(node), key, 0, r)) {
-    const long v = from->index_of_id[node.node->var_id];
+    const long v = from->internals().index_of_id[node.node->var_id];
     const edge t = compose_rec(from, high(node), substitutes, key);
     const edge e = compose_rec(from, low(node), substitutes, key);
     const edge s = of(substitutes[static_cast<std::size_t>(v)]);
@@ -241,7 +248,7 @@ bdd_image_operations::edge bdd_image_operations::compose_rec(quenda_manager* fro
 bool bdd_image_operations::count_minterms(const bdd& f, const std::vector<long>& indexes, std::uint64_t& count) {
   const int n = static_cast<int>(indexes.size());
   if (n > 255) return false;
-  std::vector<int> rank(static_cast<std::size_t>(m_->var_count), -1);
+  std::vector<int> rank(static_cast<std::size_t>(in_->var_count), -1);
   {
     std::vector<long> sorted = indexes;
     std::sort(sorted.begin(), sorted.end());

@@ -54,11 +54,11 @@ class bdd_image_operations {
   bool is_constant(edge e) const { return e.node->var_id == -1; }
   bool is_one(edge e) const { return is_constant(e) && e.link == 1; }
   bool is_zero(edge e) const { return is_constant(e) && e.link == -1; }
-  long index_of(edge e) const { return m_->index_of_id[e.node->var_id]; }
+  long index_of(edge e) const;
   edge high(edge e) const { return {e.node->then_node, e.link}; }
   edge low(edge e) const { return {e.node->else_node, e.link * e.node->else_link_type}; }
-  edge one() const { return {m_->one_node, 1}; }
-  edge zero() const { return {m_->one_node, -1}; }
+  edge one() const;
+  edge zero() const;
   static std::uintptr_t tag(edge e) {
     return reinterpret_cast<std::uintptr_t>(e.node) | (e.link < 0 ? 1u : 0u);
   }
@@ -88,6 +88,7 @@ class bdd_image_operations {
   void fit_cache();
 
   quenda_manager* m_;
+  quenda_manager::impl* in_;  // m_'s state and node-level workers
   std::vector<cache_entry> cache_;
   // Every call of rename or compose_from gets its own key, since its map is
   // not part of the entries.

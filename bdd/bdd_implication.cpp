@@ -1,5 +1,7 @@
 #include "bdd/bdd_implication.h"
 
+#include "bdd/quenda_manager_internal.h"
+
 namespace {
 
 bool is_terminal(const bdd_node* n) { return n->var_id < 0; }
@@ -21,8 +23,8 @@ bool bdd_implication::walk(int fl, const bdd_node* f, int gl, const bdd_node* g)
   const key k{f, g, (fl < 0 ? 1 : 0) | (gl < 0 ? 2 : 0)};
   if (proven_.count(k) != 0) return true;
 
-  const long fi = m_->index_of_id[f->var_id];
-  const long gi = m_->index_of_id[g->var_id];
+  const long fi = m_->internals().index_of_id[f->var_id];
+  const long gi = m_->internals().index_of_id[g->var_id];
   const long top = fi < gi ? fi : gi;
   // Cofactors at the top variable. Then edges are never complemented; the
   // else edge's polarity multiplies the link.

@@ -7,6 +7,7 @@
 
 #include "bdd/bdd_messages.h"
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 
 namespace {
 
@@ -54,17 +55,17 @@ int node_correct(const bdd_node* n, std::unordered_map<const bdd_node*, int>& se
   if (it != seen.end()) return it->second;
   int ok = 1;
   const quenda_manager* m = n->manager;
-  if (!m || n->var_id < 0 || n->var_id >= m->var_count) {
+  if (!m || n->var_id < 0 || n->var_id >= m->var_count()) {
     ok = 0;
   } else if (!n->then_node || !n->else_node || n->then_node == n || n->else_node == n) {
     ok = 0;
   } else {
-    long own = m->index_of_id[n->var_id];
+    long own = m->internals().index_of_id[n->var_id];
     for (const bdd_node* c : {n->then_node, n->else_node}) {
       if (c->var_id == -1) continue;
       const quenda_manager* cm = c->manager;
-      if (!cm || c->var_id < 0 || c->var_id >= cm->var_count ||
-          cm->index_of_id[c->var_id] <= own || !node_correct(c, seen)) {
+      if (!cm || c->var_id < 0 || c->var_id >= cm->var_count() ||
+          cm->internals().index_of_id[c->var_id] <= own || !node_correct(c, seen)) {
         ok = 0;
         break;
       }

@@ -1,12 +1,12 @@
 #include "bdd/quenda_manager.h"
 
+#include "bdd/bdd_copy_walk.h"
 #include "bdd/bdd_messages.h"
+#include "bdd/quenda_manager_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <new>
-#include <sys/mman.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -15,421 +15,45 @@ namespace {
 
 using namespace bdd_messages;
 
-inline std::uintptr_t tag(const bdd_node* n, int link) {
-  return reinterpret_cast<std::uintptr_t>(n) | (link < 0 ? 1u : 0u);
-}
-
-inline std::size_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return static_cast<std::size_t>(h);
-}
-
-// The unique table reads only the high 32 bits, where a product depends on
-// every bit of its operand; node addresses stay below 2^48 and are 16-byte
-// aligned, which leaves room for the variable and the link.
-inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
-  // The variable is spread over every bit: the slot comes from the high
-  // half, and variable nodes share both children.
-  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) * 0xff51afd7ed558ccdULL)) *
-                    0x9e3779b97f4a7c15ULL;
-  h ^= (reinterpret_cast<std::uintptr_t>(e) | (else_link < 0 ? 1u : 0u)) * 0xc2b2ae3d27d4eb4fULL;
-  return static_cast<std::size_t>(h);
-}
+using quenda_internal::tag;
 
 const std::vector<long> kEmptySupport;
-
-// Zeroed memory for the big tables and node chunks. Blocks of 2 MiB and
-// more come from an anonymous mapping aligned on 2 MiB and advised for
-// huge pages: the tables are read at random, and fewer pages mean fewer
-// faults and TLB misses. Smaller blocks come from calloc.
-class big_block {
- public:
-  big_block() = default;
-  explicit big_block(std::size_t bytes) {
-    if (bytes < kHuge) {
-      base_ = std::calloc(bytes ? bytes : 1, 1);
-      if (!base_) out_of_memory();
-      data_ = base_;
-      return;
-    }
-    len_ = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
-    base_ = mmap(nullptr, len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base_ == MAP_FAILED) out_of_memory();
-    std::uintptr_t p = reinterpret_cast<std::uintptr_t>(base_);
-    p = (p + kHuge - 1) / kHuge * kHuge;
-    data_ = reinterpret_cast<void*>(p);
-#ifdef MADV_HUGEPAGE
-    madvise(data_, len_ - kHuge, MADV_HUGEPAGE);
-#endif
-  }
-  big_block(const big_block&) = delete;
-  big_block& operator=(const big_block&) = delete;
-  big_block(big_block&& o) noexcept { swap(o); }
-  big_block& operator=(big_block&& o) noexcept {
-    big_block tmp(std::move(o));
-    swap(tmp);
-    return *this;
-  }
-  ~big_block() {
-    if (!base_) return;
-    if (len_)
-      munmap(base_, len_);
-    else
-      std::free(base_);
-  }
-  void* data() const { return data_; }
-
- private:
-  static constexpr std::size_t kHuge = std::size_t(2) << 20;
-  [[noreturn]] static void out_of_memory() {
-    std::cerr << kOutOfMemory << std::endl;
-    std::exit(1);
-  }
-  void swap(big_block& o) noexcept {
-    std::swap(base_, o.base_);
-    std::swap(data_, o.data_);
-    std::swap(len_, o.len_);
-  }
-  void* base_ = nullptr;
-  void* data_ = nullptr;
-  std::size_t len_ = 0;
-};
 
 static_assert(sizeof(bdd_node) == 48, "node layout");
 
 }  // namespace
 
-// ---------------------------------------------------------------- unique table
-
-namespace {
-inline std::uint64_t slot_hash(std::size_t h) { return static_cast<std::uint64_t>(h) >> 32; }
-inline std::uint64_t make_slot(std::size_t h, std::uint32_t handle) {
-  return (slot_hash(h) << 32) | handle;
-}
-inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_node* t,
-                     const bdd_node* e) {
-  return n->then_node == t && n->else_node == e && n->var_id == var_id &&
-         n->else_link_type == else_link;
-}
-constexpr std::size_t kFirstChunk = 1024;
-}  // namespace
-
-struct bdd_unique_table::storage {
-  explicit storage(std::size_t n) : block(n * sizeof(std::uint64_t)) {}
-  big_block block;
-};
-
-struct bdd_unique_table::node_blocks {
-  std::vector<big_block> blocks;
-};
-
-bdd_unique_table::bdd_unique_table()
-    : store_(new storage(1u << 10)), blocks_(new node_blocks) {
-  slots_ = static_cast<std::uint64_t*>(store_->block.data());
-  mask_ = (1u << 10) - 1;
-}
-
-bdd_unique_table::~bdd_unique_table() = default;
-
-void bdd_unique_table::new_chunk() {
-  std::size_t k = blocks_->blocks.size();
-  std::size_t n = kFirstChunk << k;
-  // Handles are 31-bit positions.
-  if (k >= 21) {
-    std::cerr << kOutOfMemory << std::endl;
-    std::exit(1);
-  }
-  blocks_->blocks.emplace_back(n * sizeof(bdd_node));
-  next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
-  // The computed tables pack node addresses in 48 bits.
-  if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
-    std::cerr << kAddressRange << std::endl;
-    std::exit(1);
-  }
-  chunk_left_ = n;
-}
-
-void bdd_unique_table::keep_store() {
-  // Reachable until the process ends.
-  static auto* kept = new std::vector<std::unique_ptr<node_blocks>>();
-  kept->push_back(std::move(blocks_));
-  blocks_.reset(new node_blocks);
-}
-
-std::uint32_t bdd_unique_table::handle_of(const bdd_node* node) {
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < blocks_->blocks.size(); ++k) {
-    std::size_t n = kFirstChunk << k;
-    if (node >= chunk_[k] && node < chunk_[k] + n)
-      return static_cast<std::uint32_t>(start + (node - chunk_[k]) + 1);
-    start += n;
-  }
-  for (std::size_t i = 0; i < foreign_.size(); ++i)
-    if (foreign_[i] == node) return static_cast<std::uint32_t>(i) | 0x80000000u;
-  foreign_.push_back(const_cast<bdd_node*>(node));
-  return static_cast<std::uint32_t>(foreign_.size() - 1) | 0x80000000u;
-}
-
-bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* then_node,
-                                 const bdd_node* else_node) const {
-  std::size_t where, hash;
-  return find_slot(var_id, else_link, then_node, else_node, where, hash);
-}
-
-void bdd_unique_table::insert(bdd_node* node) {
-  std::size_t where, h;
-  bdd_node* same =
-      find_slot(node->var_id, node->else_link_type, node->then_node, node->else_node, where, h);
-  if (same == node) return;
-  std::uint32_t handle = handle_of(node);
-  if (same) {
-    // Replace the entry with the same key.
-    std::uint64_t tg = slot_hash(h);
-    for (std::size_t i = tg & mask_;; i = (i + 1) & mask_)
-      if (slots_[i] >> 32 == tg && node_at(static_cast<std::uint32_t>(slots_[i])) == same) {
-        slots_[i] = make_slot(h, handle);
-        return;
-      }
-  }
-  slots_[where] = make_slot(h, handle);
-  if (++count_ * 2 > mask_ + 1) grow();
-}
-
-bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node* then_node,
-                                      const bdd_node* else_node, std::size_t& where,
-                                      std::size_t& hash) const {
-  std::size_t h = key_hash(var_id, else_link, then_node, else_node);
-  std::uint64_t tg = slot_hash(h);
-  std::size_t mask = mask_;
-  for (std::size_t i = tg & mask;; i = (i + 1) & mask) {
-    std::uint64_t s = slots_[i];
-    if (!s) {
-      where = i;
-      hash = h;
-      return nullptr;
-    }
-    if (s >> 32 == tg) {
-      bdd_node* n = node_at(static_cast<std::uint32_t>(s));
-      if (same_key(n, var_id, else_link, then_node, else_node)) return n;
-    }
-  }
-}
-
-// The slots keep the hash bits their place depends on: no node is read.
-void bdd_unique_table::grow() {
-  std::size_t old_size = mask_ + 1;
-  std::unique_ptr<storage> old_store(new storage(old_size * 2));
-  old_store.swap(store_);
-  const std::uint64_t* old = slots_;
-  slots_ = static_cast<std::uint64_t*>(store_->block.data());
-  mask_ = old_size * 2 - 1;
-  std::size_t mask = mask_;
-  for (std::size_t k = 0; k < old_size; ++k) {
-    std::uint64_t s = old[k];
-    if (!s) continue;
-    std::size_t i = (s >> 32) & mask;
-    while (slots_[i]) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
-}
-
-std::vector<bdd_node*> bdd_unique_table::nodes() const {
-  std::vector<bdd_node*> out;
-  out.reserve(count_);
-  for (std::size_t k = 0; k <= mask_; ++k)
-    if (slots_[k]) out.push_back(node_at(static_cast<std::uint32_t>(slots_[k])));
-  return out;
-}
-
-// ---------------------------------------------------------------- private state
-
-// Entry of the computed table. Keys and the result are raw node pointers;
-// no entry holds a reference. Layout of k1: operand node | op << 1 | link
-// bit (bit 0 set for a complemented operand); nodes are 8-byte aligned, so
-// the low three bits are free. result: node | (link -1 ? 1 : 0).
-struct bdd_cache_entry {
-  std::uintptr_t k1 = 0;  // 0: empty
-  std::uintptr_t k2 = 0;
-  std::uintptr_t k3 = 0;
-  std::uintptr_t result = 0;
-};
-
-struct quenda_manager::impl {
-  enum Op { kCube = 1, kCompose = 2, kIso = 3 };
-
-  explicit impl(quenda_manager& owner) : m(owner), serial(++manager_serials) {
-    resize_cache(1u << 12);
-    resize_and(std::size_t(1) << kAndImplied);
-  }
-
-  quenda_manager& m;
-  // Never reused, unlike an address: copies keyed by the source manager's
-  // serial cannot meet a later manager built at the same place. Renewed
-  // when nodes are freed, so that no copy cached elsewhere meets a node
-  // made later at a freed node's place.
-  static inline std::uintptr_t manager_serials = 0;
-  std::uintptr_t serial;
-
-  bdd_node* alloc() { return m.unique_map.allocate(); }
-
-  // Interned supports: one sorted vector per distinct set, shared by nodes.
-  struct VecHash {
-    std::size_t operator()(const std::vector<long>& v) const {
-      std::uint64_t h = v.size();
-      for (long x : v) h = mix(h * 31 + static_cast<std::uint64_t>(x));
-      return static_cast<std::size_t>(h);
-    }
-  };
-  std::unordered_set<std::vector<long>, VecHash> supports;
-  // Support of each node asked for so far (and of the nodes below it).
-  std::unordered_map<const bdd_node*, const std::vector<long>*> support_of;
-
-  // Computed table, direct mapped, grown with the store.
-  big_block cache_block;
-  bdd_cache_entry* cache = nullptr;
-  std::size_t cache_mask = 0;
-  void resize_cache(std::size_t n) {
-    cache_block = big_block(n * sizeof(bdd_cache_entry));
-    cache = static_cast<bdd_cache_entry*>(cache_block.data());
-    cache_mask = n - 1;
-  }
-
-  bdd_cache_entry& slot(std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3) {
-    std::size_t h = mix((k1 * 0x9e3779b97f4a7c15ULL) ^ (k2 * 0xc2b2ae3d27d4eb4fULL) ^
-                        (k3 * 0x165667b19e3779f9ULL));
-    return cache[h & cache_mask];
-  }
-  // k1 must be a node tag (pointer | link bit); the op is folded into it.
-  bool lookup(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node*& r,
-              int& link) {
-    k1 |= static_cast<std::uintptr_t>(op) << 1;
-    const bdd_cache_entry& e = slot(k1, k2, k3);
-    if (e.k1 == k1 && e.k2 == k2 && e.k3 == k3) {
-      r = reinterpret_cast<bdd_node*>(e.result & ~static_cast<std::uintptr_t>(1));
-      link = (e.result & 1) ? -1 : 1;
-      return true;
-    }
-    return false;
-  }
-  void store(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node* r,
-             int link) {
-    k1 |= static_cast<std::uintptr_t>(op) << 1;
-    bdd_cache_entry& e = slot(k1, k2, k3);
-    e.k1 = k1;
-    e.k2 = k2;
-    e.k3 = k3;
-    e.result = tag(r, link);
-  }
-  // The tables follow the store's size; growing drops the entries, which
-  // only costs recomputation.
-  void maybe_grow_cache() {
-    if (m.unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
-      resize_cache((cache_mask + 1) * 4);
-    if (m.unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
-      resize_and((and_mask + 1) * 4);
-  }
-
-  // Conjunction table: the commonest operation gets entries of 16 bytes,
-  // four to a cache line. An operand is packed as node address >> 3 | link
-  // bit (nodes are 16-byte aligned, addresses below 2^48: 45 bits). The
-  // slot is the first operand xor a hash of the second, so the low bits
-  // of the first operand follow from the slot and only its high bits are
-  // kept: second operand (45 bits), result (45 bits) and first operand
-  // >> kAndImplied (33 bits) in two words; 0 is an empty entry.
-  struct and_entry {
-    std::uint64_t a = 0;  // second operand | result low 19 bits << 45
-    std::uint64_t b = 0;  // result >> 19 | first operand >> kAndImplied << 26
-  };
-  static constexpr int kAndImplied = 12;  // the table never has fewer slots
-  big_block and_block;
-  and_entry* and_cache = nullptr;
-  std::size_t and_mask = 0;
-  void resize_and(std::size_t n) {
-    and_block = big_block(n * sizeof(and_entry));
-    and_cache = static_cast<and_entry*>(and_block.data());
-    and_mask = n - 1;
-  }
-  static constexpr std::uint64_t kLow45 = (std::uint64_t(1) << 45) - 1;
-  static constexpr std::uint64_t kLow26 = (std::uint64_t(1) << 26) - 1;
-  static std::uint64_t packed(const bdd_node* n, int link) {
-    return (reinterpret_cast<std::uintptr_t>(n) >> 3) | (link < 0 ? 1u : 0u);
-  }
-  // Operands must be packed, with p1 < p2.
-  and_entry& and_slot(std::uint64_t p1, std::uint64_t p2) {
-    return and_cache[(p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20)) & and_mask];
-  }
-  bool and_lookup(std::uint64_t p1, std::uint64_t p2, bdd_node*& r, int& link) {
-    const and_entry& e = and_slot(p1, p2);
-    if ((e.a & kLow45) != p2 || (e.b >> 26) != (p1 >> kAndImplied)) return false;
-    std::uint64_t pr = (e.a >> 45) | ((e.b & kLow26) << 19);
-    r = reinterpret_cast<bdd_node*>((pr & ~std::uint64_t(1)) << 3);
-    link = (pr & 1) ? -1 : 1;
-    return true;
-  }
-  void and_store(std::uint64_t p1, std::uint64_t p2, bdd_node* r, int link) {
-    std::uint64_t pr = packed(r, link);
-    and_entry& e = and_slot(p1, p2);
-    e.a = p2 | (pr << 45);
-    e.b = (pr >> 19) | ((p1 >> kAndImplied) << 26);
-  }
-
-  long index_of(const bdd_node* n) const {
-    return n->var_id < 0 ? -1 : m.index_of_id[n->var_id];
-  }
-
-  bdd_node* find_or_create(long id, int link, bdd_node* t, bdd_node* e);
-  // Find_or_create_bdd_node for callers that keep the order by
-  // construction: children strictly below index, index valid.
-  bdd_node* make_node(long index, int tl, int el, bdd_node* t, bdd_node* e, int& out) {
-    out *= tl;
-    if (t == m.one_node && e == m.one_node) {
-      if (tl * el == 1) return m.one_node;
-      return m.var_nodes[m.id_of_index[index]];
-    }
-    return find_or_create(m.id_of_index[index], tl * el, t, e);
-  }
-  bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
-  bdd_node* cube_walk(bdd_node* x, int a, const int* lits, long max_present,
-                      std::uintptr_t ckey, int& out);
-  bdd_node* ite_nodes(int fl, bdd_node* f, int gl, bdd_node* g, int hl, bdd_node* h, int& out);
-  bdd_node* compose_rec(int a, bdd_node* x, long vindex, int gl, bdd_node* g,
-                        std::uintptr_t vkey, int& out);
-  void fatal_null_and(bdd_node* x, bdd_node* y);
-  void consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y, int rl, bdd_node* r);
-};
-
 // ---------------------------------------------------------------- construction
 
 quenda_manager::quenda_manager() : impl_(new impl(*this)) {
-  var_names.resize(var_capacity);
-  var_nodes.resize(var_capacity, nullptr);
-  index_of_id.resize(var_capacity, 0);
-  id_of_index.resize(var_capacity, 0);
-  one_node = impl_->alloc();
-  one_node->manager = this;
-  one_node->global_id = 1;
-  one_node->var_id = -1;
-  one_node->refs = 1;
-  one_node->else_link_type = 1;
+  impl& s = *impl_;
+  s.var_names.resize(s.var_capacity);
+  s.var_nodes.resize(s.var_capacity, nullptr);
+  s.index_of_id.resize(s.var_capacity, 0);
+  s.id_of_index.resize(s.var_capacity, 0);
+  s.one_node = s.alloc();
+  s.one_node->manager = this;
+  s.one_node->global_id = 1;
+  s.one_node->var_id = -1;
+  s.one_node->refs = 1;
+  s.one_node->else_link_type = 1;
 }
 
 quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
-  name_map = source->name_map;
-  var_count = source->var_count;
-  var_capacity = source->var_capacity;
-  var_names.assign(var_capacity, std::string());
-  var_nodes.assign(var_capacity, nullptr);
-  index_of_id.assign(var_capacity, 0);
-  id_of_index.assign(var_capacity, 0);
-  for (long i = 0; i < var_count; ++i) {
-    var_names[i] = source->var_names[i];
-    var_nodes[i] = create_variable_node(i);
-    index_of_id[i] = source->index_of_id[i];
-    id_of_index[i] = source->id_of_index[i];
+  impl& s = *impl_;
+  const impl& from = *source->impl_;
+  s.name_map = from.name_map;
+  s.var_count = from.var_count;
+  s.var_capacity = from.var_capacity;
+  s.var_names.assign(s.var_capacity, std::string());
+  s.var_nodes.assign(s.var_capacity, nullptr);
+  s.index_of_id.assign(s.var_capacity, 0);
+  s.id_of_index.assign(s.var_capacity, 0);
+  for (long i = 0; i < s.var_count; ++i) {
+    s.var_names[i] = from.var_names[i];
+    s.var_nodes[i] = s.create_variable_node(i);
+    s.index_of_id[i] = from.index_of_id[i];
+    s.id_of_index[i] = from.id_of_index[i];
   }
 }
 
@@ -438,22 +62,30 @@ quenda_manager::quenda_manager(quenda_manager* source) : quenda_manager() {
 // are what the counts hold beyond the terminal's own reference and the
 // two children of every node that is not a variable node.
 quenda_manager::~quenda_manager() {
+  impl& s = *impl_;
   long long held = 0;
   long long by_parents = 1;
-  unique_map.for_each_allocated([&](const bdd_node* n) {
+  s.unique_map.for_each_allocated([&](const bdd_node* n) {
     held += n->refs;
-    if (n->var_id != -1 && !(n->then_node == one_node && n->else_node == one_node))
+    if (n->var_id != -1 && !(n->then_node == s.one_node && n->else_node == s.one_node))
       by_parents += 2;
   });
   // Kept for the handles still alive, which only ever touch their counts.
-  if (held != by_parents) unique_map.keep_store();
+  if (held != by_parents) s.unique_map.keep_store();
 }
+
+// ---------------------------------------------------------------- state, read only
+
+long quenda_manager::var_count() const { return impl_->var_count; }
+long quenda_manager::next_global_id() const { return impl_->next_global_id; }
+std::size_t quenda_manager::node_count() const { return impl_->unique_map.size(); }
+std::size_t quenda_manager::allocated_node_count() const { return impl_->unique_map.allocated(); }
 
 bdd quenda_manager::New_var_last(const std::string& name) {
-  return bdd(this, 1, New_node_var_last(name));
+  return bdd(this, 1, impl_->New_node_var_last(name));
 }
 
-bdd_node* quenda_manager::New_node_var_last(const std::string& name) {
+bdd_node* quenda_manager::impl::New_node_var_last(const std::string& name) {
   make_room_for_variable();
   auto found = name_map.find(name);
   if (found != name_map.end()) return var_nodes[found->second];
@@ -462,11 +94,12 @@ bdd_node* quenda_manager::New_node_var_last(const std::string& name) {
 }
 
 bdd quenda_manager::New_unlisted_var_last(const std::string& name) {
-  make_room_for_variable();
-  return bdd(this, 1, append_variable(name));
+  impl& s = *impl_;
+  s.make_room_for_variable();
+  return bdd(this, 1, s.append_variable(name));
 }
 
-void quenda_manager::make_room_for_variable() {
+void quenda_manager::impl::make_room_for_variable() {
   if (var_count < var_capacity) return;
   var_capacity *= 2;
   var_names.resize(var_capacity);
@@ -476,7 +109,7 @@ void quenda_manager::make_room_for_variable() {
 }
 
 // Here the tables have room for one more variable.
-bdd_node* quenda_manager::append_variable(const std::string& name) {
+bdd_node* quenda_manager::impl::append_variable(const std::string& name) {
   long n = var_count;
   var_names[n] = name;
   bdd_node* node = create_variable_node(n);
@@ -487,9 +120,9 @@ bdd_node* quenda_manager::append_variable(const std::string& name) {
   return node;
 }
 
-bdd_node* quenda_manager::create_variable_node(long id) {
-  bdd_node* node = impl_->alloc();
-  node->manager = this;
+bdd_node* quenda_manager::impl::create_variable_node(long id) {
+  bdd_node* node = alloc();
+  node->manager = &m;
   node->global_id = next_global_id++;
   node->var_id = id;
   node->refs = 0;
@@ -502,36 +135,40 @@ bdd_node* quenda_manager::create_variable_node(long id) {
 
 // ---------------------------------------------------------------- lookups
 
-bdd quenda_manager::Bdd_one() { return bdd(this, 1, one_node); }
-bdd quenda_manager::Bdd_zero() { return bdd(this, -1, one_node); }
+bdd quenda_manager::Bdd_one() { return bdd(this, 1, impl_->one_node); }
+bdd quenda_manager::Bdd_zero() { return bdd(this, -1, impl_->one_node); }
 
 bdd quenda_manager::Bdd_var_by_id(long id) {
-  if (id < 0 || id >= var_count) {
+  impl& s = *impl_;
+  if (id < 0 || id >= s.var_count) {
     std::cerr << kVarByIdRange << id << kOutOfRange << std::endl;
     return Bdd_zero();
   }
-  return bdd(this, 1, var_nodes[id]);
+  return bdd(this, 1, s.var_nodes[id]);
 }
 
 bdd quenda_manager::Bdd_var_by_index(long index) {
+  impl& s = *impl_;
   if (index == -1) return Bdd_one();
-  if (index < 0 || index >= var_count) {
+  if (index < 0 || index >= s.var_count) {
     std::cerr << kVarByIndexRange << index << kOutOfRange << std::endl;
     return bdd();
   }
-  return bdd(this, 1, var_nodes[id_of_index[index]]);
+  return bdd(this, 1, s.var_nodes[s.id_of_index[index]]);
 }
 
 bdd quenda_manager::Bdd_var_by_name(const std::string& name) {
-  auto it = name_map.find(name);
-  if (it == name_map.end()) return Bdd_zero();
+  impl& s = *impl_;
+  auto it = s.name_map.find(name);
+  if (it == s.name_map.end()) return Bdd_zero();
   return Bdd_var_by_id(it->second);
 }
 
 long quenda_manager::Index_var_by_name(const std::string& name) {
-  auto it = name_map.find(name);
-  if (it == name_map.end()) return -1;
-  return index_of_id[it->second];
+  impl& s = *impl_;
+  auto it = s.name_map.find(name);
+  if (it == s.name_map.end()) return -1;
+  return s.index_of_id[it->second];
 }
 
 long quenda_manager::Bdd_if_id(const bdd& f) {
@@ -550,19 +187,21 @@ long quenda_manager::Bdd_if_index(const bdd& f) {
   const bdd_node* n = f.node();
   if (n->var_id == -1) return -1;
   if (!n->manager) return -3;
-  return n->manager->index_of_id[n->var_id];
+  return n->manager->internals().index_of_id[n->var_id];
 }
 
 long quenda_manager::Index_var_by_bdd(const bdd& f) { return Bdd_if_index(f); }
 
 std::string quenda_manager::Name_var_by_index(long index) {
-  if (index < 0 || index >= var_count) return "?";
-  return var_names[id_of_index[index]];
+  impl& s = *impl_;
+  if (index < 0 || index >= s.var_count) return "?";
+  return s.var_names[s.id_of_index[index]];
 }
 
 std::string quenda_manager::Name_var_by_bdd(const bdd& f) {
+  impl& s = *impl_;
   long id = Bdd_if_id(f);
-  if (id >= 0 && id < var_count) return var_names[id];
+  if (id >= 0 && id < s.var_count) return s.var_names[id];
   if (f.node() && f.node()->var_id == -1) return f.link_type() == 1 ? "1" : "0";
   std::cerr << kNameBad[0] << std::endl
             << kNameBad[1] << f << kNameBad[2] << std::endl
@@ -574,10 +213,10 @@ std::string quenda_manager::Bdd_version() { return kVersion; }
 
 // ---------------------------------------------------------------- supports
 
-const std::vector<long>& quenda_manager::node_support(const bdd_node* node) {
+const std::vector<long>& quenda_manager::impl::node_support(const bdd_node* node) {
   if (!node || node->var_id == -1) return kEmptySupport;
-  auto known = impl_->support_of.find(node);
-  if (known != impl_->support_of.end()) return *known->second;
+  auto known = support_of.find(node);
+  if (known != support_of.end()) return *known->second;
   // Children first; the depth is bounded by the number of variables.
   const std::vector<long>& st = node_support(node->then_node);
   const std::vector<long>& se = node_support(node->else_node);
@@ -586,8 +225,8 @@ const std::vector<long>& quenda_manager::node_support(const bdd_node* node) {
   std::set_union(st.begin(), st.end(), se.begin(), se.end(), std::back_inserter(u));
   auto pos = std::lower_bound(u.begin(), u.end(), node->var_id);
   if (pos == u.end() || *pos != node->var_id) u.insert(pos, node->var_id);
-  const std::vector<long>* shared = &*impl_->supports.insert(std::move(u)).first;
-  impl_->support_of.emplace(node, shared);
+  const std::vector<long>* shared = &*supports.insert(std::move(u)).first;
+  support_of.emplace(node, shared);
   return *shared;
 }
 
@@ -596,25 +235,27 @@ std::set<long> quenda_manager::set_of_id_depend_on(const bdd& f) {
     std::cerr << kSetOfIndexBad << std::endl;
     return {};
   }
-  const std::vector<long>& s = node_support(f.node());
+  const std::vector<long>& s = impl_->node_support(f.node());
   return std::set<long>(s.begin(), s.end());
 }
 
 std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
   std::set<long> ids = set_of_id_depend_on(f);
   std::set<long> out;
-  for (long id : ids) out.insert(id < 0 ? id : index_of_id[id]);
+  for (long id : ids) out.insert(id < 0 ? id : impl_->index_of_id[id]);
   return out;
 }
 
 void quenda_manager::Present_variables(const bdd& f, int* flags) {
-  for (long i = 0; i < var_count; ++i) flags[i] = 0;
-  for (long id : node_support(f.node())) flags[index_of_id[id]] = 1;
+  impl& s = *impl_;
+  for (long i = 0; i < s.var_count; ++i) flags[i] = 0;
+  for (long id : s.node_support(f.node())) flags[s.index_of_id[id]] = 1;
 }
 
 int quenda_manager::exists_common_variables(const bdd& f, const bdd& g) {
-  const std::vector<long>& a = node_support(f.node());
-  const std::vector<long>& b = node_support(g.node());
+  impl& s = *impl_;
+  const std::vector<long>& a = s.node_support(f.node());
+  const std::vector<long>& b = s.node_support(g.node());
   auto i = a.begin();
   auto j = b.begin();
   while (i != a.end() && j != b.end()) {
@@ -626,7 +267,7 @@ int quenda_manager::exists_common_variables(const bdd& f, const bdd& g) {
 
 // ---------------------------------------------------------------- node store
 
-bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int else_link,
+bdd_node* quenda_manager::impl::Find_or_create_bdd_node(long index, int then_link, int else_link,
                                                   bdd_node* then_node, bdd_node* else_node,
                                                   int& out_link) {
   out_link *= then_link;
@@ -636,8 +277,8 @@ bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int
     if (then_link * else_link == 1) return one_node;
     return var_nodes[id_of_index[index]];
   }
-  long t = impl_->index_of(then_node);
-  long e = impl_->index_of(else_node);
+  long t = index_of(then_node);
+  long e = index_of(else_node);
   if ((t >= 0 && index >= t) || (e >= 0 && index >= e)) {
     std::cerr << kFindBadCall << std::endl << "  index " << index << " is not less than ";
     if (t >= 0 && index >= t)
@@ -647,15 +288,15 @@ bdd_node* quenda_manager::Find_or_create_bdd_node(long index, int then_link, int
     std::cerr << ")" << std::endl;
     return nullptr;
   }
-  return impl_->find_or_create(id_of_index[index], then_link * else_link, then_node, else_node);
+  return find_or_create(id_of_index[index], then_link * else_link, then_node, else_node);
 }
 
 bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, bdd_node* e) {
   std::size_t where, hash;
-  if (bdd_node* hit = m.unique_map.find_slot(id, link, t, e, where, hash)) return hit;
-  bdd_node* n = m.unique_map.create_at(where, hash);
+  if (bdd_node* hit = unique_map.find_slot(id, link, t, e, where, hash)) return hit;
+  bdd_node* n = unique_map.create_at(where, hash);
   n->manager = &m;
-  n->global_id = m.next_global_id++;
+  n->global_id = next_global_id++;
   n->var_id = id;
   n->refs = 0;
   n->else_link_type = link;
@@ -670,16 +311,18 @@ bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, b
   return n;
 }
 
-void quenda_manager::Map_integrate(bdd_node* node) { unique_map.insert(node); }
+void quenda_manager::impl::Map_integrate(bdd_node* node) { unique_map.insert(node); }
 
 long quenda_manager::Bdd_reclaim_unreferenced() {
-  auto freeable = [this](const bdd_node* n) {
-    return n != one_node && !(n->then_node == one_node && n->else_node == one_node);
+  impl& s = *impl_;
+  bdd_node* one = s.one_node;
+  auto freeable = [one](const bdd_node* n) {
+    return n != one && !(n->then_node == one && n->else_node == one);
   };
   // A node nothing holds lets go of its children, which may then be held
   // by nothing either.
   std::vector<bdd_node*> dead;
-  for (bdd_node* n : unique_map.nodes())
+  for (bdd_node* n : s.unique_map.nodes())
     if (n->refs == 0 && freeable(n)) dead.push_back(n);
   for (std::size_t k = 0; k < dead.size(); ++k) {
     bdd_node* n = dead[k];
@@ -688,22 +331,21 @@ long quenda_manager::Bdd_reclaim_unreferenced() {
       if (--child->refs == 0 && freeable(child)) dead.push_back(child);
   }
   if (dead.empty()) return 0;
-  unique_map.release_if([](const bdd_node* n) { return n->manager == nullptr; });
+  s.unique_map.release_if([](const bdd_node* n) { return n->manager == nullptr; });
   for (bdd_node* n : dead) {
-    impl_->support_of.erase(n);
+    s.support_of.erase(n);
     *n = bdd_node();
   }
   // New blocks rather than cleared ones: their pages stay untouched until used.
-  impl_->resize_cache(impl_->cache_mask + 1);
-  impl_->resize_and(impl_->and_mask + 1);
-  impl_->serial = ++impl::manager_serials;
-  ++gc_calls;
+  s.resize_cache(s.cache_mask + 1);
+  s.resize_and(s.and_mask + 1);
+  ++s.gc_calls;
   return static_cast<long>(dead.size());
 }
 
 // ---------------------------------------------------------------- marks
 
-void quenda_manager::Bdd_clear_marks(bdd_node* node) {
+void quenda_manager::impl::Bdd_clear_marks(bdd_node* node) {
   if (!node) return;
   // Clearing is idempotent, so each node is visited once instead of once
   // per path; the set of cleared nodes is the same.
@@ -714,8 +356,8 @@ void quenda_manager::Bdd_clear_marks(bdd_node* node) {
     stack.pop_back();
     if (!seen.insert(n).second) continue;
     n->mark = 0;
-    if (n->manager && n->var_id >= 0 && n->manager->var_count > n->var_id) {
-      long i = n->manager->index_of_id[n->var_id];
+    if (n->manager && n->var_id >= 0 && n->manager->var_count() > n->var_id) {
+      long i = n->manager->internals().index_of_id[n->var_id];
       if (i >= 0 && i < var_count) {
         if (n->then_node) stack.push_back(n->then_node);
         if (n->else_node) stack.push_back(n->else_node);
@@ -724,12 +366,12 @@ void quenda_manager::Bdd_clear_marks(bdd_node* node) {
   }
 }
 
-void quenda_manager::Bdd_global_clear_marks() {
+void quenda_manager::impl::Bdd_global_clear_marks() {
   one_node->mark = 0;
   for (bdd_node* n : unique_map.nodes()) n->mark = 0;
 }
 
-long quenda_manager::Bdd_incremental_id(bdd_node* node, long n) {
+long quenda_manager::impl::Bdd_incremental_id(bdd_node* node, long n) {
   if (!node) {
     std::cerr << kIncrementalNull << std::endl;
     return n;
@@ -750,7 +392,7 @@ long quenda_manager::Bdd_incremental_id(bdd_node* node, long n) {
 // Swapped operands create the same nodes in the same order, so the key is
 // made symmetric.
 bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out) {
-  bdd_node* one = m.one_node;
+  bdd_node* one = one_node;
   if (x == one) {
     if (a == 1) { out = b; return y; }
     out = -1;
@@ -826,47 +468,47 @@ void quenda_manager::impl::consistency(bool is_and, int a, bdd_node* x, int b, b
   else
     std::cerr << kOrInconsistent[0] << ir << kOrInconsistent[1] << ix << kOrInconsistent[2]
               << iy << kOrInconsistent[3] << std::endl;
-  m.Bdd_global_clear_marks();
-  long n = m.Bdd_incremental_id(x, 0);
-  n = m.Bdd_incremental_id(y, n);
-  m.Bdd_incremental_id(r, n);
-  m.Bdd_clear_marks(x);
-  m.Bdd_clear_marks(y);
-  m.Bdd_clear_marks(r);
+  Bdd_global_clear_marks();
+  long n = Bdd_incremental_id(x, 0);
+  n = Bdd_incremental_id(y, n);
+  Bdd_incremental_id(r, n);
+  Bdd_clear_marks(x);
+  Bdd_clear_marks(y);
+  Bdd_clear_marks(r);
   std::ostream& os = std::cerr;
   os << std::endl << std::endl;
   os << "param1= " << (a == -1 ? "NOT" : "") << std::endl;
-  m.Print_bdd_structure_loc(os, 5, x);
+  Print_bdd_structure_loc(os, 5, x);
   if (is_and && !x->is_correct()) os << "BE CAREFUL: x is not correct!" << std::endl << std::endl;
   os << "param2=" << (b == -1 ? "NOT" : "") << std::endl;
-  m.Print_bdd_structure_loc(os, 5, y);
+  Print_bdd_structure_loc(os, 5, y);
   if (is_and && !y->is_correct()) os << "BE CAREFUL: y is not correct!" << std::endl << std::endl;
   os << "result=" << (rl == -1 ? "NOT" : "") << std::endl;
-  m.Print_bdd_structure_loc(os, 5, r);
+  Print_bdd_structure_loc(os, 5, r);
   os << std::endl;
   m.Bdd_stats(os);
   bdd_fatal();
 }
 
-bdd_node* quenda_manager::Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& out) {
-  if (!x || !y) impl_->fatal_null_and(x, y);
-  bdd_node* r = impl_->and_rec(a, x, b, y, out);
-  impl_->consistency(true, a, x, b, y, out, r);
+bdd_node* quenda_manager::impl::Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& out) {
+  if (!x || !y) fatal_null_and(x, y);
+  bdd_node* r = and_rec(a, x, b, y, out);
+  consistency(true, a, x, b, y, out, r);
   return r;
 }
 
 // The disjunction runs the conjunction on the complements: every
 // sub-problem then asks for the same node with both links flipped, which
 // finds or creates the same node in the same order.
-bdd_node* quenda_manager::Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out) {
+bdd_node* quenda_manager::impl::Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out) {
   if (!x || !y) {
     std::cerr << kOrNull << std::endl;
     bdd_fatal();
   }
   int l = 1;
-  bdd_node* r = impl_->and_rec(-a, x, -b, y, l);
+  bdd_node* r = and_rec(-a, x, -b, y, l);
   out = -l;
-  impl_->consistency(false, a, x, b, y, out, r);
+  consistency(false, a, x, b, y, out, r);
   return r;
 }
 
@@ -876,13 +518,13 @@ bdd quenda_manager::Bdd_not(const bdd& f) {
 
 bdd quenda_manager::Bdd_and(const bdd& f, const bdd& g) {
   int out = 1;
-  bdd_node* r = Bdd_and(f.link_type(), f.node(), g.link_type(), g.node(), out);
+  bdd_node* r = impl_->Bdd_and(f.link_type(), f.node(), g.link_type(), g.node(), out);
   return bdd(this, out, r);
 }
 
 bdd quenda_manager::Bdd_or(const bdd& f, const bdd& g) {
   int out = 1;
-  bdd_node* r = Bdd_or(f.link_type(), f.node(), g.link_type(), g.node(), out);
+  bdd_node* r = impl_->Bdd_or(f.link_type(), f.node(), g.link_type(), g.node(), out);
   return bdd(this, out, r);
 }
 
@@ -902,12 +544,13 @@ bdd quenda_manager::Bdd_ite(const bdd& f, const bdd& g, const bdd& h) {
 }
 
 bdd quenda_manager::Bdd_ite(int link, long index, const bdd& g, const bdd& h) {
-  if (index == -1) return Bdd_ite(bdd(this, link, one_node), g, h);
-  if (index < 0 || index >= var_count) {
+  impl& s = *impl_;
+  if (index == -1) return Bdd_ite(bdd(this, link, s.one_node), g, h);
+  if (index < 0 || index >= s.var_count) {
     std::cerr << kIteIndex << std::endl;
     return Bdd_ite(bdd(this, link, nullptr), g, h);
   }
-  return Bdd_ite(bdd(this, link, var_nodes[id_of_index[index]]), g, h);
+  return Bdd_ite(bdd(this, link, s.var_nodes[s.id_of_index[index]]), g, h);
 }
 
 int quenda_manager::Bdd_equiv(const bdd& f, const bdd& g) {
@@ -941,8 +584,9 @@ bdd quenda_manager::Bdd_else(const bdd& f) {
 }
 
 bdd quenda_manager::Bdd_if(const bdd& f) {
-  long index = f.node() ? impl_->index_of(f.node()) : -3;
-  if (index >= 0 && index < var_count) return bdd(this, 1, var_nodes[id_of_index[index]]);
+  impl& s = *impl_;
+  long index = f.node() ? s.index_of(f.node()) : -3;
+  if (index >= 0 && index < s.var_count) return bdd(this, 1, s.var_nodes[s.id_of_index[index]]);
   std::cerr << std::endl << kIfRange << index << kOutOfRange << std::endl;
   return Bdd_zero();
 }
@@ -996,6 +640,7 @@ bdd_node* quenda_manager::impl::cube_walk(bdd_node* x, int a, const int* lits, l
 }
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
+  impl& s = *impl_;
   if (!f.node()) {
     std::cerr << kCubeReduceNullF << std::endl;
     bdd_fatal();
@@ -1006,17 +651,30 @@ bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
     bdd_fatal();
   }
   if (c.node()->var_id == -1) return f;
-  std::vector<int> lits(var_count > 0 ? var_count : 1, 2);
-  Bdd_node_to_literals(c.link_type(), c.node(), lits.data());
+  std::vector<int> lits(s.var_count > 0 ? s.var_count : 1, 2);
+  s.Bdd_node_to_literals(c.link_type(), c.node(), lits.data());
   long max_present = -1;
-  for (long i = var_count - 1; i >= 0; --i)
+  for (long i = s.var_count - 1; i >= 0; --i)
     if (lits[i] != 2) {
       max_present = i;
       break;
     }
+  return Bdd_cube_reduce(f, c, lits.data(), max_present);
+}
+
+bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest) {
+  if (!f.node()) {
+    std::cerr << kCubeReduceNullF << std::endl;
+    bdd_fatal();
+  }
+  if (f.node()->var_id == -1) return f;
+  if (!c.node()) {
+    std::cerr << kCubeReduceNullC << std::endl;
+    bdd_fatal();
+  }
+  if (c.node()->var_id == -1) return f;
   int out = 1;
-  bdd_node* r = impl_->cube_walk(f.node(), f.link_type(), lits.data(), max_present,
-                                 tag(c.node(), c.link_type()), out);
+  bdd_node* r = impl_->cube_walk(f.node(), f.link_type(), literals, deepest, tag(c.node(), c.link_type()), out);
   return bdd(this, out, r);
 }
 
@@ -1088,7 +746,7 @@ bdd_node* quenda_manager::impl::compose_rec(int a, bdd_node* x, long vindex, int
     r = ite_nodes(gl, g, tl, t, el, e, rl);
   }
   else
-    r = ite_nodes(1, m.var_nodes[m.id_of_index[idx]], tl, t, el, e, rl);
+    r = ite_nodes(1, var_nodes[id_of_index[idx]], tl, t, el, e, rl);
   store(kCompose, kx, vkey, kg, r, rl);
   out = rl;
   return r;
@@ -1103,9 +761,10 @@ bdd quenda_manager::Bdd_compose(const bdd& f, const bdd& v, const bdd& g) {
 }
 
 bdd quenda_manager::Bdd_compose_loc(const bdd& f, const bdd& v, const bdd& g) {
+  impl& s = *impl_;
   if (!f.node() || f.node()->var_id == -1) return f;
   int out = 1;
-  bdd_node* r = impl_->compose_rec(f.link_type(), f.node(), impl_->index_of(v.node()),
+  bdd_node* r = s.compose_rec(f.link_type(), f.node(), s.index_of(v.node()),
                                    g.link_type(), g.node(), tag(v.node(), 1), out);
   return bdd(this, out, r);
 }
@@ -1121,7 +780,7 @@ int quenda_manager::Bdd_depends_on(const bdd& f, const bdd& v) {
   }
   if (fn->var_id == vn->var_id) return 1;
   if (fn->var_id == -1) return 0;
-  const std::vector<long>& s = node_support(fn);
+  const std::vector<long>& s = impl_->node_support(fn);
   return std::binary_search(s.begin(), s.end(), vn->var_id) ? 1 : 0;
 }
 
@@ -1175,7 +834,7 @@ int quenda_manager::Bdd_is_cube(const bdd& f) {
 
 // ---------------------------------------------------------------- literal arrays
 
-void quenda_manager::Bdd_node_to_literals(int link, bdd_node* node, int* literals) {
+void quenda_manager::impl::Bdd_node_to_literals(int link, bdd_node* node, int* literals) {
   for (long i = 0; i < var_count; ++i) literals[i] = 2;
   if (!node) {
     std::cerr << kLiteralsNull << std::endl;
@@ -1190,7 +849,7 @@ void quenda_manager::Bdd_node_to_literals(int link, bdd_node* node, int* literal
   }
   int a = link;
   for (;;) {
-    long idx = impl_->index_of(node);
+    long idx = index_of(node);
     bool then_term = node->then_node->var_id == -1;
     bool else_term = node->else_node->var_id == -1;
     if (then_term && else_term) {
@@ -1214,27 +873,28 @@ void quenda_manager::Bdd_node_to_literals(int link, bdd_node* node, int* literal
 }
 
 void quenda_manager::Bdd_to_literals(const bdd& f, int* literals) {
-  Bdd_node_to_literals(f.link_type(), f.node(), literals);
+  impl_->Bdd_node_to_literals(f.link_type(), f.node(), literals);
 }
 
 bdd quenda_manager::Literals_to_bdd(const int* literals) {
+  impl& s = *impl_;
   bdd result = Bdd_one();
-  for (long i = 0; i < var_count; ++i) {
+  for (long i = 0; i < s.var_count; ++i) {
     if (literals[i] == 0)
-      result = Bdd_and(result, bdd(this, -1, var_nodes[id_of_index[i]]));
+      result = Bdd_and(result, bdd(this, -1, s.var_nodes[s.id_of_index[i]]));
     else if (literals[i] == 1)
-      result = Bdd_and(result, bdd(this, 1, var_nodes[id_of_index[i]]));
+      result = Bdd_and(result, bdd(this, 1, s.var_nodes[s.id_of_index[i]]));
   }
   return result;
 }
 
-int quenda_manager::Bdd_OneSat(bdd_node* node, int link, int* literals) {
+int quenda_manager::impl::Bdd_OneSat(bdd_node* node, int link, int* literals) {
   if (!node) {
     std::cerr << kOneSatNull << std::endl;
     bdd_fatal();
   }
   if (node->var_id == -1) return link == 1 ? 1 : 0;
-  long idx = impl_->index_of(node);
+  long idx = index_of(node);
   literals[idx] = 1;
   if (Bdd_OneSat(node->then_node, link, literals)) return 1;
   literals[idx] = 0;
@@ -1242,37 +902,32 @@ int quenda_manager::Bdd_OneSat(bdd_node* node, int link, int* literals) {
 }
 
 bdd quenda_manager::Bdd_satisfy(const bdd& f) {
-  std::vector<int> lits(var_count > 0 ? var_count : 1, 2);
-  Bdd_OneSat(f.node(), f.link_type(), lits.data());
+  impl& s = *impl_;
+  std::vector<int> lits(s.var_count > 0 ? s.var_count : 1, 2);
+  s.Bdd_OneSat(f.node(), f.link_type(), lits.data());
   return Literals_to_bdd(lits.data());
 }
 
 // ---------------------------------------------------------------- copying
 
-bdd_node* Bdd_isomorphe(quenda_manager* to, quenda_manager* from, bdd_node* node) {
-  if (!node) return nullptr;
-  if (!from || node == from->one_node || node->var_id == -1) return to->one_node;
-  if (to == from) return node;  // rebuilding in the own store finds every node again
-  quenda_manager::impl& im = *to->impl_;
-  std::uintptr_t k1 = reinterpret_cast<std::uintptr_t>(node);
-  std::uintptr_t k2 = from->impl_->serial;
-  bdd_node* r;
-  int rl;
-  if (im.lookup(quenda_manager::impl::kIso, k1, k2, 0, r, rl)) return r;
-  bdd_node* t = Bdd_isomorphe(to, from, node->then_node);
-  bdd_node* e = Bdd_isomorphe(to, from, node->else_node);
-  long i = from->index_of_id[node->var_id];
-  if (i >= to->var_count) {
-    std::cerr << kIsomorpheIndex << i << std::endl;
-    bdd_fatal();
-  }
-  int out = 1;
-  r = to->Find_or_create_bdd_node(i, 1, node->else_link_type, t, e, out);
-  im.store(quenda_manager::impl::kIso, k1, k2, 0, r, out);
-  return r;
-}
-
+// Node for node: each node is found or created from the copies of its
+// children with its own else link, as the canonical form requires of a
+// target whose order agrees with the source's.
 bdd Bdd_isomorphe(quenda_manager* to, quenda_manager* from, const bdd& f) {
   if (!f.node()) return bdd();
-  return bdd(to, f.link_type(), Bdd_isomorphe(to, from, f.node()));
+  quenda_manager::impl& target = to->internals();
+  if (!from || f.node()->var_id == -1) return bdd(to, f.link_type(), target.one_node);
+  if (to == from) return f;  // rebuilding in the own store finds every node again
+  auto rebuild = [&target](long index, const bdd& high, const bdd& low) {
+    if (index >= target.var_count) {
+      std::cerr << kIsomorpheIndex << index << std::endl;
+      bdd_fatal();
+    }
+    int out = 1;
+    bdd_node* r = target.Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
+                                                 low.node(), out);
+    return bdd(&target.m, out, r);
+  };
+  bdd_copy_walk walk(from, to, nullptr, bdd_copy_walk::links::kept_on_top, rebuild);
+  return walk.copy(f);
 }

@@ -7,6 +7,7 @@
 
 #include "bdd/bdd_messages.h"
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ inline bool is_inner_var_node(const bdd_node* n) {
 // ---------------------------------------------------------------- implicants
 
 bdd quenda_manager::Bdd_one_implicant(const bdd& f) {
+  impl& s = *impl_;
   if (f.manager_ref() != this || !f.node()) bad_manager(kImplicantBad, f);
   if (Bdd_is_zero_tautologic(f)) return Bdd_zero();
   if (Bdd_is_one_tautologic(f)) return Bdd_one();
@@ -46,7 +48,7 @@ bdd quenda_manager::Bdd_one_implicant(const bdd& f) {
     return Bdd_and(x, rest);
   }
   // Here neither child is constant.
-  if (node_support(e.node()).size() < node_support(t.node()).size()) {
+  if (s.node_support(e.node()).size() < s.node_support(t.node()).size()) {
     bdd rest = Bdd_one_implicant(e);
     return Bdd_and(Bdd_not(x), rest);
   }
@@ -72,6 +74,7 @@ void quenda_manager::Bdd_sop_0(const bdd& f, std::list<bdd>& list) {
 }
 
 void quenda_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& list) {
+  impl& s = *impl_;
   list.clear();
   if (Bdd_is_tautology(f)) {
     list.push_back(f);
@@ -81,11 +84,11 @@ void quenda_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& list) {
   Bdd_sop_0(f, paths);
   std::vector<bdd> work;
   work.reserve(paths.size());
-  std::vector<int> flags(var_count > 0 ? var_count : 1, 0);
+  std::vector<int> flags(s.var_count > 0 ? s.var_count : 1, 0);
   for (const bdd& p : paths) {
     Present_variables(p, flags.data());
     bdd q = p;
-    for (long i = 0; i < var_count; ++i) {
+    for (long i = 0; i < s.var_count; ++i) {
       if (!flags[i]) continue;
       bdd d = Bdd_exist(q, Bdd_var_by_index(i));
       if (Bdd_is_one_tautologic(Bdd_reduce(f, d))) q = d;
@@ -118,19 +121,20 @@ std::string quenda_manager::Print_product_to_String_pref_suff(const char* and_op
                                                               const char* neg_close,
                                                               const bdd& f, const char* pref,
                                                               const char* suff) {
+  impl& s = *impl_;
   if (Bdd_is_zero_tautologic(f)) return "0";
   if (Bdd_is_one_tautologic(f)) return "1";
-  std::vector<int> lits(var_count > 0 ? var_count : 1, 2);
+  std::vector<int> lits(s.var_count > 0 ? s.var_count : 1, 2);
   Bdd_to_literals(f, lits.data());
   std::string out;
   bool first = true;
-  for (long i = 0; i < var_count; ++i) {
+  for (long i = 0; i < s.var_count; ++i) {
     if (lits[i] == 2) continue;
     if (!first) out += and_op;
     first = false;
     if (lits[i] == 0) out += not_op;
     out += pref;
-    out += var_names[id_of_index[i]];
+    out += s.var_names[s.id_of_index[i]];
     out += suff;
     if (lits[i] == 0) out += neg_close;
   }
@@ -163,24 +167,25 @@ void quenda_manager::Print_sop(const char* or_op, const char* and_op, const char
 
 // ---------------------------------------------------------------- structure dumps
 
-void quenda_manager::Chars(char c, int count, std::ostream& os) {
+void quenda_manager::impl::Chars(char c, int count, std::ostream& os) {
   for (int i = 0; i < count; ++i) os << c;
 }
 
 void quenda_manager::Print_bdd_structure(std::ostream& os, const bdd& f) {
-  Bdd_clear_marks(f.node());
-  Bdd_incremental_id(f.node(), 0);
-  Bdd_clear_marks(f.node());
+  impl& s = *impl_;
+  s.Bdd_clear_marks(f.node());
+  s.Bdd_incremental_id(f.node(), 0);
+  s.Bdd_clear_marks(f.node());
   if (f.link_type() == 1) {
-    Print_bdd_structure_loc(os, 0, f.node());
+    s.Print_bdd_structure_loc(os, 0, f.node());
   } else {
     os << "not(" << '\n';
-    Print_bdd_structure_loc(os, 5, f.node());
+    s.Print_bdd_structure_loc(os, 5, f.node());
     os << "   )" << '\n';
   }
 }
 
-void quenda_manager::Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node) {
+void quenda_manager::impl::Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node) {
   if (!node) return;
   Chars(' ', indent, os);
   if (node->mark) {
@@ -213,7 +218,7 @@ void quenda_manager::Print_bdd_structure_loc(std::ostream& os, int indent, bdd_n
   }
 }
 
-void quenda_manager::Print_bdd_global_structure_loc(std::ostream& os, int indent, bdd_node* node) {
+void quenda_manager::impl::Print_bdd_global_structure_loc(std::ostream& os, int indent, bdd_node* node) {
   if (!node) return;
   Chars(' ', indent, os);
   if (node->var_id == -1) {
@@ -242,17 +247,18 @@ void quenda_manager::Print_bdd_global_structure_loc(std::ostream& os, int indent
 }
 
 void quenda_manager::Bdd_stats(std::ostream& os) {
+  impl& s = *impl_;
   os << "BDD MANAGER statistics:" << '\n';
   os << "memory adress: " << static_cast<const void*>(this) << " Version: " << Bdd_version()
      << '\n';
   os << "bdd constant number: 1" << '\n';
-  os << "-: 1 --> " << one_node->signature() << '\n';
-  os << "bdd variables number: " << var_count << '\n';
-  if (var_count > 0) {
+  os << "-: 1 --> " << s.one_node->signature() << '\n';
+  os << "bdd variables number: " << s.var_count << '\n';
+  if (s.var_count > 0) {
     os << "Index (Id): name --> signature" << '\n';
-    for (long i = 0; i < var_count; ++i) {
-      long id = id_of_index[i];
-      os << i << "(" << id << "): " << var_names[id] << " --> " << var_nodes[id]->signature()
+    for (long i = 0; i < s.var_count; ++i) {
+      long id = s.id_of_index[i];
+      os << i << "(" << id << "): " << s.var_names[id] << " --> " << s.var_nodes[id]->signature()
          << '\n';
     }
   }
@@ -266,7 +272,7 @@ void quenda_manager::Bdd_stats(std::ostream& os) {
     bdd_node* node;
   };
   std::vector<entry> entries;
-  for (bdd_node* n : unique_map.nodes()) entries.push_back({n->signature(), n->global_id, n});
+  for (bdd_node* n : s.unique_map.nodes()) entries.push_back({n->signature(), n->global_id, n});
   std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
     if (a.key != b.key) return a.key < b.key;
     return a.global_id < b.global_id;
@@ -279,9 +285,9 @@ void quenda_manager::Bdd_stats(std::ostream& os) {
     os << n->global_id << ": " << key << " = " << (key >> 41) << " " << ((key >> 21) % 1048576)
        << " " << ((key >> 1) % 1048576) << " " << ((key & 1) ? "normal" : "inverse") << " ("
        << n->refs << ")" << '\n';
-    Print_bdd_global_structure_loc(os, 0, n);
+    s.Print_bdd_global_structure_loc(os, 0, n);
     os << "-------------------------------------------" << '\n';
-    if (n != one_node) {
+    if (n != s.one_node) {
       if (n->refs <= 0) ++useless;
       total_refs += n->refs;
     }
@@ -289,6 +295,6 @@ void quenda_manager::Bdd_stats(std::ostream& os) {
   os << "Finaly:" << '\n';
   os << "Map Nodes number: " << entries.size() << " --> useless: " << useless << '\n';
   os << "Global references number: " << total_refs << '\n';
-  os << "number of garbage collector calls: " << gc_calls << '\n';
+  os << "number of garbage collector calls: " << s.gc_calls << '\n';
   os << "----------------------------------------------" << '\n';
 }

@@ -124,8 +124,8 @@ void bench_composition(int equations, int inputs, int fan_in) {
   std::printf("composition of 2 x %d equations (%d inputs, fan-in %d) with an observer: %.3f s (cpu %.3f s)\n",
               equations, inputs, fan_in, compose_wall, compose_cpu);
   std::printf("  result: %d equations, %ld variables, %ld nodes; sort: %.3f s (cpu %.3f s)\n",
-              composed->wood_associee()->exp_number(), composed->manager_associe()->var_count,
-              composed->manager_associe()->next_global_id - 2, sort_watch.wall_seconds(), sort_watch.cpu_seconds());
+              composed->wood_associee()->exp_number(), composed->manager_associe()->var_count(),
+              composed->manager_associe()->next_global_id() - 2, sort_watch.wall_seconds(), sort_watch.cpu_seconds());
 }
 
 // Successors along one path of states of a smaller pair with few inputs,

@@ -137,7 +137,7 @@ void norvex_queens(int n, norvex_run* run) {
   model_counter counter(&m, n * n);
   run->satcount[0] = static_cast<double>(counter.count(queen));
   run->result_nodes = counter.nodes({queen});
-  run->table_nodes = static_cast<long>(m.unique_map.size()) + 1;
+  run->table_nodes = static_cast<long>(m.node_count()) + 1;
 }
 
 void norvex_multiplier(int n, norvex_run* run) {
@@ -168,7 +168,7 @@ void norvex_multiplier(int n, norvex_run* run) {
   model_counter counter(&m, 2 * n);
   for (int k = 0; k < 2 * n; ++k) run->satcount[k] = static_cast<double>(counter.count(sum[k]));
   run->result_nodes = counter.nodes(sum);
-  run->table_nodes = static_cast<long>(m.unique_map.size()) + 1;
+  run->table_nodes = static_cast<long>(m.node_count()) + 1;
 
   std::mt19937_64 rng(12345);
   const uint64_t mask = (uint64_t{1} << n) - 1;

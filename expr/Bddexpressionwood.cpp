@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "bdd/quenda_manager_internal.h"
 #include "expr/expr_messages.h"
 
 namespace {
@@ -60,7 +61,7 @@ void raise_along(long index, long date, long limit, Raise raise, Next next) {
 // ---------------------------------------------------------------- model
 
 Bddexpressionwood::Bddexpressionwood(quenda_manager* m) : manager(m) {
-  nb_bdd_vars = m != nullptr ? static_cast<int>(m->var_count) : 0;
+  nb_bdd_vars = m != nullptr ? static_cast<int>(m->var_count()) : 0;
   long len = 1;
   while (len < nb_bdd_vars) {
     if (len > kMaxLength)
@@ -84,7 +85,7 @@ Bddexpressionwood::Bddexpressionwood(const Bddexpressionwood* source) {
     manager = own_manager.get();
   }
   expression_ids = s.expression_ids;
-  nb_bdd_vars = manager != nullptr ? static_cast<int>(manager->var_count) : 0;
+  nb_bdd_vars = manager != nullptr ? static_cast<int>(manager->var_count()) : 0;
   // The source may not have followed its manager's latest variables yet:
   // the arrays must still cover every variable of the copy.
   long len = s.length;
@@ -119,7 +120,7 @@ bdd Bddexpressionwood::New_var_last(const std::string& n) {
 
 void Bddexpressionwood::update_bdd_vars() {
   if (manager == nullptr) return;
-  const long n = manager->var_count;
+  const long n = manager->var_count();
   if (nb_bdd_vars >= n) return;
   if (length < n) {
     long len = length;
@@ -157,7 +158,7 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
     std::cerr << kLearnInternal << "\n" << kLearnNoLeftMember << "\n\n";
     return;
   }
-  if (manager == nullptr || i >= manager->var_count) {
+  if (manager == nullptr || i >= manager->var_count()) {
     std::cerr << kLearnInternal << "\n" << kLearnNoVariable << "\n\n";
     return;
   }
@@ -400,10 +401,10 @@ std::list<long> Bddexpressionwood::loop_detection() {
 
 bool Bddexpressionwood::dependances_match(const Bddexpression& e) const {
   if (e.bdd_exp.manager_ref() != manager || e.bdd_exp.node() == nullptr) return false;
-  const std::vector<long>& support = manager->node_support(e.bdd_exp.node());
+  const std::vector<long>& support = manager->internals().node_support(e.bdd_exp.node());
   if (support.size() != e.dependances.size()) return false;
   for (long id : support)
-    if (e.dependances.count(id >= 0 ? manager->index_of_id[static_cast<std::size_t>(id)] : id) == 0) return false;
+    if (e.dependances.count(id >= 0 ? manager->internals().index_of_id[static_cast<std::size_t>(id)] : id) == 0) return false;
   return true;
 }
 
@@ -451,6 +452,8 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
   for (long x : expression_ids)
     if (eligible(x)) current.insert(x);
   std::vector<long> deleted;
+  // The literal of the equation being substituted, the other entries absent.
+  std::vector<int> literals(static_cast<std::size_t>(nb_bdd_vars > 0 ? nb_bdd_vars : 1), 2);
   while (!current.empty()) {
     while (!current.empty()) {
       const long x = *current.begin();
@@ -461,6 +464,7 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
       const bool one = manager->Bdd_is_tautology(e->bdd_exp, 1) != 0;
       bdd lit = manager->Bdd_var_by_index(x);
       if (!one) lit = manager->Bdd_not(lit);
+      literals[k] = one ? 1 : 0;
       std::vector<long> gone;
       for (long u : to_vars[k]) {
         if (!has_exp(u)) {
@@ -469,15 +473,12 @@ void Bddexpressionwood::constants_propagation(const std::list<int>& keep) {
         }
         Bddexpression* r = exp_table[static_cast<std::size_t>(u)];
         if (r->abstraction != 0) continue;
-        // The cofactor by the top variable is a child of the root: the same
-        // handle Bdd_reduce returns, without its walk over the literal array.
-        if (defined(r->bdd_exp) && manager->Bdd_if_index(r->bdd_exp) == x)
-          r->bdd_exp = one ? manager->Bdd_then(r->bdd_exp) : manager->Bdd_else(r->bdd_exp);
-        else
-          r->bdd_exp = manager->Bdd_reduce(r->bdd_exp, lit);
+        // The handle Bdd_reduce returns, without a literal array per call.
+        if (defined(r->bdd_exp)) r->bdd_exp = manager->Bdd_cube_reduce(r->bdd_exp, lit, literals.data(), x);
         r->internal_build_dependances();
         if (u != x && eligible(u)) (u > x ? current : next).insert(u);
       }
+      literals[k] = 2;
       for (long u : gone) to_vars[k].erase(u);
       if (!in_keep(keep, e->user_type)) {
         delete e;
@@ -817,7 +818,7 @@ void Bddexpressionwood::set_bdd_exp_walks(long a, const std::vector<long>& deps)
 // ---------------------------------------------------------------- text
 
 void Bddexpressionwood::stat(std::ostream& os) const {
-  const long count = manager != nullptr ? manager->var_count : 0;
+  const long count = manager != nullptr ? manager->var_count() : 0;
   os << "wood Bddexpression statistics:\n";
   os << "  - adress: " << static_cast<const void*>(this) << "\n";
   os << "  - bbd variables number of the bdd manager: " << count << "\n";

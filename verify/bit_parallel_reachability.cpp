@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 #include "expr/Bddexpressionwood.h"
 
 namespace {
@@ -127,7 +128,7 @@ bit_parallel_reachability::bit_parallel_reachability(b_automaton* automaton,
 void bit_parallel_reachability::compile(const std::vector<long>& equations) {
   quenda_manager* m = automaton_->manager_associe();
   Bddexpression** table = automaton_->wood_associee()->Exp_table();
-  const long n = m->var_count;
+  const long n = m->var_count();
   slot_of_variable_.assign(static_cast<std::size_t>(n), 0);
   flip_of_variable_.assign(static_cast<std::size_t>(n), 0);
   nb_slots_ = 1;  // slot 0: the constant true
@@ -155,7 +156,7 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
         stack.push_back({node->else_node, false});
         continue;
       }
-      const long v = m->index_of_id[node->var_id];
+      const long v = m->internals().index_of_id[node->var_id];
       const value_ref selector{slot_of_variable_[static_cast<std::size_t>(v)], flip_of_variable_[static_cast<std::size_t>(v)]};
       if (node->then_node->var_id == -1 && node->else_node->var_id == -1) {
         // A literal is its variable's value: no instruction.

@@ -134,9 +134,9 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   std::size_t reclaim_at = reclaim_threshold;
 
   while (!queue.empty()) {
-    if (m->unique_map.size() > reclaim_at) {
+    if (m->node_count() > reclaim_at) {
       m->Bdd_reclaim_unreferenced();
-      reclaim_at = std::max(reclaim_threshold, 2 * m->unique_map.size());
+      reclaim_at = std::max(reclaim_threshold, 2 * m->node_count());
     }
     const queued_state current = std::move(queue.front());
     queue.pop_front();

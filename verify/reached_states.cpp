@@ -32,7 +32,7 @@ bool reached_states::single_state_key(const bdd& s, std::string& key) const {
 
 void reached_states::become_symbolic() {
   symbolic_ = true;
-  std::vector<int> literals(static_cast<std::size_t>(m_->var_count), 2);
+  std::vector<int> literals(static_cast<std::size_t>(m_->var_count()), 2);
   for (const std::string& key : keys_) {
     for (int k = 0; k < state_vars_; ++k) literals[k] = (key[k / 8] >> (k % 8)) & 1;
     union_ = m_->Bdd_or(union_, m_->Literals_to_bdd(literals.data()));

@@ -50,7 +50,7 @@ bool symbolic_reachability::successors_split_on_inputs_only() const {
   const long first_output = 2 * s + automaton_->nb_inputs();
   const long first_local = first_output + automaton_->nb_outputs();
   const long n = wood->Nb_bdd_vars();
-  if (m->var_count != n) return false;
+  if (m->var_count() != n) return false;
   Bddexpression** table = wood->Exp_table();
 
   const std::list<long> order = wood->latest_sort();
@@ -97,7 +97,7 @@ bool symbolic_reachability::proves_every_step_good() {
 
   Bddexpressionwood* wood = automaton_->wood_associee();
   Bddexpression** table = wood->Exp_table();
-  const long n = m->var_count;
+  const long n = m->var_count();
 
   // Scratch variable order: state variables and inputs as a depth-first walk
   // from the output's equation, then from the registers' equations, meets
@@ -175,7 +175,7 @@ bit_parallel_reachability::verdict symbolic_reachability::reach_by_images(const 
   const long first_output = 2 * s + automaton_->nb_inputs();
   quenda_manager* m = automaton_->manager_associe();
   Bddexpression** table = automaton_->wood_associee()->Exp_table();
-  const long n = m->var_count;
+  const long n = m->var_count();
   auto scratch = std::make_unique<quenda_manager>();
   bdd_image_operations ops(scratch.get());
   std::vector<long> present_index(static_cast<std::size_t>(s), -1);  // x_k in the scratch manager
@@ -185,18 +185,18 @@ bit_parallel_reachability::verdict symbolic_reachability::reach_by_images(const 
   for (long x : met) {
     if (x < s) {
       substitutes[static_cast<std::size_t>(x)] = scratch->New_var_last("x" + std::to_string(x));
-      present_index[static_cast<std::size_t>(x)] = scratch->var_count - 1;
+      present_index[static_cast<std::size_t>(x)] = scratch->var_count() - 1;
       scratch->New_var_last("y" + std::to_string(x));
-      next_index[static_cast<std::size_t>(x)] = scratch->var_count - 1;
+      next_index[static_cast<std::size_t>(x)] = scratch->var_count() - 1;
     } else {
       substitutes[static_cast<std::size_t>(x)] = scratch->New_var_last("i" + std::to_string(x));
-      input_indexes.push_back(scratch->var_count - 1);
+      input_indexes.push_back(scratch->var_count() - 1);
     }
   }
   // Every equation after the ones it reads.
   for (long x : needed_equations)
     substitutes[static_cast<std::size_t>(x)] = ops.compose_from(m, table[x]->getBddExp(), substitutes);
-  auto over_budget = [&] { return scratch->unique_map.allocated() > kNodeBudget; };
+  auto over_budget = [&] { return scratch->allocated_node_count() > kNodeBudget; };
   if (over_budget()) return verdict::gave_up;
 
   const bdd good = substitutes[static_cast<std::size_t>(first_output + output_index_)];
@@ -224,15 +224,15 @@ bit_parallel_reachability::verdict symbolic_reachability::reach_by_images(const 
     }
     clusters.push_back(cluster);
   }
-  std::vector<char> quantified(static_cast<std::size_t>(scratch->var_count), 0);
+  std::vector<char> quantified(static_cast<std::size_t>(scratch->var_count()), 0);
   for (long k = 0; k < s; ++k) quantified[static_cast<std::size_t>(present_index[static_cast<std::size_t>(k)])] = 1;
   for (long i : input_indexes) quantified[static_cast<std::size_t>(i)] = 1;
-  std::vector<long> last_cluster(static_cast<std::size_t>(scratch->var_count), -1);
+  std::vector<long> last_cluster(static_cast<std::size_t>(scratch->var_count()), -1);
   for (std::size_t c = 0; c < clusters.size(); ++c)
     for (long v : scratch->set_of_index_depend_on(clusters[c])) last_cluster[static_cast<std::size_t>(v)] = static_cast<long>(c);
   std::vector<std::vector<long>> quantify_after(clusters.size());
   std::vector<long> quantify_first;
-  for (long v = 0; v < scratch->var_count; ++v) {
+  for (long v = 0; v < scratch->var_count(); ++v) {
     if (!quantified[static_cast<std::size_t>(v)]) continue;
     if (last_cluster[static_cast<std::size_t>(v)] < 0)
       quantify_first.push_back(v);
@@ -242,7 +242,7 @@ bit_parallel_reachability::verdict symbolic_reachability::reach_by_images(const 
   const bdd first_cube = ops.cube_of_indexes(quantify_first);
   std::vector<bdd> cluster_cubes;
   for (const auto& vars : quantify_after) cluster_cubes.push_back(ops.cube_of_indexes(vars));
-  std::vector<long> back_to_present(static_cast<std::size_t>(scratch->var_count), -1);
+  std::vector<long> back_to_present(static_cast<std::size_t>(scratch->var_count()), -1);
   for (long k = 0; k < s; ++k)
     back_to_present[static_cast<std::size_t>(next_index[static_cast<std::size_t>(k)])] =
         present_index[static_cast<std::size_t>(k)];

@@ -14,7 +14,7 @@ TEST(BAutomDec, ClassesTakeConsecutiveIndexesInFixedOrder) {
       {"s0", 0}, {"s1", 1}, {"n0", 2}, {"n1", 3}, {"i0", 4},  {"i1", 5},     {"i2", 6},
       {"o0", 7}, {"l0", 8}, {"l1", 9}, {"l2", 10}, {"l3", 11}, {"unknown", -1}};
   for (const auto& row : rows) EXPECT_EQ(dec.ident_associe(row.first), row.second) << row.first;
-  EXPECT_EQ(dec.manager_associe()->var_count, 12);
+  EXPECT_EQ(dec.manager_associe()->var_count(), 12);
   EXPECT_EQ(dec.wood_associee()->Nb_bdd_vars(), 12);
   EXPECT_EQ(dec.wood_associee()->manager, dec.manager_associe());
   EXPECT_EQ(dec.nb_state_vars, 2);

@@ -9,6 +9,7 @@
 #include "automaton/automaton_messages.h"
 #include "expr/Bddexpressionwood.h"
 #include "tests/automaton/automaton_fixture.h"
+#include "tests/bdd/bdd_test_support.h"
 
 namespace {
 
@@ -117,6 +118,44 @@ TEST(BAutomaton, IsomorpheRebuildsFunctionsUnderAnyMap) {
   EXPECT_EQ(a->bdd_isomorphe(&target, b.n("h"), reversed), target.Bdd_not(t("H")));
 }
 
+// An unmemoised walk with the copy's rule, for the nodes it creates.
+bdd plain_copy(quenda_manager& to, quenda_manager* from, const bdd& f, const int* map) {
+  if (from->Bdd_is_tautology(f, 0)) return to.Bdd_zero();
+  if (from->Bdd_is_tautology(f, 1)) return to.Bdd_one();
+  const bdd high = plain_copy(to, from, from->Bdd_then(f), map);
+  const bdd low = plain_copy(to, from, from->Bdd_else(f), map);
+  const bdd y = to.Bdd_var_by_index(map[from->Bdd_if_index(f)]);
+  const bdd low_part = to.Bdd_and(to.Bdd_not(y), low);
+  const bdd high_part = to.Bdd_and(y, high);
+  return to.Bdd_or(low_part, high_part);
+}
+
+TEST(BAutomaton, IsomorpheCreatesTheNodesOfAPlainWalkInItsOrder) {
+  automaton_builder b({}, {}, {"a", "b", "c", "d", "e", "f"}, {}, {});
+  std::unique_ptr<b_automaton> a(b.build({}));
+  quenda_manager* m = b.m();
+  bdd parity = m->Bdd_zero();
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) parity = m->Bdd_xor(parity, b.v(name));
+  const bdd mux = m->Bdd_or(m->Bdd_and(b.v("a"), b.v("d")), m->Bdd_and(b.n("a"), m->Bdd_xor(b.v("c"), b.v("f"))));
+  // A function and its complement, shared sub-functions, and a function
+  // met again after others were copied.
+  const std::vector<bdd> functions = {parity, m->Bdd_not(parity), mux, m->Bdd_and(mux, parity),
+                                      m->Bdd_not(mux), b.n("e"), parity};
+  // Twin targets, each with the variables in an order unlike the source's.
+  quenda_manager walked, plain;
+  for (quenda_manager* target : {&walked, &plain})
+    for (const char* name : {"F", "C", "E", "A", "D", "B"}) target->New_var_last(name);
+  const int map[6] = {3, 5, 1, 4, 2, 0};
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    const bdd copy = a->bdd_isomorphe(&walked, functions[k], map);
+    const bdd expected = plain_copy(plain, m, functions[k], map);
+    ASSERT_EQ(copy.link_type(), expected.link_type()) << k;
+    ASSERT_EQ(copy.node()->global_id, expected.node()->global_id) << k;
+    ASSERT_EQ(walked.next_global_id(), plain.next_global_id()) << k;
+  }
+  EXPECT_EQ(bddtest::stats_text(walked), bddtest::stats_text(plain));
+}
+
 TEST(BAutomaton, SortDatesTheForestAndReportsLoops) {
   // t = a b, u = not t, o = u + a: levels 0..3 plus the inputs at 3.
   automaton_builder acyclic({}, {}, {"a", "b"}, {"o"}, {"t", "u"});
@@ -181,7 +220,7 @@ TEST(BAutomatonComposition, NamesLayoutEquationsAndConditions) {
   ASSERT_NE(m, fx.b->manager_associe());
 
   const std::vector<std::string> by_index = {"a_q", "b_q", "a_qa", "b_qb", "x", "z", "b_i", "a_o", "b_t"};
-  ASSERT_EQ(m->var_count, static_cast<long>(by_index.size()));
+  ASSERT_EQ(m->var_count(), static_cast<long>(by_index.size()));
   for (std::size_t k = 0; k < by_index.size(); ++k) EXPECT_EQ(m->Name_var_by_index(k), by_index[k]);
   EXPECT_EQ(r->nb_state_vars(), 2);
   EXPECT_EQ(r->nb_inputs(), 1);
@@ -255,7 +294,7 @@ TEST(BAutomatonComposition, MadeNamesMeetingComponentNamesStayApart) {
 
   // a's input z meets b's output z: both stay, as input and output.
   const std::vector<std::string> by_index = {"a_q", "b_q", "a_d", "b_d", "b_q", "z", "a_q", "a_d", "z"};
-  ASSERT_EQ(m->var_count, static_cast<long>(by_index.size()));
+  ASSERT_EQ(m->var_count(), static_cast<long>(by_index.size()));
   for (std::size_t k = 0; k < by_index.size(); ++k) EXPECT_EQ(m->Name_var_by_index(k), by_index[k]) << k;
   EXPECT_EQ(r->nb_inputs(), 3);
   EXPECT_EQ(r->nb_outputs(), 2);
@@ -317,7 +356,7 @@ void expect_exact(b_automaton& a, const std::vector<int>& state_values) {
   quenda_manager* m = a.manager_associe();
   Bddexpressionwood* w = a.wood_associee();
   const int s = a.nb_state_vars(), ni = a.nb_inputs(), no = a.nb_outputs();
-  std::vector<int> state_literals(static_cast<std::size_t>(m->var_count), 2);
+  std::vector<int> state_literals(static_cast<std::size_t>(m->var_count()), 2);
   for (int k = 0; k < s; ++k) state_literals[k] = state_values[k];
   successors r = evaluate(a, m->Literals_to_bdd(state_literals.data()));
   ASSERT_GT(r.count, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 #include "tests/bdd/bdd_test_support.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(BddNode, CorrectnessChecksOrderAndVariables) {
   bdd a = m.New_var_last("a");
   bdd b = m.New_var_last("b");
   bdd f = m.Bdd_and(a, b);
-  EXPECT_TRUE(m.one_node->is_correct());
+  EXPECT_TRUE(m.internals().one_node->is_correct());
   EXPECT_TRUE(f.node()->is_correct());
   bdd_node loose = *f.node();  // a copy outside the store
   loose.manager = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 
 namespace bddtest {
 
@@ -33,11 +34,11 @@ inline bool is_variable_node(const bdd_node* n) {
 // one reference it starts with).
 inline void check_store(quenda_manager& m, const std::vector<const bdd*>& live) {
   std::map<const bdd_node*, long> expected;
-  expected[m.one_node] = 1;
-  std::vector<bdd_node*> nodes = m.unique_map.nodes();
+  expected[m.internals().one_node] = 1;
+  std::vector<bdd_node*> nodes = m.internals().unique_map.nodes();
   for (bdd_node* n : nodes) {
     expected[n] += 0;
-    ASSERT_EQ(m.unique_map.find(n->var_id, n->else_link_type, n->then_node, n->else_node), n)
+    ASSERT_EQ(m.internals().unique_map.find(n->var_id, n->else_link_type, n->then_node, n->else_node), n)
         << "global id " << n->global_id;
     EXPECT_EQ(n->signature(),
               bdd_node_signature(n->var_id, n->else_link_type, n->then_node, n->else_node));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 #include "bdd_test_support.h"
 
 namespace {
@@ -55,12 +56,12 @@ TEST(Reclaim, KeptFunctionsSurviveAndFreedNodesAreReused) {
         pool.erase(pool.begin() + static_cast<long>(k));
         mirrored.erase(mirrored.begin() + static_cast<long>(k));
       }
-    const long next_id = m.next_global_id;
-    const std::size_t entered = m.unique_map.size();
+    const long next_id = m.next_global_id();
+    const std::size_t entered = m.internals().unique_map.size();
     const long freed = m.Bdd_reclaim_unreferenced();
     freed_total += freed;
-    EXPECT_EQ(m.unique_map.size(), entered - static_cast<std::size_t>(freed));
-    EXPECT_EQ(m.next_global_id, next_id);
+    EXPECT_EQ(m.internals().unique_map.size(), entered - static_cast<std::size_t>(freed));
+    EXPECT_EQ(m.next_global_id(), next_id);
     std::vector<const bdd*> live;
     for (const bdd& h : pool) live.push_back(&h);
     bddtest::check_store(m, live);
@@ -74,9 +75,9 @@ TEST(Reclaim, KeptFunctionsSurviveAndFreedNodesAreReused) {
     }
   }
   EXPECT_GT(freed_total, 1000);
-  EXPECT_GT(m.gc_calls, 0);
+  EXPECT_GT(m.internals().gc_calls, 0);
   // The freed places were used again rather than new ones.
-  EXPECT_LT(m.unique_map.allocated(), mirror.unique_map.allocated());
+  EXPECT_LT(m.internals().unique_map.allocated(), mirror.internals().unique_map.allocated());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
 #include "tests/bdd/bdd_test_support.h"
 
 namespace {
@@ -113,7 +114,7 @@ struct Reference : testing::Test {
       const bdd_node* n = f.node();
       int link = f.link_type();
       while (n->var_id != -1) {
-        if ((k >> m.index_of_id[n->var_id]) & 1) {
+        if ((k >> m.internals().index_of_id[n->var_id]) & 1) {
           n = n->then_node;
         } else {
           link *= n->else_link_type;
@@ -256,16 +257,16 @@ TEST_F(Reference, CanonicalFormDoesNotDependOnTheOrderOfOperations) {
   // (a + b) * (c + d) built as a product of sums and as a sum of products.
   const bdd a = vars[0], b = vars[3], c = vars[5], d = vars[6];
   bdd pos = m.Bdd_and(m.Bdd_or(a, b), m.Bdd_or(c, d));
-  long created = m.next_global_id;
+  long created = m.next_global_id();
   bdd sop = m.Bdd_or(m.Bdd_or(m.Bdd_and(d, b), m.Bdd_and(c, a)),
                      m.Bdd_or(m.Bdd_and(b, c), m.Bdd_and(a, d)));
   EXPECT_EQ(sop, pos);
   bdd demorgan = m.Bdd_not(m.Bdd_or(m.Bdd_not(m.Bdd_or(a, b)), m.Bdd_not(m.Bdd_or(c, d))));
   EXPECT_EQ(demorgan, pos);
   // The second construction only creates its own intermediate products.
-  long more = m.next_global_id;
+  long more = m.next_global_id();
   EXPECT_EQ(m.Bdd_and(m.Bdd_or(c, d), m.Bdd_or(b, a)), pos);
-  EXPECT_EQ(m.next_global_id, more);
+  EXPECT_EQ(m.next_global_id(), more);
   EXPECT_GE(more, created);
   std::vector<const bdd*> live;
   for (const bdd& f : pool) live.push_back(&f);
@@ -284,7 +285,7 @@ TEST(ReferenceWide, LookupsStayExactPastTwentyBitGlobalIds) {
     pool.push_back(m.New_var_last("w" + std::to_string(i)));
     tables.push_back(var_table(i));
   }
-  m.next_global_id = (1L << 20) - 40;
+  m.internals().next_global_id = (1L << 20) - 40;
   std::mt19937 rng(99);
   auto pick = [&] { return std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(rng); };
   for (int step = 0; step < 400; ++step) {
@@ -295,7 +296,7 @@ TEST(ReferenceWide, LookupsStayExactPastTwentyBitGlobalIds) {
     tables.push_back(expected);
   }
   std::map<std::int64_t, int> signatures;
-  for (bdd_node* n : m.unique_map.nodes()) ++signatures[n->signature()];
+  for (bdd_node* n : m.internals().unique_map.nodes()) ++signatures[n->signature()];
   int collisions = 0;
   for (const auto& entry : signatures) collisions += entry.second > 1;
   EXPECT_GT(collisions, 0);
@@ -310,7 +311,7 @@ TEST(ReferenceWide, LookupsStayExactPastTwentyBitGlobalIds) {
 // ---- the plain recursions, without any computed table
 
 bdd_node* plain_and(quenda_manager& m, int a, bdd_node* x, int b, bdd_node* y, int& out) {
-  bdd_node* one = m.one_node;
+  bdd_node* one = m.internals().one_node;
   if (x == one) {
     if (a == 1) { out = b; return y; }
     out = -1;
@@ -326,7 +327,7 @@ bdd_node* plain_and(quenda_manager& m, int a, bdd_node* x, int b, bdd_node* y, i
     out = -1;
     return one;
   }
-  long ix = m.index_of_id[x->var_id], iy = m.index_of_id[y->var_id];
+  long ix = m.internals().index_of_id[x->var_id], iy = m.internals().index_of_id[y->var_id];
   int tl = 1, el = 1;
   bdd_node *t, *e;
   long split;
@@ -348,11 +349,11 @@ bdd_node* plain_and(quenda_manager& m, int a, bdd_node* x, int b, bdd_node* y, i
     return t;
   }
   out = 1;
-  return m.Find_or_create_bdd_node(split, tl, el, t, e, out);
+  return m.internals().Find_or_create_bdd_node(split, tl, el, t, e, out);
 }
 
 bdd_node* plain_or(quenda_manager& m, int a, bdd_node* x, int b, bdd_node* y, int& out) {
-  bdd_node* one = m.one_node;
+  bdd_node* one = m.internals().one_node;
   if (x == one) {
     if (a == 1) { out = 1; return one; }
     out = b;
@@ -368,7 +369,7 @@ bdd_node* plain_or(quenda_manager& m, int a, bdd_node* x, int b, bdd_node* y, in
     out = 1;
     return one;
   }
-  long ix = m.index_of_id[x->var_id], iy = m.index_of_id[y->var_id];
+  long ix = m.internals().index_of_id[x->var_id], iy = m.internals().index_of_id[y->var_id];
   int tl = 1, el = 1;
   bdd_node *t, *e;
   long split;
@@ -390,7 +391,7 @@ bdd_node* plain_or(quenda_manager& m, int a, bdd_node* x, int b, bdd_node* y, in
     return t;
   }
   out = 1;
-  return m.Find_or_create_bdd_node(split, tl, el, t, e, out);
+  return m.internals().Find_or_create_bdd_node(split, tl, el, t, e, out);
 }
 
 bdd And(quenda_manager& m, const bdd& f, const bdd& g) {
@@ -420,8 +421,8 @@ bdd Ite(quenda_manager& m, const bdd& f, const bdd& g, const bdd& h) {
 }
 
 bdd walk(quenda_manager& m, bdd_node* x, int a, const std::vector<int>& lits) {
-  if (x == m.one_node) return bdd(&m, a, x);
-  long idx = m.index_of_id[x->var_id];
+  if (x == m.internals().one_node) return bdd(&m, a, x);
+  long idx = m.internals().index_of_id[x->var_id];
   if (lits[idx] != 2)
     return lits[idx] == 1 ? walk(m, x->then_node, a, lits)
                           : walk(m, x->else_node, a * x->else_link_type, lits);
@@ -429,33 +430,33 @@ bdd walk(quenda_manager& m, bdd_node* x, int a, const std::vector<int>& lits) {
   bdd e = walk(m, x->else_node, a * x->else_link_type, lits);
   if (t == e) return t;
   int out = 1;
-  bdd_node* r = m.Find_or_create_bdd_node(idx, t.link_type(), e.link_type(), t.node(), e.node(), out);
+  bdd_node* r = m.internals().Find_or_create_bdd_node(idx, t.link_type(), e.link_type(), t.node(), e.node(), out);
   return bdd(&m, out, r);
 }
 
 bdd Cofactor(quenda_manager& m, const bdd& f, const bdd& c) {
-  if (f.node() == m.one_node || c.node() == m.one_node) return f;
-  std::vector<int> lits(m.var_count);
+  if (f.node() == m.internals().one_node || c.node() == m.internals().one_node) return f;
+  std::vector<int> lits(m.var_count());
   m.Bdd_to_literals(c, lits.data());
   return walk(m, f.node(), f.link_type(), lits);
 }
 
 bdd Compose(quenda_manager& m, const bdd& f, long v_index, const bdd& g) {
-  if (f.node() == m.one_node) return f;
+  if (f.node() == m.internals().one_node) return f;
   bdd t = Compose(m, bdd(&m, f.link_type(), f.node()->then_node), v_index, g);
   bdd e = Compose(m, bdd(&m, f.link_type() * f.node()->else_link_type, f.node()->else_node),
                   v_index, g);
-  long idx = m.index_of_id[f.node()->var_id];
+  long idx = m.internals().index_of_id[f.node()->var_id];
   if (idx == v_index) return Ite(m, g, t, e);
-  return Ite(m, bdd(&m, 1, m.var_nodes[m.id_of_index[idx]]), t, e);
+  return Ite(m, bdd(&m, 1, m.internals().var_nodes[m.internals().id_of_index[idx]]), t, e);
 }
 
 bdd_node* Copy(quenda_manager& to, quenda_manager& from, bdd_node* n) {
-  if (n == from.one_node) return to.one_node;
+  if (n == from.internals().one_node) return to.internals().one_node;
   bdd_node* t = Copy(to, from, n->then_node);
   bdd_node* e = Copy(to, from, n->else_node);
   int out = 1;
-  return to.Find_or_create_bdd_node(from.index_of_id[n->var_id], 1, n->else_link_type, t, e, out);
+  return to.internals().Find_or_create_bdd_node(from.internals().index_of_id[n->var_id], 1, n->else_link_type, t, e, out);
 }
 
 TEST(ReferenceOrder, NodesAreCreatedAsByThePlainRecursions) {
@@ -487,7 +488,17 @@ TEST(ReferenceOrder, NodesAreCreatedAsByThePlainRecursions) {
         const bdd c = fast.Bdd_satisfy(g);
         const bdd pc = plain.Bdd_satisfy(pg);
         ASSERT_TRUE(same(c, pc));
-        r = fast.Bdd_cube_reduce(f, c);
+        if (step / 7 % 2 == 0) {
+          r = fast.Bdd_cube_reduce(f, c);
+        } else {
+          // With the caller's literal array; constants have no literal.
+          std::vector<int> lits(n, 2);
+          if (!fast.Bdd_is_tautology(c)) fast.Bdd_to_literals(c, lits.data());
+          long deepest = -1;
+          for (long i = 0; i < n; ++i)
+            if (lits[i] != 2) deepest = i;
+          r = fast.Bdd_cube_reduce(f, c, lits.data(), deepest);
+        }
         pr = Cofactor(plain, pf, pc);
         break;
       }
@@ -510,7 +521,7 @@ TEST(ReferenceOrder, NodesAreCreatedAsByThePlainRecursions) {
       }
     }
     ASSERT_TRUE(same(r, pr)) << "step " << step;
-    ASSERT_EQ(fast.next_global_id, plain.next_global_id) << "step " << step;
+    ASSERT_EQ(fast.next_global_id(), plain.next_global_id()) << "step " << step;
     fast_pool.push_back(r);
     plain_pool.push_back(pr);
   }
@@ -546,7 +557,7 @@ TEST(ReferenceOrder, LargeStoreMatchesThePlainRecursions) {
     plain_pool.push_back(plain.New_var_last("x" + std::to_string(i)));
   }
   std::mt19937 rng(12);
-  for (int step = 0; step < 6000 && fast.unique_map.size() < 40000; ++step) {
+  for (int step = 0; step < 6000 && fast.internals().unique_map.size() < 40000; ++step) {
     // Recent results mixed with older ones keep the functions wide.
     int size = int(fast_pool.size());
     int i = std::uniform_int_distribution<int>(std::max(0, size - 40), size - 1)(rng);
@@ -559,15 +570,15 @@ TEST(ReferenceOrder, LargeStoreMatchesThePlainRecursions) {
     }
     ASSERT_EQ(r.link_type(), pr.link_type()) << "step " << step;
     ASSERT_EQ(r.node()->global_id, pr.node()->global_id) << "step " << step;
-    ASSERT_EQ(fast.next_global_id, plain.next_global_id) << "step " << step;
+    ASSERT_EQ(fast.next_global_id(), plain.next_global_id()) << "step " << step;
     fast_pool.push_back(r);
     plain_pool.push_back(pr);
   }
-  EXPECT_GT(fast.unique_map.size(), 20000u);
+  EXPECT_GT(fast.internals().unique_map.size(), 20000u);
   // Node for node: key, children and counts, as the statistics show them.
   auto by_id = [](quenda_manager& m) {
     std::map<long, std::vector<long>> out;
-    for (const bdd_node* x : m.unique_map.nodes())
+    for (const bdd_node* x : m.internals().unique_map.nodes())
       out[x->global_id] = {x->var_id, x->then_node->global_id, x->else_node->global_id,
                            x->else_link_type, x->refs, long(x->signature())};
     return out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bdd/quenda_manager_internal.h"
 #include "tests/bdd/bdd_test_support.h"
 
 namespace {
@@ -60,18 +61,18 @@ TEST(QuendaManager, WorkedExampleGlobalIdsAndSignatures) {
   EXPECT_EQ(b.node()->global_id, 3);
   EXPECT_EQ(a.node()->signature(), 2097154);
   EXPECT_EQ(b.node()->signature(), 2199025352706);
-  long before = m.next_global_id;
+  long before = m.next_global_id();
   bdd f = m.Bdd_and(a, b);
-  EXPECT_EQ(m.next_global_id, before + 1);
+  EXPECT_EQ(m.next_global_id(), before + 1);
   EXPECT_EQ(f.link_type(), 1);
   EXPECT_EQ(f.node()->global_id, 4);
   EXPECT_EQ(f.node()->var_id, 0);
   EXPECT_EQ(f.node()->then_node, b.node());
-  EXPECT_EQ(f.node()->else_node, m.one_node);
+  EXPECT_EQ(f.node()->else_node, m.internals().one_node);
   EXPECT_EQ(f.node()->else_link_type, -1);
   EXPECT_EQ(f.node()->signature(), 6291458);
   EXPECT_EQ(m.Bdd_and(a, b), f);
-  EXPECT_EQ(m.next_global_id, before + 1);
+  EXPECT_EQ(m.next_global_id(), before + 1);
   bddtest::check_store(m, {&a, &b, &f});
 
   const char* expected =
@@ -110,8 +111,8 @@ TEST(QuendaManager, WorkedExampleGlobalIdsAndSignatures) {
 
 TEST(QuendaManager, FreshManagerAndVariables) {
   quenda_manager m;
-  EXPECT_EQ(m.var_count, 0);
-  EXPECT_EQ(m.var_capacity, 16);
+  EXPECT_EQ(m.var_count(), 0);
+  EXPECT_EQ(m.internals().var_capacity, 16);
   EXPECT_EQ(m.Bdd_var_by_index(-1), m.Bdd_one());
   EXPECT_EQ(m.Bdd_version(), "4.7");
   EXPECT_EQ(bddtest::stats_text(m),
@@ -131,9 +132,9 @@ TEST(QuendaManager, FreshManagerAndVariables) {
 
   std::vector<bdd> vars;
   for (int i = 0; i < 17; ++i) vars.push_back(m.New_var_last("v" + std::to_string(i)));
-  EXPECT_EQ(m.var_capacity, 32);
+  EXPECT_EQ(m.internals().var_capacity, 32);
   EXPECT_EQ(m.New_var_last("v3"), vars[3]);  // existing name: same variable
-  EXPECT_EQ(m.var_count, 17);
+  EXPECT_EQ(m.var_count(), 17);
   for (int i = 0; i < 17; ++i) {
     EXPECT_EQ(m.Name_var_by_index(i), "v" + std::to_string(i));
     EXPECT_EQ(m.Bdd_var_by_name("v" + std::to_string(i)), vars[i]);
@@ -154,7 +155,7 @@ TEST(QuendaManager, UnlistedVariablesPrintAlikeButAreNeverLookedUp) {
   bdd listed = m.New_var_last("x");
   bdd unlisted = m.New_unlisted_var_last("x");
   bdd alone = m.New_unlisted_var_last("u");
-  EXPECT_EQ(m.var_count, 3);
+  EXPECT_EQ(m.var_count(), 3);
   EXPECT_NE(unlisted, listed);
   EXPECT_EQ(m.Index_var_by_bdd(unlisted), 1);
   EXPECT_EQ(m.Name_var_by_index(1), "x");
@@ -207,7 +208,7 @@ TEST(QuendaManager, LookupDiagnostics) {
             "Error in quenda_manager::Bdd_node_depends_on():  bad Bdd manager or bdd(s) not "
             "initialized!\n");
   EXPECT_EQ(v, 0);
-  EXPECT_EQ(stderr_of([&] { v = m.Bdd_incremental_id(nullptr, 7); }),
+  EXPECT_EQ(stderr_of([&] { v = m.internals().Bdd_incremental_id(nullptr, 7); }),
             "Warning: call quenda_manager::Bdd_incremental_id() with null reference!\n");
   EXPECT_EQ(v, 7);
 }
@@ -216,7 +217,7 @@ TEST(QuendaManager, FindOrCreateNode) {
   quenda_manager m;
   bdd a = m.New_var_last("a");
   bdd b = m.New_var_last("b");
-  bdd_node* one = m.one_node;
+  bdd_node* one = m.internals().one_node;
   struct Row {
     int then_link, else_link;
     bdd_node* node;
@@ -224,45 +225,45 @@ TEST(QuendaManager, FindOrCreateNode) {
   } rows[] = {{1, -1, a.node(), 1}, {-1, 1, a.node(), -1}, {1, 1, one, 1}, {-1, -1, one, -1}};
   for (const Row& r : rows) {
     int out = 1;
-    EXPECT_EQ(m.Find_or_create_bdd_node(0, r.then_link, r.else_link, one, one, out), r.node);
+    EXPECT_EQ(m.internals().Find_or_create_bdd_node(0, r.then_link, r.else_link, one, one, out), r.node);
     EXPECT_EQ(out, r.out);
   }
   int out = 1;
-  EXPECT_EQ(m.Find_or_create_bdd_node(-1, -1, 1, b.node(), one, out), one);
+  EXPECT_EQ(m.internals().Find_or_create_bdd_node(-1, -1, 1, b.node(), one, out), one);
   EXPECT_EQ(out, -1);
   out = 1;
-  EXPECT_EQ(m.Find_or_create_bdd_node(-2, 1, 1, b.node(), one, out), nullptr);
+  EXPECT_EQ(m.internals().Find_or_create_bdd_node(-2, 1, 1, b.node(), one, out), nullptr);
 
-  long before = m.next_global_id;
+  long before = m.next_global_id();
   out = 1;
-  bdd_node* n1 = m.Find_or_create_bdd_node(0, -1, 1, b.node(), one, out);
+  bdd_node* n1 = m.internals().Find_or_create_bdd_node(0, -1, 1, b.node(), one, out);
   EXPECT_EQ(out, -1);  // complement pushed outward
   EXPECT_EQ(n1->else_link_type, -1);
   out = 1;
-  EXPECT_EQ(m.Find_or_create_bdd_node(0, -1, 1, b.node(), one, out), n1);
-  EXPECT_EQ(m.next_global_id, before + 1);
+  EXPECT_EQ(m.internals().Find_or_create_bdd_node(0, -1, 1, b.node(), one, out), n1);
+  EXPECT_EQ(m.next_global_id(), before + 1);
   EXPECT_EQ(b.node()->refs, 2);  // handle + parent
 
   bdd_node* bad = reinterpret_cast<bdd_node*>(1);
   std::string err = stderr_of([&] {
     out = 1;
-    bad = m.Find_or_create_bdd_node(1, 1, 1, b.node(), one, out);
+    bad = m.internals().Find_or_create_bdd_node(1, 1, 1, b.node(), one, out);
   });
   EXPECT_EQ(err,
             "FATAL ERROR: Bad call of quenda_manager::Find_or_create_bdd_node():\n"
             "  index 1 is not less than  its then node index (1)\n");
   EXPECT_EQ(bad, nullptr);
-  err = stderr_of([&] { m.Find_or_create_bdd_node(1, 1, 1, one, b.node(), out); });
+  err = stderr_of([&] { m.internals().Find_or_create_bdd_node(1, 1, 1, one, b.node(), out); });
   EXPECT_EQ(err,
             "FATAL ERROR: Bad call of quenda_manager::Find_or_create_bdd_node():\n"
             "  index 1 is not less than  its else node index (1)\n");
 }
 
 TEST_F(Xyzw, BooleanOperationEdgeCases) {
-  long before = m.next_global_id;
+  long before = m.next_global_id();
   EXPECT_EQ(And(x, Not(x)), m.Bdd_zero());
   EXPECT_EQ(Or(x, Not(x)), m.Bdd_one());
-  EXPECT_EQ(m.next_global_id, before);
+  EXPECT_EQ(m.next_global_id(), before);
   EXPECT_EQ(m.Bdd_xor(x, x), m.Bdd_zero());
   EXPECT_EQ(m.Bdd_eq(y, y), m.Bdd_one());
   EXPECT_EQ(m.Bdd_equiv(y, y), 1);
@@ -271,12 +272,12 @@ TEST_F(Xyzw, BooleanOperationEdgeCases) {
   EXPECT_EQ(m.Bdds_excl(x, Not(x)), 1);
   EXPECT_EQ(m.Bdds_excl(x, z), 0);
 
-  before = m.next_global_id;
+  before = m.next_global_id();
   bdd f = And(y, x);  // one node at the smaller index
-  EXPECT_EQ(m.next_global_id, before + 1);
+  EXPECT_EQ(m.next_global_id(), before + 1);
   EXPECT_EQ(m.Bdd_if_index(f), 0);
   EXPECT_EQ(And(x, y), f);
-  EXPECT_EQ(m.next_global_id, before + 1);
+  EXPECT_EQ(m.next_global_id(), before + 1);
 
   EXPECT_EQ(m.Bdd_then(f), y);
   EXPECT_EQ(m.Bdd_else(f), m.Bdd_zero());
@@ -319,9 +320,9 @@ TEST_F(Xyzw, RestrictionQuantificationAndComposition) {
   bdd f = Or(And(x, y), And(Not(x), z));
   EXPECT_EQ(m.Bdd_cube_reduce(f, And(y, z)), m.Bdd_one());
   bdd g = m.Bdd_ite(x, And(y, z), z);
-  long before = m.next_global_id;
+  long before = m.next_global_id();
   EXPECT_EQ(m.Bdd_cube_reduce(g, y), z);  // not a node on x with equal children
-  EXPECT_EQ(m.next_global_id, before);
+  EXPECT_EQ(m.next_global_id(), before);
   EXPECT_EQ(m.Bdd_cube_reduce(f, m.Bdd_one()), f);
   EXPECT_EQ(m.Bdd_cube_reduce(m.Bdd_zero(), x), m.Bdd_zero());
 
@@ -356,8 +357,8 @@ TEST_F(Xyzw, CubesAndLiteralArrays) {
   EXPECT_EQ(m.Bdd_satisfy(Or(x, y)), x);
   EXPECT_EQ(m.Bdd_satisfy(And(Not(x), Or(y, z))), And(Not(x), y));
   std::vector<int> path(4, 2);
-  EXPECT_EQ(m.Bdd_OneSat(m.one_node, -1, path.data()), 0);
-  EXPECT_EQ(m.Bdd_OneSat(m.Bdd_not(Or(x, y)).node(), -1, path.data()), 1);
+  EXPECT_EQ(m.internals().Bdd_OneSat(m.internals().one_node, -1, path.data()), 0);
+  EXPECT_EQ(m.internals().Bdd_OneSat(m.Bdd_not(Or(x, y)).node(), -1, path.data()), 1);
   EXPECT_EQ(path, (std::vector<int>{0, 0, 2, 2}));
 
   std::string err = stderr_of([&] { m.Bdd_to_literals(Or(x, y), lits.data()); });
@@ -367,7 +368,7 @@ TEST_F(Xyzw, CubesAndLiteralArrays) {
   EXPECT_EQ(lits, (std::vector<int>{1, 1, 1, 2}));
   err = stderr_of([&] { m.Bdd_to_literals(m.Bdd_xor(x, y), lits.data()); });
   EXPECT_EQ(err, "Warning 2: Quenda_manager::Bdd_node_to_literals() not used with a cube ...\n");
-  err = stderr_of([&] { m.Bdd_node_to_literals(1, nullptr, lits.data()); });
+  err = stderr_of([&] { m.internals().Bdd_node_to_literals(1, nullptr, lits.data()); });
   EXPECT_EQ(err, "Warning: quenda_manager::Bdd_node_to_literals() call with a NULL bdd node !\n");
   EXPECT_EQ(lits, (std::vector<int>{2, 2, 2, 2}));
 }
@@ -466,7 +467,7 @@ TEST(QuendaManager, StructureDumps) {
             "          )\n"
             "   )\n");
   std::ostringstream global;
-  m.Print_bdd_global_structure_loc(global, 1, m.Bdd_and(g, a).node());
+  m.internals().Print_bdd_global_structure_loc(global, 1, m.Bdd_and(g, a).node());
   EXPECT_EQ(global.str(),
             " if a (node: " + std::to_string(m.Bdd_and(g, a).node()->global_id) + ",index: 0)\n" +
             "   if c (node: " + std::to_string(g.node()->global_id) + ",index: 2)\n" +
@@ -480,34 +481,34 @@ TEST(QuendaManager, StructureDumps) {
             "       1 (node: 1,index: -1)\n"
             "      )\n");
   std::ostringstream chars;
-  m.Chars('*', 3, chars);
-  m.Chars('-', 0, chars);
-  m.Chars('-', -2, chars);
+  m.internals().Chars('*', 3, chars);
+  m.internals().Chars('-', 0, chars);
+  m.internals().Chars('-', -2, chars);
   EXPECT_EQ(chars.str(), "***");
 
   // Marks and numbering.
-  m.Bdd_global_clear_marks();
-  long next = m.Bdd_incremental_id(f.node(), 10);
+  m.internals().Bdd_global_clear_marks();
+  long next = m.internals().Bdd_incremental_id(f.node(), 10);
   EXPECT_EQ(next, 16);  // six distinct nodes, terminal included
-  EXPECT_EQ(m.Bdd_incremental_id(f.node(), 30), 30);
-  m.Bdd_clear_marks(f.node());
+  EXPECT_EQ(m.internals().Bdd_incremental_id(f.node(), 30), 30);
+  m.internals().Bdd_clear_marks(f.node());
   EXPECT_EQ(f.node()->mark, 0);
-  EXPECT_EQ(m.one_node->mark, 0);
+  EXPECT_EQ(m.internals().one_node->mark, 0);
 }
 
 TEST(QuendaManager, CopyingBetweenManagers) {
   quenda_manager empty;
   quenda_manager empty_copy(&empty);
-  EXPECT_EQ(empty_copy.var_count, 0);
-  EXPECT_EQ(empty_copy.unique_map.size(), 0u);
+  EXPECT_EQ(empty_copy.var_count(), 0);
+  EXPECT_EQ(empty_copy.internals().unique_map.size(), 0u);
 
   quenda_manager from;
   std::vector<bdd> v;
   for (int i = 0; i < 5; ++i) v.push_back(from.New_var_last("x" + std::to_string(i)));
   bdd f = from.Bdd_or(from.Bdd_and(v[0], v[1]), from.Bdd_and(from.Bdd_not(v[0]), v[2]));
   quenda_manager to(&from);
-  EXPECT_EQ(to.var_count, 5);
-  EXPECT_EQ(to.next_global_id, 7);
+  EXPECT_EQ(to.var_count(), 5);
+  EXPECT_EQ(to.next_global_id(), 7);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(to.Name_var_by_index(i), from.Name_var_by_index(i));
     EXPECT_EQ(to.Bdd_var_by_id(i).node()->global_id, i + 2);
@@ -519,9 +520,9 @@ TEST(QuendaManager, CopyingBetweenManagers) {
   bdd copy = Bdd_isomorphe(&to, &from, f);
   bdd x0 = to.Bdd_var_by_index(0), x1 = to.Bdd_var_by_index(1), x2 = to.Bdd_var_by_index(2);
   EXPECT_EQ(copy, to.Bdd_or(to.Bdd_and(x0, x1), to.Bdd_and(to.Bdd_not(x0), x2)));
-  long before = from.next_global_id;
+  long before = from.next_global_id();
   EXPECT_EQ(Bdd_isomorphe(&from, &from, f), f);
-  EXPECT_EQ(from.next_global_id, before);
+  EXPECT_EQ(from.next_global_id(), before);
   EXPECT_EQ(Bdd_isomorphe(&to, &from, bdd()), bdd());
 }
 
@@ -557,7 +558,7 @@ TEST(QuendaManager, FatalPathsEndWithStatusOne) {
       {"one path of no node",
        [](quenda_manager& m, const bdd&, const bdd&, const bdd&) {
          std::vector<int> l(2);
-         m.Bdd_OneSat(nullptr, 1, l.data());
+         m.internals().Bdd_OneSat(nullptr, 1, l.data());
        },
        rx("ERROR: call quenda_manager::Bdd_OneSat() with null reference")},
       {"name of another manager's function",
@@ -605,7 +606,7 @@ TEST(QuendaManager, InconsistentResultEndsWithDump) {
     bdd a = m.New_var_last("a");
     bdd b = m.New_var_last("b");
     bdd c = m.New_var_last("c");
-    m.id_of_index[1] = 0;  // index 1 now names the variable of index 0
+    m.internals().id_of_index[1] = 0;  // index 1 now names the variable of index 0
     m.Bdd_and(b, c);
   };
   EXPECT_EXIT(corrupted_and(), testing::ExitedWithCode(1),
@@ -630,7 +631,7 @@ TEST(QuendaManager, InconsistentResultEndsWithDump) {
     bdd a = m.New_var_last("a");
     bdd b = m.New_var_last("b");
     bdd c = m.New_var_last("c");
-    m.id_of_index[1] = 0;
+    m.internals().id_of_index[1] = 0;
     m.Bdd_or(m.Bdd_not(b), c);
   };
   EXPECT_EXIT(corrupted_or(), testing::ExitedWithCode(1),

@@ -145,9 +145,9 @@ TEST(BddexpressionwoodModel, SharedCopyCopiesNoNodeAndMatchesSource) {
   f.eq("o", f.any({f.lit(3), f.lit(2)}), 1);
   f.w.compute_dates();
   f.w.common_bdd_manager = 1;
-  const long nodes = f.m.next_global_id;
+  const long nodes = f.m.next_global_id();
   Bddexpressionwood copy(&f.w);
-  EXPECT_EQ(f.m.next_global_id, nodes);
+  EXPECT_EQ(f.m.next_global_id(), nodes);
   EXPECT_EQ(copy.manager, &f.m);
   EXPECT_EQ(copy.common_bdd_manager, 1);
   EXPECT_EQ(copy.Nb_level(), f.w.Nb_level());
@@ -200,7 +200,7 @@ TEST(BddexpressionwoodModel, OwnManagerCopyCarriesFunctions) {
   f.eq("o", f.any({f.all({f.lit(0), f.lit(1)}), f.all({f.m.Bdd_not(f.lit(0)), f.lit(2)})}), 1);
   Bddexpressionwood copy(&f.w);
   ASSERT_NE(copy.manager, &f.m);
-  EXPECT_EQ(copy.manager->var_count, 4);
+  EXPECT_EQ(copy.manager->var_count(), 4);
   const Bddexpression* c = copy.Exp_table()[3];
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->bdd_exp.manager_ref(), copy.manager);
@@ -543,7 +543,7 @@ TEST(BddexpressionwoodSimplify, PropagationMatchesPlainPasses) {
     ASSERT_EQ(f.w.Expression_ids(), survivors) << "round " << round;
     for (const auto& p : exps)
       EXPECT_EQ(f.text(f.w.Exp_table()[p.first]->bdd_exp), g.text(p.second)) << "round " << round;
-    EXPECT_EQ(f.m.next_global_id, g.m.next_global_id) << "round " << round;
+    EXPECT_EQ(f.m.next_global_id(), g.m.next_global_id()) << "round " << round;
     for (long i = 0; i < n; ++i) {
       idset expected;
       for (const auto& p : exps)
@@ -727,7 +727,7 @@ TEST(BddexpressionwoodCycles, UpWalkMatchesRecursiveDefinition) {
       fs << f.w;
       gs << g.w;
       EXPECT_EQ(mask_addresses(fs.str()), mask_addresses(gs.str())) << "round " << round << " root " << root;
-      EXPECT_EQ(f.m.next_global_id, g.m.next_global_id);
+      EXPECT_EQ(f.m.next_global_id(), g.m.next_global_id());
       if (before.str() != gs.str()) ++substituted;
     }
   }

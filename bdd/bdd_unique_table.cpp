@@ -1,0 +1,164 @@
+#include "bdd/bdd_unique_table.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "bdd/bdd_messages.h"
+#include "bdd/big_block.h"
+
+namespace {
+
+using bdd_messages::kAddressRange;
+using bdd_messages::kOutOfMemory;
+
+// The unique table reads only the high 32 bits, where a product depends on
+// every bit of its operand; node addresses stay below 2^48 and are 16-byte
+// aligned, which leaves room for the variable and the link.
+inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
+  // The variable is spread over every bit: the slot comes from the high
+  // half, and variable nodes share both children.
+  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) * 0xff51afd7ed558ccdULL)) *
+                    0x9e3779b97f4a7c15ULL;
+  h ^= (reinterpret_cast<std::uintptr_t>(e) | (else_link < 0 ? 1u : 0u)) * 0xc2b2ae3d27d4eb4fULL;
+  return static_cast<std::size_t>(h);
+}
+
+inline std::uint64_t slot_hash(std::size_t h) { return static_cast<std::uint64_t>(h) >> 32; }
+inline std::uint64_t make_slot(std::size_t h, std::uint32_t handle) {
+  return (slot_hash(h) << 32) | handle;
+}
+inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_node* t,
+                     const bdd_node* e) {
+  return n->then_node == t && n->else_node == e && n->var_id == var_id &&
+         n->else_link_type == else_link;
+}
+constexpr std::size_t kFirstChunk = 1024;
+
+}  // namespace
+
+struct bdd_unique_table::storage {
+  explicit storage(std::size_t n) : block(n * sizeof(std::uint64_t)) {}
+  big_block block;
+};
+
+struct bdd_unique_table::node_blocks {
+  std::vector<big_block> blocks;
+};
+
+bdd_unique_table::bdd_unique_table()
+    : store_(new storage(1u << 10)), blocks_(new node_blocks) {
+  slots_ = static_cast<std::uint64_t*>(store_->block.data());
+  mask_ = (1u << 10) - 1;
+}
+
+bdd_unique_table::~bdd_unique_table() = default;
+
+void bdd_unique_table::new_chunk() {
+  std::size_t k = blocks_->blocks.size();
+  std::size_t n = kFirstChunk << k;
+  // Handles are 31-bit positions.
+  if (k >= 21) {
+    std::cerr << kOutOfMemory << std::endl;
+    std::exit(1);
+  }
+  blocks_->blocks.emplace_back(n * sizeof(bdd_node));
+  next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+  // The computed tables pack node addresses in 48 bits.
+  if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
+    std::cerr << kAddressRange << std::endl;
+    std::exit(1);
+  }
+  chunk_left_ = n;
+}
+
+void bdd_unique_table::keep_store() {
+  // Reachable until the process ends.
+  static auto* kept = new std::vector<std::unique_ptr<node_blocks>>();
+  kept->push_back(std::move(blocks_));
+  blocks_.reset(new node_blocks);
+}
+
+std::uint32_t bdd_unique_table::handle_of(const bdd_node* node) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < blocks_->blocks.size(); ++k) {
+    std::size_t n = kFirstChunk << k;
+    if (node >= chunk_[k] && node < chunk_[k] + n)
+      return static_cast<std::uint32_t>(start + (node - chunk_[k]) + 1);
+    start += n;
+  }
+  for (std::size_t i = 0; i < foreign_.size(); ++i)
+    if (foreign_[i] == node) return static_cast<std::uint32_t>(i) | 0x80000000u;
+  foreign_.push_back(const_cast<bdd_node*>(node));
+  return static_cast<std::uint32_t>(foreign_.size() - 1) | 0x80000000u;
+}
+
+bdd_node* bdd_unique_table::find(long var_id, int else_link, const bdd_node* then_node,
+                                 const bdd_node* else_node) const {
+  std::size_t where, hash;
+  return find_slot(var_id, else_link, then_node, else_node, where, hash);
+}
+
+void bdd_unique_table::insert(bdd_node* node) {
+  std::size_t where, h;
+  bdd_node* same =
+      find_slot(node->var_id, node->else_link_type, node->then_node, node->else_node, where, h);
+  if (same == node) return;
+  std::uint32_t handle = handle_of(node);
+  if (same) {
+    // Replace the entry with the same key.
+    std::uint64_t tg = slot_hash(h);
+    for (std::size_t i = tg & mask_;; i = (i + 1) & mask_)
+      if (slots_[i] >> 32 == tg && node_at(static_cast<std::uint32_t>(slots_[i])) == same) {
+        slots_[i] = make_slot(h, handle);
+        return;
+      }
+  }
+  slots_[where] = make_slot(h, handle);
+  if (++count_ * 2 > mask_ + 1) grow();
+}
+
+bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node* then_node,
+                                      const bdd_node* else_node, std::size_t& where,
+                                      std::size_t& hash) const {
+  std::size_t h = key_hash(var_id, else_link, then_node, else_node);
+  std::uint64_t tg = slot_hash(h);
+  std::size_t mask = mask_;
+  for (std::size_t i = tg & mask;; i = (i + 1) & mask) {
+    std::uint64_t s = slots_[i];
+    if (!s) {
+      where = i;
+      hash = h;
+      return nullptr;
+    }
+    if (s >> 32 == tg) {
+      bdd_node* n = node_at(static_cast<std::uint32_t>(s));
+      if (same_key(n, var_id, else_link, then_node, else_node)) return n;
+    }
+  }
+}
+
+// The slots keep the hash bits their place depends on: no node is read.
+void bdd_unique_table::grow() {
+  std::size_t old_size = mask_ + 1;
+  std::unique_ptr<storage> old_store(new storage(old_size * 2));
+  old_store.swap(store_);
+  const std::uint64_t* old = slots_;
+  slots_ = static_cast<std::uint64_t*>(store_->block.data());
+  mask_ = old_size * 2 - 1;
+  std::size_t mask = mask_;
+  for (std::size_t k = 0; k < old_size; ++k) {
+    std::uint64_t s = old[k];
+    if (!s) continue;
+    std::size_t i = (s >> 32) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+std::vector<bdd_node*> bdd_unique_table::nodes() const {
+  std::vector<bdd_node*> out;
+  out.reserve(count_);
+  for (std::size_t k = 0; k <= mask_; ++k)
+    if (slots_[k]) out.push_back(node_at(static_cast<std::uint32_t>(slots_[k])));
+  return out;
+}

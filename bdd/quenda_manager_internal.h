@@ -1,0 +1,243 @@
+#ifndef NORVEX_BDD_QUENDA_MANAGER_INTERNAL_H
+#define NORVEX_BDD_QUENDA_MANAGER_INTERNAL_H
+
+// The manager's state, its unique table and computed tables, and the
+// workers on raw nodes. For the BDD package and the few callers that work
+// on nodes; everyone else uses bdd/quenda_manager.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bdd/bdd_unique_table.h"
+#include "bdd/big_block.h"
+#include "bdd/quenda_manager.h"
+
+namespace quenda_internal {
+
+inline std::uintptr_t tag(const bdd_node* n, int link) {
+  return reinterpret_cast<std::uintptr_t>(n) | (link < 0 ? 1u : 0u);
+}
+
+inline std::size_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace quenda_internal
+
+// Entry of the computed table. Keys and the result are raw node pointers;
+// no entry holds a reference. Layout of k1: operand node | op << 1 | link
+// bit (bit 0 set for a complemented operand); nodes are 8-byte aligned, so
+// the low three bits are free. result: node | (link -1 ? 1 : 0).
+struct bdd_cache_entry {
+  std::uintptr_t k1 = 0;  // 0: empty
+  std::uintptr_t k2 = 0;
+  std::uintptr_t k3 = 0;
+  std::uintptr_t result = 0;
+};
+
+struct quenda_manager::impl {
+  enum Op { kCube = 1, kCompose = 2 };
+
+  explicit impl(quenda_manager& owner) : m(owner) {
+    resize_cache(1u << 12);
+    resize_and(std::size_t(1) << kAndImplied);
+  }
+
+  quenda_manager& m;
+
+  // ---- state
+  long var_count = 0;
+  long var_capacity = 16;
+  long next_global_id = 2;
+  std::vector<std::string> var_names;  // by id
+  std::vector<bdd_node*> var_nodes;    // by id
+  std::vector<long> index_of_id;       // by id
+  std::vector<long> id_of_index;       // by index
+  bdd_unique_table unique_map;
+  std::map<std::string, long> name_map;
+  int gc_calls = 0;
+  bdd_node* one_node = nullptr;
+
+  // ---- variables
+  // Node of a new variable appended to the order, or of the existing
+  // variable of that name.
+  bdd_node* New_node_var_last(const std::string& name);
+  // Creates and enters the variable node of variable id (both children the
+  // terminal, else edge complemented); the next global id goes to it.
+  bdd_node* create_variable_node(long id);
+  // Doubles the variable tables when they are full.
+  void make_room_for_variable();
+  // Appends a variable named name (not entered in name_map) and returns its node.
+  bdd_node* append_variable(const std::string& name);
+
+  // Sorted ids of the variables below node (shared, owned by the manager).
+  const std::vector<long>& node_support(const bdd_node* node);
+
+  // ---- node store
+  // The one function that keeps the canonical form. out_link is preset by
+  // the caller (normally +1) and receives the result's link type.
+  bdd_node* Find_or_create_bdd_node(long index, int then_link, int else_link,
+                                    bdd_node* then_node, bdd_node* else_node,
+                                    int& out_link);
+  void Map_integrate(bdd_node* node);
+
+  // ---- marks and numbering
+  void Bdd_clear_marks(bdd_node* node);
+  void Bdd_global_clear_marks();
+  long Bdd_incremental_id(bdd_node* node, long n);
+
+  // ---- node-level workers on (a * x) and (b * y); out receives the link type
+  bdd_node* Bdd_and(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd_node* Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out);
+
+  // ---- cubes and literal arrays
+  void Bdd_node_to_literals(int link, bdd_node* node, int* literals);
+  int Bdd_OneSat(bdd_node* node, int link, int* literals);
+
+  // ---- structure dumps
+  void Print_bdd_structure_loc(std::ostream& os, int indent, bdd_node* node);
+  void Print_bdd_global_structure_loc(std::ostream& os, int indent, bdd_node* node);
+  void Chars(char c, int count, std::ostream& os);
+
+  // A new node of the store, not entered.
+  bdd_node* alloc() { return unique_map.allocate(); }
+
+  // ---- computed tables
+  // Interned supports: one sorted vector per distinct set, shared by nodes.
+  struct VecHash {
+    std::size_t operator()(const std::vector<long>& v) const {
+      std::uint64_t h = v.size();
+      for (long x : v) h = quenda_internal::mix(h * 31 + static_cast<std::uint64_t>(x));
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_set<std::vector<long>, VecHash> supports;
+  // Support of each node asked for so far (and of the nodes below it).
+  std::unordered_map<const bdd_node*, const std::vector<long>*> support_of;
+
+  // Computed table, direct mapped, grown with the store.
+  big_block cache_block;
+  bdd_cache_entry* cache = nullptr;
+  std::size_t cache_mask = 0;
+  void resize_cache(std::size_t n) {
+    cache_block = big_block(n * sizeof(bdd_cache_entry));
+    cache = static_cast<bdd_cache_entry*>(cache_block.data());
+    cache_mask = n - 1;
+  }
+
+  bdd_cache_entry& slot(std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3) {
+    std::size_t h = quenda_internal::mix((k1 * 0x9e3779b97f4a7c15ULL) ^ (k2 * 0xc2b2ae3d27d4eb4fULL) ^
+                        (k3 * 0x165667b19e3779f9ULL));
+    return cache[h & cache_mask];
+  }
+  // k1 must be a node tag (pointer | link bit); the op is folded into it.
+  bool lookup(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node*& r,
+              int& link) {
+    k1 |= static_cast<std::uintptr_t>(op) << 1;
+    const bdd_cache_entry& e = slot(k1, k2, k3);
+    if (e.k1 == k1 && e.k2 == k2 && e.k3 == k3) {
+      r = reinterpret_cast<bdd_node*>(e.result & ~static_cast<std::uintptr_t>(1));
+      link = (e.result & 1) ? -1 : 1;
+      return true;
+    }
+    return false;
+  }
+  void store(int op, std::uintptr_t k1, std::uintptr_t k2, std::uintptr_t k3, bdd_node* r,
+             int link) {
+    k1 |= static_cast<std::uintptr_t>(op) << 1;
+    bdd_cache_entry& e = slot(k1, k2, k3);
+    e.k1 = k1;
+    e.k2 = k2;
+    e.k3 = k3;
+    e.result = quenda_internal::tag(r, link);
+  }
+  // The tables follow the store's size; growing drops the entries, which
+  // only costs recomputation.
+  void maybe_grow_cache() {
+    if (unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
+      resize_cache((cache_mask + 1) * 4);
+    if (unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
+      resize_and((and_mask + 1) * 4);
+  }
+
+  // Conjunction table: the commonest operation gets entries of 16 bytes,
+  // four to a cache line. An operand is packed as node address >> 3 | link
+  // bit (nodes are 16-byte aligned, addresses below 2^48: 45 bits). The
+  // slot is the first operand xor a hash of the second, so the low bits
+  // of the first operand follow from the slot and only its high bits are
+  // kept: second operand (45 bits), result (45 bits) and first operand
+  // >> kAndImplied (33 bits) in two words; 0 is an empty entry.
+  struct and_entry {
+    std::uint64_t a = 0;  // second operand | result low 19 bits << 45
+    std::uint64_t b = 0;  // result >> 19 | first operand >> kAndImplied << 26
+  };
+  static constexpr int kAndImplied = 12;  // the table never has fewer slots
+  big_block and_block;
+  and_entry* and_cache = nullptr;
+  std::size_t and_mask = 0;
+  void resize_and(std::size_t n) {
+    and_block = big_block(n * sizeof(and_entry));
+    and_cache = static_cast<and_entry*>(and_block.data());
+    and_mask = n - 1;
+  }
+  static constexpr std::uint64_t kLow45 = (std::uint64_t(1) << 45) - 1;
+  static constexpr std::uint64_t kLow26 = (std::uint64_t(1) << 26) - 1;
+  static std::uint64_t packed(const bdd_node* n, int link) {
+    return (reinterpret_cast<std::uintptr_t>(n) >> 3) | (link < 0 ? 1u : 0u);
+  }
+  // Operands must be packed, with p1 < p2.
+  and_entry& and_slot(std::uint64_t p1, std::uint64_t p2) {
+    return and_cache[(p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20)) & and_mask];
+  }
+  bool and_lookup(std::uint64_t p1, std::uint64_t p2, bdd_node*& r, int& link) {
+    const and_entry& e = and_slot(p1, p2);
+    if ((e.a & kLow45) != p2 || (e.b >> 26) != (p1 >> kAndImplied)) return false;
+    std::uint64_t pr = (e.a >> 45) | ((e.b & kLow26) << 19);
+    r = reinterpret_cast<bdd_node*>((pr & ~std::uint64_t(1)) << 3);
+    link = (pr & 1) ? -1 : 1;
+    return true;
+  }
+  void and_store(std::uint64_t p1, std::uint64_t p2, bdd_node* r, int link) {
+    std::uint64_t pr = packed(r, link);
+    and_entry& e = and_slot(p1, p2);
+    e.a = p2 | (pr << 45);
+    e.b = (pr >> 19) | ((p1 >> kAndImplied) << 26);
+  }
+
+  long index_of(const bdd_node* n) const {
+    return n->var_id < 0 ? -1 : index_of_id[n->var_id];
+  }
+
+  bdd_node* find_or_create(long id, int link, bdd_node* t, bdd_node* e);
+  // Find_or_create_bdd_node for callers that keep the order by
+  // construction: children strictly below index, index valid.
+  bdd_node* make_node(long index, int tl, int el, bdd_node* t, bdd_node* e, int& out) {
+    out *= tl;
+    if (t == one_node && e == one_node) {
+      if (tl * el == 1) return one_node;
+      return var_nodes[id_of_index[index]];
+    }
+    return find_or_create(id_of_index[index], tl * el, t, e);
+  }
+  bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd_node* cube_walk(bdd_node* x, int a, const int* lits, long max_present,
+                      std::uintptr_t ckey, int& out);
+  bdd_node* ite_nodes(int fl, bdd_node* f, int gl, bdd_node* g, int hl, bdd_node* h, int& out);
+  bdd_node* compose_rec(int a, bdd_node* x, long vindex, int gl, bdd_node* g,
+                        std::uintptr_t vkey, int& out);
+  void fatal_null_and(bdd_node* x, bdd_node* y);
+  void consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y, int rl, bdd_node* r);
+};
+
+#endif

@@ -16,10 +16,13 @@ struct successor_walk::impl {
   impl(quenda_manager* m, Bddexpressionwood* w, long s, long i, long o)
       : m_(m), w_(w), s_(s), first_output_(2 * s + i), nb_outputs_(o) {}
 
-  bool build(const bdd& state) {
-    if (!m_->Bdd_is_cube(state)) return false;
+  // The part of the preparation that depends only on the forest; done once.
+  bool prepare() {
+    if (prepared_) return ready_;
+    prepared_ = true;
     const long n = w_->Nb_bdd_vars();
     if (m_->var_count != n) return false;
+    var_count_ = n;
     slot_of_.assign(static_cast<std::size_t>(n), -1);
     readers_.assign(static_cast<std::size_t>(n), {});
     Bddexpression** table = w_->Exp_table();
@@ -44,31 +47,45 @@ struct successor_walk::impl {
     is_constant_.resize(rhs_.size());
     for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
+    children_.resize(order_.size() + 1);
+    ready_ = true;
     return true;
+  }
+
+  bool accepts(const bdd& state) {
+    return m_->Bdd_is_cube(state) && prepare() && m_->var_count == var_count_;
   }
 
   int run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
     capacity_ = capacity;
+    overflow_ = false;
+    leaf_count_ = 0;
     // The state fixes the state variables; then every constant spreads.
     if (!m_->Bdd_is_tautology(state)) cofactor_readers(state);
     pending_.clear();
     for (std::size_t x = 0; x < rhs_.size(); ++x)
       if (constant(static_cast<int>(x))) pending_.push_back(static_cast<int>(x));
     propagate();
-    log_.clear();  // the state's changes are never undone
-    std::vector<int> path;
-    explore(m_->Bdd_one(), 0, path);
+    path_.clear();
+    explore(m_->Bdd_one(), 0, 0);
+    // Back to the forest's right sides for the next state.
+    undo(0);
     if (overflow_) return capacity + 1;
-    std::stable_sort(leaves_.begin(), leaves_.end(), [](const leaf& a, const leaf& b) {
-      if (a.path.size() != b.path.size()) return a.path.size() < b.path.size();
-      return a.path < b.path;
+    sorted_.resize(leaf_count_);
+    for (std::size_t k = 0; k < leaf_count_; ++k) sorted_[k] = k;
+    std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::size_t a, std::size_t b) {
+      const std::vector<int>& pa = leaves_[a].path;
+      const std::vector<int>& pb = leaves_[b].path;
+      if (pa.size() != pb.size()) return pa.size() < pb.size();
+      return pa < pb;
     });
-    for (std::size_t k = 0; k < leaves_.size(); ++k) {
-      conditions[k] = leaves_[k].condition;
-      next_states[k] = leaves_[k].next_state;
-      outputs[k] = leaves_[k].outputs;
+    for (std::size_t k = 0; k < leaf_count_; ++k) {
+      leaf& l = leaves_[sorted_[k]];
+      conditions[k] = std::move(l.condition);
+      next_states[k] = std::move(l.next_state);
+      outputs[k] = std::move(l.outputs);
     }
-    return static_cast<int>(leaves_.size());
+    return static_cast<int>(leaf_count_);
   }
 
   struct leaf {
@@ -114,8 +131,9 @@ struct successor_walk::impl {
   // many variables (many paths) are walked with a memo.
   bdd cofactor(int slot) {
     if (!wide_[slot]) return cofactor_rec(rhs_[slot], nullptr);
-    memo_map memo;
-    return cofactor_rec(rhs_[slot], &memo);
+    bdd result = cofactor_rec(rhs_[slot], &memo_);
+    memo_.clear();
+    return result;
   }
 
   using memo_map = std::unordered_map<const bdd_node*, bdd>;
@@ -149,7 +167,8 @@ struct successor_walk::impl {
   void cofactor_readers(const bdd& c) {
     load_cube(c);
     ++generation_;
-    std::vector<int> touched;
+    std::vector<int>& touched = touched_;
+    touched.clear();
     for (long v : assigned_)
       for (int u : readers_[v])
         if (stamp_[u] != generation_) stamp_[u] = generation_, touched.push_back(u);
@@ -189,26 +208,44 @@ struct successor_walk::impl {
     }
   }
 
-  void explore(const bdd& g, std::size_t cursor, std::vector<int>& path) {
+  // Splits below the path path_; level is its length.
+  void explore(const bdd& g, std::size_t cursor, std::size_t level) {
     if (overflow_) return;
     while (cursor < order_.size() && constant(order_[cursor])) ++cursor;
     if (cursor == order_.size()) {
-      record(g, path);
+      record(g);
       return;
     }
     // Children: the implicant f, then the disjoint cubes of not f.
-    std::vector<bdd> children{m_->Bdd_one_implicant(rhs_[order_[cursor]])};
-    std::list<bdd> cubes;
-    m_->Bdd_sop_0(m_->Bdd_not(children[0]), cubes);
-    children.insert(children.end(), cubes.begin(), cubes.end());
+    std::vector<bdd>& children = children_[level];
+    children.clear();
+    children.push_back(m_->Bdd_one_implicant(rhs_[order_[cursor]]));
+    append_disjoint_cubes(m_->Bdd_not(children[0]), children);
     for (std::size_t rank = 0; rank < children.size() && !overflow_; ++rank) {
       const std::size_t mark = log_.size();
       cofactor_readers(children[rank]);
       propagate();
-      path.push_back(static_cast<int>(rank));
-      explore(m_->Bdd_and(children[rank], g), cursor, path);
-      path.pop_back();
+      path_.push_back(static_cast<int>(rank));
+      explore(m_->Bdd_and(children[rank], g), cursor, level + 1);
+      path_.pop_back();
       undo(mark);
+    }
+    children.clear();
+  }
+
+  // Appends the cubes Bdd_sop_0 lists for f, made by the same operations.
+  void append_disjoint_cubes(const bdd& f, std::vector<bdd>& cubes) {
+    if (m_->Bdd_is_one_tautologic(f)) {
+      cubes.push_back(f);
+      return;
+    }
+    bdd rest = f;
+    while (!m_->Bdd_is_zero_tautologic(rest)) {
+      satisfying_.assign(static_cast<std::size_t>(m_->var_count > 0 ? m_->var_count : 1), 2);
+      m_->Bdd_OneSat(rest.node(), rest.link_type(), satisfying_.data());
+      bdd cube = m_->Literals_to_bdd(satisfying_.data());
+      rest = m_->Bdd_and(rest, m_->Bdd_not(cube));
+      cubes.push_back(std::move(cube));
     }
   }
 
@@ -218,13 +255,15 @@ struct successor_walk::impl {
     return fixed_literal(m_, slot < 0 ? nullptr : &rhs_[slot], variable_index, message, reported);
   }
 
-  void record(const bdd& g, const std::vector<int>& path) {
-    if (static_cast<int>(leaves_.size()) >= capacity_) {
+  void record(const bdd& g) {
+    if (static_cast<int>(leaf_count_) >= capacity_) {
       overflow_ = true;
+      for (std::size_t k = 0; k < leaf_count_; ++k) leaves_[k] = leaf();
       return;
     }
-    leaf l;
-    l.path = path;
+    if (leaf_count_ == leaves_.size()) leaves_.emplace_back();
+    leaf& l = leaves_[leaf_count_++];
+    l.path = path_;
     l.condition = g;
     // Literals are found in variable order, the order of the messages.
     literal_row_.clear();
@@ -234,7 +273,7 @@ struct successor_walk::impl {
     for (long j = 0; j < nb_outputs_; ++j)
       literal_row_.push_back(literal_of(first_output_ + j, first_output_ + j, msg::kNoEvaluationOutput, j));
     l.outputs = product_from_last(m_, literal_row_);
-    leaves_.push_back(std::move(l));
+    literal_row_.clear();
   }
 
   quenda_manager* m_;
@@ -262,7 +301,19 @@ struct successor_walk::impl {
   std::vector<int> literals_;  // by variable index: the loaded cube (2: absent)
   std::vector<long> assigned_;  // variables of the loaded cube, increasing
   long deepest_ = -1;           // largest of them
+  // Cases of the current state: the first leaf_count_ of leaves_, whose
+  // handles are handed out (or dropped) before run returns.
   std::vector<leaf> leaves_;
+  std::size_t leaf_count_ = 0;
+  std::vector<std::size_t> sorted_;         // leaf numbers in breadth-first order
+  std::vector<int> path_;                   // child ranks from the state to the current split
+  std::vector<std::vector<bdd>> children_;  // by split level: the children being walked
+  std::vector<int> satisfying_;             // literals of one cube of a split
+  std::vector<int> touched_;                // slots one cube cofactors
+  memo_map memo_;                           // cofactors of one wide right side
+  bool prepared_ = false;
+  bool ready_ = false;                      // the walk applies to the forest
+  long var_count_ = 0;
 };
 
 
@@ -271,7 +322,7 @@ successor_walk::successor_walk(quenda_manager* m, Bddexpressionwood* w, long s, 
 
 successor_walk::~successor_walk() = default;
 
-bool successor_walk::build(const bdd& state) { return impl_->build(state); }
+bool successor_walk::build(const bdd& state) { return impl_->accepts(state); }
 
 int successor_walk::run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
   return impl_->run(state, conditions, next_states, outputs, capacity);

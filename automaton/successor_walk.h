@@ -16,6 +16,9 @@ class Bddexpressionwood;
 // constant, and the order of these cofactors does not change the result.
 // The split tree is walked depth first with an undo log; the cases are then
 // put in breadth-first order (depth, then the child ranks along the path).
+// One walk serves any number of states in a row: the table is prepared from
+// the forest at the first build() and restored after every run(), so the
+// forest must not change while the walk lives.
 class successor_walk {
  public:
   // Over forest w of manager m, with s registers, i inputs and o outputs.

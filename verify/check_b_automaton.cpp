@@ -7,8 +7,10 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <vector>
 
+#include "automaton/successor_walk.h"
 #include "bdd/bdd_implication.h"
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
@@ -132,6 +134,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   // What an expansion creates and its successors do not keep is freed
   // between expansions, once the node table has doubled since the last time.
   std::size_t reclaim_at = reclaim_threshold;
+  const std::unique_ptr<successor_walk> walk = automaton->new_successor_walk();
 
   while (!queue.empty()) {
     if (m->unique_map.size() > reclaim_at) {
@@ -146,7 +149,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
     figures.queue_length = static_cast<long>(queue.size());
     progress.update(figures);
 
-    const int n = automaton->evaluation_etats_suivants(state, conditions.data(),
+    const int n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(),
                                                        next_states.data(), outputs.data(),
                                                        kTableSize);
     if (n > kMaxNextStates) {

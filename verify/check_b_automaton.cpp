@@ -176,11 +176,10 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
         text += "\n";
         result.write_if_large();
         verdict = 0;
-      } else if (!reached.covers(next_states[j])) {
+      } else if (reached.add_if_new(next_states[j])) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
         queue.push_back(queued_state{std::move(path), current.depth + 1});
-        reached.add(next_states[j]);
         ++figures.states_covered;
       }
     }

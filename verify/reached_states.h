@@ -21,6 +21,8 @@ class reached_states {
   bool covers(const bdd& s);
   // Adds s to the union.
   void add(const bdd& s);
+  // Adds s unless covers(s); true when it was not covered.
+  bool add_if_new(const bdd& s);
 
  private:
   // The bit vector of s when s is a single state.

@@ -17,6 +17,7 @@
 #include "verify/FSM_context.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
+#include "verify/step_text_memo.h"
 #include "verify/symbolic_reachability.h"
 #include "verify/verify_messages.h"
 
@@ -135,9 +136,14 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   // between expansions, once the node table has doubled since the last time.
   std::size_t reclaim_at = reclaim_threshold;
   const std::unique_ptr<successor_walk> walk = automaton->new_successor_walk();
+  step_text_memo step_texts(m);
+  // The text of the steps to the state being expanded, made at its first
+  // bad case and shared by all of them.
+  std::string prefix;
 
   while (!queue.empty()) {
     if (m->unique_map.size() > reclaim_at) {
+      step_texts.clear();
       m->Bdd_reclaim_unreferenced();
       reclaim_at = std::max(reclaim_threshold, 2 * m->unique_map.size());
     }
@@ -162,15 +168,25 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
           1);
     }
 
+    bool prefix_made = false;
     for (int j = 0; j < n; ++j) {
       if (!implies.holds(property, outputs[j])) {
-        FSM_context path = context;
-        path.add_trans(conditions[j], outputs[j], next_states[j]);
         ++figures.bad_cases;
-        if (figures.bad_cases == 1 && first_bad_path != nullptr) *first_bad_path = path;
+        if (figures.bad_cases == 1 && first_bad_path != nullptr) {
+          *first_bad_path = context;
+          first_bad_path->add_trans(conditions[j], outputs[j], next_states[j]);
+        }
+        if (!prefix_made) {
+          prefix.clear();
+          context.append_step_lines(prefix, &step_texts);
+          prefix_made = true;
+        }
         std::string& text = result.text();
-        text += "PATH: " + std::to_string(figures.bad_cases) + "\n";
-        path.append_step_lines(text);
+        text += "PATH: ";
+        text += std::to_string(figures.bad_cases);
+        text += "\n";
+        text += prefix;
+        step_texts.append_step_line(conditions[j], outputs[j], text);
         text += "\n";
         text += kDashes;
         text += "\n";

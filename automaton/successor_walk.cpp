@@ -105,16 +105,17 @@ struct successor_walk::impl {
   // Loads the literals of the cube c into literals_.
   void load_cube(const bdd& c) {
     assigned_.clear();
-    bdd rest = c;
-    while (!m_->Bdd_is_tautology(rest)) {
-      const long v = m_->Bdd_if_index(rest);
-      bdd high = m_->Bdd_then(rest);
-      if (m_->Bdd_is_tautology(high, 0)) {
+    const bdd_node* n = c.node();
+    int link = c.link_type();
+    while (n->var_id >= 0) {
+      const long v = m_->index_of_id[n->var_id];
+      if (n->then_node->var_id < 0 && link < 0) {  // then child constant 0
         literals_[v] = 0;
-        rest = m_->Bdd_else(rest);
+        link *= n->else_link_type;
+        n = n->else_node;
       } else {
         literals_[v] = 1;
-        rest = std::move(high);
+        n = n->then_node;
       }
       assigned_.push_back(v);
     }
@@ -126,41 +127,54 @@ struct successor_walk::impl {
     assigned_.clear();
   }
 
+  // A function as a bare node and link type. No node is freed during a
+  // run, so the walks below need no handles until their result.
+  struct edge {
+    bdd_node* node;
+    int link;
+    bool operator==(const edge& o) const { return node == o.node && link == o.link; }
+  };
+
   // The right side of slot cofactored by the loaded cube: the function
   // Bdd_cube_reduce gives, without a literal array per call. Right sides of
   // many variables (many paths) are walked with a memo.
-  bdd cofactor(int slot) {
-    if (!wide_[slot]) return cofactor_rec(rhs_[slot], nullptr);
-    bdd result = cofactor_rec(rhs_[slot], &memo_);
+  edge cofactor(int slot) {
+    const edge f{rhs_[slot].node(), rhs_[slot].link_type()};
+    if (!wide_[slot]) return cofactor_rec(f.node, f.link, nullptr);
+    const edge result = cofactor_rec(f.node, f.link, &memo_);
     memo_.clear();
     return result;
   }
 
-  using memo_map = std::unordered_map<const bdd_node*, bdd>;
+  using memo_map = std::unordered_map<const bdd_node*, edge>;
 
-  bdd cofactor_rec(const bdd& f, memo_map* memo) {
-    if (m_->Bdd_is_tautology(f)) return f;
-    const long index = m_->Bdd_if_index(f);
-    if (index > deepest_) return f;  // no literal of the cube below
-    if (literals_[index] != 2) return cofactor_rec(literals_[index] == 1 ? m_->Bdd_then(f) : m_->Bdd_else(f), memo);
+  edge cofactor_rec(bdd_node* n, int link, memo_map* memo) {
+    if (n->var_id < 0) return {n, link};
+    const long index = m_->index_of_id[n->var_id];
+    if (index > deepest_) return {n, link};  // no literal of the cube below
+    if (literals_[index] == 1) return cofactor_rec(n->then_node, link, memo);
+    if (literals_[index] == 0) return cofactor_rec(n->else_node, link * n->else_link_type, memo);
     // The memo holds the cofactor of the node itself (link type +1).
     if (memo != nullptr) {
-      auto found = memo->find(f.node());
-      if (found != memo->end()) return f.link_type() == 1 ? found->second : m_->Bdd_not(found->second);
+      auto found = memo->find(n);
+      if (found != memo->end()) return {found->second.node, found->second.link * link};
     }
-    bdd high = cofactor_rec(m_->Bdd_then(f), memo);
-    bdd low = cofactor_rec(m_->Bdd_else(f), memo);
-    bdd result;
-    if (high == low) {
-      result = high;
-    } else {
+    const edge high = cofactor_rec(n->then_node, link, memo);
+    const edge low = cofactor_rec(n->else_node, link * n->else_link_type, memo);
+    edge result = high;
+    if (!(high == low)) {
       int out = 1;
-      bdd_node* node = m_->Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
-                                                   low.node(), out);
-      result = bdd(m_, out, node);
+      result.node = m_->Find_or_create_bdd_node(index, high.link, low.link, high.node, low.node, out);
+      result.link = out;
     }
-    if (memo != nullptr) memo->emplace(f.node(), f.link_type() == 1 ? result : m_->Bdd_not(result));
+    if (memo != nullptr) memo->emplace(n, edge{result.node, result.link * link});
     return result;
+  }
+
+  // Gives slot the right side cofactored by the loaded cube, when it changes.
+  void cofactor_slot(int u) {
+    const edge r = cofactor(u);
+    if (r.node != rhs_[u].node() || r.link != rhs_[u].link_type()) set(u, bdd(m_, r.link, r.node));
   }
 
   // Cofactors by the cube c every right side that reads one of its variables.
@@ -173,11 +187,8 @@ struct successor_walk::impl {
       for (int u : readers_[v])
         if (stamp_[u] != generation_) stamp_[u] = generation_, touched.push_back(u);
     std::sort(touched.begin(), touched.end());
-    for (int u : touched) {
-      if (constant(u)) continue;
-      bdd r = cofactor(u);
-      if (r != rhs_[u]) set(u, std::move(r));
-    }
+    for (int u : touched)
+      if (!constant(u)) cofactor_slot(u);
     unload_cube();
   }
 
@@ -190,11 +201,8 @@ struct successor_walk::impl {
       literals_[v] = m_->Bdd_is_tautology(rhs_[x], 1);
       assigned_.assign(1, v);
       deepest_ = v;
-      for (int u : readers_[v]) {
-        if (constant(u)) continue;
-        bdd r = cofactor(u);
-        if (r != rhs_[u]) set(u, std::move(r));
-      }
+      for (int u : readers_[v])
+        if (!constant(u)) cofactor_slot(u);
       unload_cube();
     }
   }
@@ -249,10 +257,36 @@ struct successor_walk::impl {
     }
   }
 
-  // Literal of variable index fixed by the equation of equation_index.
-  bdd literal_of(long equation_index, long variable_index, const char* message, long reported) {
+  // Value that the equation of equation_index fixes for its variable: 1,
+  // 0, or 2 when it leaves it free (no equation, or one that is not
+  // constant, which message and reported tell on the standard error stream).
+  int fixed_value(long equation_index, const char* message, long reported) {
     const int slot = slot_of_[equation_index];
-    return fixed_literal(m_, slot < 0 ? nullptr : &rhs_[slot], variable_index, message, reported);
+    if (slot < 0) return 2;
+    const bdd& right_side = rhs_[slot];
+    if (right_side.node()->var_id < 0) return right_side.link_type() > 0 ? 1 : 0;
+    msg::report(message + std::to_string(reported));
+    return 2;
+  }
+
+  // The product of the literals values_[k] of variables first + k, made
+  // from the last up as product_from_last makes it: the same nodes, found
+  // directly since each step only puts one node on top.
+  bdd product_of_values(long first) {
+    bdd_node* product = m_->one_node;
+    int link = 1;
+    for (std::size_t k = values_.size(); k-- > 0;) {
+      const long index = first + static_cast<long>(k);
+      int out = 1;
+      if (values_[k] == 1)
+        product = m_->Find_or_create_bdd_node(index, link, -1, product, m_->one_node, out);
+      else if (values_[k] == 0)
+        product = m_->Find_or_create_bdd_node(index, -1, link, m_->one_node, product, out);
+      else
+        continue;
+      link = out;
+    }
+    return bdd(m_, link, product);
   }
 
   void record(const bdd& g) {
@@ -265,21 +299,20 @@ struct successor_walk::impl {
     leaf& l = leaves_[leaf_count_++];
     l.path = path_;
     l.condition = g;
-    // Literals are found in variable order, the order of the messages.
-    literal_row_.clear();
-    for (long k = 0; k < s_; ++k) literal_row_.push_back(literal_of(s_ + k, k, msg::kNoEvaluationRegister, k));
-    l.next_state = product_from_last(m_, literal_row_);
-    literal_row_.clear();
+    // Values are found in variable order, the order of the messages.
+    values_.clear();
+    for (long k = 0; k < s_; ++k) values_.push_back(fixed_value(s_ + k, msg::kNoEvaluationRegister, k));
+    l.next_state = product_of_values(0);
+    values_.clear();
     for (long j = 0; j < nb_outputs_; ++j)
-      literal_row_.push_back(literal_of(first_output_ + j, first_output_ + j, msg::kNoEvaluationOutput, j));
-    l.outputs = product_from_last(m_, literal_row_);
-    literal_row_.clear();
+      values_.push_back(fixed_value(first_output_ + j, msg::kNoEvaluationOutput, j));
+    l.outputs = product_of_values(first_output_);
   }
 
   quenda_manager* m_;
   Bddexpressionwood* w_;
   long s_, first_output_, nb_outputs_;
-  std::vector<bdd> literal_row_;  // literals of one product, in variable order
+  std::vector<int> values_;  // literal values of one product, in variable order
   int capacity_ = 0;
   bool overflow_ = false;
   std::vector<int> slot_of_;               // by variable index: slot of its equation, -1 without

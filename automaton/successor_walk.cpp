@@ -271,8 +271,20 @@ struct successor_walk::impl {
 
   // The product of the literals values_[k] of variables first + k, made
   // from the last up as product_from_last makes it: the same nodes, found
-  // directly since each step only puts one node on top.
-  bdd product_of_values(long first) {
+  // directly since each step only puts one node on top. A product made
+  // since the manager last freed nodes is taken from made: making it again
+  // would only find its nodes.
+  bdd product_of_values(long first, std::unordered_map<std::string, edge>& made) {
+    if (made_epoch_ != m_->gc_calls) {
+      made_next_states_.clear();
+      made_outputs_.clear();
+      made_epoch_ = m_->gc_calls;
+    }
+    product_key_.assign((values_.size() + 3) / 4, '\0');
+    for (std::size_t k = 0; k < values_.size(); ++k)
+      product_key_[k / 4] = static_cast<char>(product_key_[k / 4] | (values_[k] << (2 * (k % 4))));
+    auto found = made.find(product_key_);
+    if (found != made.end()) return bdd(m_, found->second.link, found->second.node);
     bdd_node* product = m_->one_node;
     int link = 1;
     for (std::size_t k = values_.size(); k-- > 0;) {
@@ -286,6 +298,7 @@ struct successor_walk::impl {
         continue;
       link = out;
     }
+    made.emplace(product_key_, edge{product, link});
     return bdd(m_, link, product);
   }
 
@@ -302,17 +315,21 @@ struct successor_walk::impl {
     // Values are found in variable order, the order of the messages.
     values_.clear();
     for (long k = 0; k < s_; ++k) values_.push_back(fixed_value(s_ + k, msg::kNoEvaluationRegister, k));
-    l.next_state = product_of_values(0);
+    l.next_state = product_of_values(0, made_next_states_);
     values_.clear();
     for (long j = 0; j < nb_outputs_; ++j)
       values_.push_back(fixed_value(first_output_ + j, msg::kNoEvaluationOutput, j));
-    l.outputs = product_of_values(first_output_);
+    l.outputs = product_of_values(first_output_, made_outputs_);
   }
 
   quenda_manager* m_;
   Bddexpressionwood* w_;
   long s_, first_output_, nb_outputs_;
   std::vector<int> values_;  // literal values of one product, in variable order
+  std::string product_key_;  // values_ packed two bits each
+  // Products made since the manager freed nodes for the made_epoch_-th time.
+  std::unordered_map<std::string, edge> made_next_states_, made_outputs_;
+  int made_epoch_ = -1;
   int capacity_ = 0;
   bool overflow_ = false;
   std::vector<int> slot_of_;               // by variable index: slot of its equation, -1 without

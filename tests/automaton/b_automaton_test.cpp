@@ -515,9 +515,11 @@ TEST(BAutomatonEvaluation, TableWalkMatchesForestCopies) {
                                   k & 4 ? b.v("r") : b.n("r")));
     states.push_back(b.v("q"));  // registers left free
     // One walk kept over all the states, each first cut short by a capacity
-    // of one case: it must come back to the forest's right sides every time.
+    // of one case: it must come back to the forest's right sides every time,
+    // and forget the nodes freed between two states.
     std::unique_ptr<successor_walk> kept = a->new_successor_walk();
     for (const bdd& state : states) {
+      m->Bdd_reclaim_unreferenced();
       std::vector<bdd> c1(1024), n1(1024), o1(1024), c2(1024), n2(1024), o2(1024);
       std::vector<bdd> c3(1024), n3(1024), o3(1024);
       testing::internal::CaptureStderr();

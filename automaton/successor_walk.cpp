@@ -47,13 +47,46 @@ struct successor_walk::impl {
     is_constant_.resize(rhs_.size());
     for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
+    satisfying_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
     children_.resize(order_.size() + 1);
     ready_ = true;
     return true;
   }
 
+  // The state is loaded here, while it is checked to be a product of
+  // literals; run() then finds it loaded.
   bool accepts(const bdd& state) {
-    return m_->Bdd_is_cube(state) && prepare() && m_->var_count == var_count_;
+    return prepare() && m_->var_count == var_count_ && load_state(state);
+  }
+
+  // Loads the literals of the state into literals_ when it is a product of
+  // literals (or a constant), as Bdd_is_cube accepts it.
+  bool load_state(const bdd& state) {
+    unload_cube();
+    loaded_ = false;
+    const bdd_node* n = state.node();
+    if (n == nullptr) return false;
+    int link = state.link_type();
+    while (n->var_id >= 0) {
+      const long v = n->manager->index_of_id[n->var_id];
+      const int else_link = link * n->else_link_type;
+      if (n->then_node->var_id < 0 && link < 0) {  // then child constant 0
+        literals_[v] = 0;
+        link = else_link;
+        n = n->else_node;
+      } else if (n->else_node->var_id < 0 && else_link < 0) {
+        literals_[v] = 1;
+        n = n->then_node;
+      } else {
+        unload_cube();
+        return false;
+      }
+      assigned_.push_back(v);
+    }
+    deepest_ = assigned_.empty() ? -1 : assigned_.back();
+    loaded_ = true;
+    loaded_state_ = edge{const_cast<bdd_node*>(state.node()), state.link_type()};
+    return true;
   }
 
   int run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
@@ -61,7 +94,10 @@ struct successor_walk::impl {
     overflow_ = false;
     leaf_count_ = 0;
     // The state fixes the state variables; then every constant spreads.
-    if (!m_->Bdd_is_tautology(state)) cofactor_readers(state);
+    if (!loaded_ || loaded_state_.node != state.node() || loaded_state_.link != state.link_type())
+      load_cube(state);
+    loaded_ = false;
+    cofactor_loaded_readers();
     pending_.clear();
     for (std::size_t x = 0; x < rhs_.size(); ++x)
       if (constant(static_cast<int>(x))) pending_.push_back(static_cast<int>(x));
@@ -180,6 +216,11 @@ struct successor_walk::impl {
   // Cofactors by the cube c every right side that reads one of its variables.
   void cofactor_readers(const bdd& c) {
     load_cube(c);
+    cofactor_loaded_readers();
+  }
+
+  // The same for the cube already loaded; unloads it.
+  void cofactor_loaded_readers() {
     ++generation_;
     std::vector<int>& touched = touched_;
     touched.clear();
@@ -241,6 +282,32 @@ struct successor_walk::impl {
     children.clear();
   }
 
+  // The cube Bdd_satisfy gives for f, not 0: the literals of the first path
+  // to 1, joined from the first variable on as Literals_to_bdd joins them,
+  // without a pass over every variable.
+  bdd first_satisfying_cube(const bdd& f) {
+    satisfied_.clear();
+    one_sat(f.node(), f.link_type());
+    std::sort(satisfied_.begin(), satisfied_.end());
+    bdd cube = m_->Bdd_one();
+    for (long i : satisfied_) {
+      cube = m_->Bdd_and(cube, bdd(m_, satisfying_[i] == 0 ? -1 : 1, m_->var_nodes[m_->id_of_index[i]]));
+      satisfying_[i] = 2;
+    }
+    return cube;
+  }
+
+  // Bdd_OneSat on satisfying_, noting in satisfied_ every index it sets.
+  bool one_sat(const bdd_node* n, int link) {
+    if (n->var_id < 0) return link == 1;
+    const long index = m_->index_of_id[n->var_id];
+    if (satisfying_[index] == 2) satisfied_.push_back(index);
+    satisfying_[index] = 1;
+    if (one_sat(n->then_node, link)) return true;
+    satisfying_[index] = 0;
+    return one_sat(n->else_node, link * n->else_link_type);
+  }
+
   // Appends the cubes Bdd_sop_0 lists for f, made by the same operations.
   void append_disjoint_cubes(const bdd& f, std::vector<bdd>& cubes) {
     if (m_->Bdd_is_one_tautologic(f)) {
@@ -249,9 +316,7 @@ struct successor_walk::impl {
     }
     bdd rest = f;
     while (!m_->Bdd_is_zero_tautologic(rest)) {
-      satisfying_.assign(static_cast<std::size_t>(m_->var_count > 0 ? m_->var_count : 1), 2);
-      m_->Bdd_OneSat(rest.node(), rest.link_type(), satisfying_.data());
-      bdd cube = m_->Literals_to_bdd(satisfying_.data());
+      bdd cube = first_satisfying_cube(rest);
       rest = m_->Bdd_and(rest, m_->Bdd_not(cube));
       cubes.push_back(std::move(cube));
     }
@@ -358,7 +423,10 @@ struct successor_walk::impl {
   std::vector<std::size_t> sorted_;         // leaf numbers in breadth-first order
   std::vector<int> path_;                   // child ranks from the state to the current split
   std::vector<std::vector<bdd>> children_;  // by split level: the children being walked
-  std::vector<int> satisfying_;             // literals of one cube of a split
+  std::vector<int> satisfying_;             // by variable index: literals of one cube of a split (2: absent)
+  std::vector<long> satisfied_;             // the indexes set in satisfying_
+  bool loaded_ = false;                     // accepts() loaded loaded_state_
+  edge loaded_state_{nullptr, 0};
   std::vector<int> touched_;                // slots one cube cofactors
   memo_map memo_;                           // cofactors of one wide right side
   bool prepared_ = false;

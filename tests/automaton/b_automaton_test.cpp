@@ -514,6 +514,8 @@ TEST(BAutomatonEvaluation, TableWalkMatchesForestCopies) {
       states.push_back(m->Bdd_and(m->Bdd_and(k & 1 ? b.v("p") : b.n("p"), k & 2 ? b.v("q") : b.n("q")),
                                   k & 4 ? b.v("r") : b.n("r")));
     states.push_back(b.v("q"));  // registers left free
+    states.push_back(m->Bdd_or(b.v("p"), b.v("q")));  // not a product: by copies
+    states.push_back(states[5]);
     // One walk kept over all the states, each first cut short by a capacity
     // of one case: it must come back to the forest's right sides every time,
     // and forget the nodes freed between two states.

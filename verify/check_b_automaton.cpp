@@ -143,7 +143,6 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
 
   while (!queue.empty()) {
     if (m->unique_map.size() > reclaim_at) {
-      step_texts.clear();
       m->Bdd_reclaim_unreferenced();
       reclaim_at = std::max(reclaim_threshold, 2 * m->unique_map.size());
     }

@@ -14,6 +14,10 @@ const int kStrategy = 1;
 }  // namespace
 
 const std::string& step_text_memo::sum_of_products(const bdd& f) {
+  if (freeing_count_ != m_->gc_calls) {
+    texts_.clear();
+    freeing_count_ = m_->gc_calls;
+  }
   const key k{f.node(), f.link_type()};
   auto found = texts_.find(k);
   if (found != texts_.end()) return found->second;

@@ -11,16 +11,17 @@
 // The text of path steps, each function of one manager written as a sum of
 // products of names ("a and not b or c") once while it is kept. Writing a
 // function may create nodes; writing it again would only find them, so the
-// memo saves time and nothing else as long as it is cleared whenever the
-// manager frees nodes (its keys are node addresses, and it holds none).
+// memo saves time and nothing else as long as it is emptied whenever the
+// manager frees nodes (its keys are node addresses, and it holds none): it
+// empties itself when it sees that the manager did.
 class step_text_memo {
  public:
-  explicit step_text_memo(quenda_manager* m) : m_(m) {}
+  explicit step_text_memo(quenda_manager* m) : m_(m), freeing_count_(m->gc_calls) {}
 
   // Appends "- " input "  ---> " outputs " ::" and a newline, the outputs
   // left out when constant 0.
   void append_step_line(const bdd& input, const bdd& output, std::string& text);
-  // Forgets every text; needed before any node of the manager is freed.
+  // Forgets every text.
   void clear() { texts_.clear(); }
 
  private:
@@ -39,6 +40,7 @@ class step_text_memo {
 
   quenda_manager* m_;
   std::unordered_map<key, std::string, key_hash> texts_;
+  int freeing_count_ = 0;  // the manager's count of freeing passes the texts are from
 };
 
 #endif

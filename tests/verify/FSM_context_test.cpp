@@ -58,7 +58,7 @@ TEST_F(FSMContextTest, PathText) {
        "initial state: not a\n- a and not b or c  ---> equiv :: with new state: a and b\n"},
   };
   // One memo over all rows: a text it keeps is the text print makes, also
-  // once it was cleared.
+  // once it was cleared, and once the manager freed nodes.
   step_text_memo memo(&m);
   for (const row& r : rows) {
     FSM_context ctx;
@@ -80,6 +80,7 @@ TEST_F(FSMContextTest, PathText) {
       for (const step& s : r.steps) memo.append_step_line(s.input, s.output, lines);
       EXPECT_EQ(lines, text(ctx, 0)) << r.what << " pass " << pass;
       if (pass == 0) memo.clear();
+      m.Bdd_reclaim_unreferenced();
     }
   }
 }

@@ -56,7 +56,23 @@ struct successor_walk::impl {
   // The state is loaded here, while it is checked to be a product of
   // literals; run() then finds it loaded.
   bool accepts(const bdd& state) {
-    return prepare() && m_->var_count == var_count_ && load_state(state);
+    if (!prepare() || m_->var_count != var_count_) return false;
+    if (loaded_ && loaded_state_.node == state.node() && loaded_state_.link == state.link_type()) return true;
+    return load_state(state);
+  }
+
+  void expect_single_state(const bdd& state, const std::string& bits) {
+    unload_cube();
+    loaded_ = false;
+    if (!prepare() || m_->var_count != var_count_ || state.node() == nullptr) return;
+    if (bits.size() != static_cast<std::size_t>((s_ + 7) / 8)) return;
+    for (long k = 0; k < s_; ++k) {
+      literals_[k] = (bits[k / 8] >> (k % 8)) & 1;
+      assigned_.push_back(k);
+    }
+    deepest_ = s_ - 1;
+    loaded_ = true;
+    loaded_state_ = edge{state.node(), state.link_type()};
   }
 
   // Loads the literals of the state into literals_ when it is a product of
@@ -94,8 +110,10 @@ struct successor_walk::impl {
     overflow_ = false;
     leaf_count_ = 0;
     // The state fixes the state variables; then every constant spreads.
-    if (!loaded_ || loaded_state_.node != state.node() || loaded_state_.link != state.link_type())
+    if (!loaded_ || loaded_state_.node != state.node() || loaded_state_.link != state.link_type()) {
+      unload_cube();
       load_cube(state);
+    }
     loaded_ = false;
     cofactor_loaded_readers();
     pending_.clear();
@@ -441,6 +459,10 @@ successor_walk::successor_walk(quenda_manager* m, Bddexpressionwood* w, long s, 
 successor_walk::~successor_walk() = default;
 
 bool successor_walk::build(const bdd& state) { return impl_->accepts(state); }
+
+void successor_walk::expect_single_state(const bdd& state, const std::string& bits) {
+  impl_->expect_single_state(state, bits);
+}
 
 int successor_walk::run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
   return impl_->run(state, conditions, next_states, outputs, capacity);

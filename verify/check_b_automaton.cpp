@@ -73,6 +73,7 @@ class result_file_writer {
 struct queued_state {
   FSM_context path;
   long depth;  // steps from the initial state
+  std::string bits;  // the state's bit vector when it is a single state, else empty
 };
 
 // The closing figures of the result file.
@@ -128,7 +129,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   bdd_implication implies(m);
   reached_states reached(m, automaton->nb_state_vars());
   std::deque<queued_state> queue;
-  queue.push_back(queued_state{std::move(initial), 0});
+  queue.push_back(queued_state{std::move(initial), 0, std::string()});
   int verdict = 1;
   exploration_figures figures;
 
@@ -153,6 +154,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
     figures.depth = current.depth;
     figures.queue_length = static_cast<long>(queue.size());
     progress.update(figures);
+    if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
     const int n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(),
                                                        next_states.data(), outputs.data(),
@@ -194,7 +196,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
       } else if (reached.add_if_new(next_states[j])) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
-        queue.push_back(queued_state{std::move(path), current.depth + 1});
+        queue.push_back(queued_state{std::move(path), current.depth + 1, reached.last_added_bits()});
         ++figures.states_covered;
       }
     }

@@ -52,8 +52,13 @@ bool reached_states::covers(const bdd& s) {
 }
 
 bool reached_states::add_if_new(const bdd& s) {
+  last_added_.clear();
   if (!symbolic_) {
-    if (single_state_key(s, key_)) return keys_.insert(key_).second;
+    if (single_state_key(s, key_)) {
+      if (!keys_.insert(key_).second) return false;
+      last_added_ = key_;
+      return true;
+    }
     become_symbolic();
   }
   if (implies_.holds(s, union_)) return false;

@@ -518,9 +518,12 @@ TEST(BAutomatonEvaluation, TableWalkMatchesForestCopies) {
     states.push_back(states[5]);
     // One walk kept over all the states, each first cut short by a capacity
     // of one case: it must come back to the forest's right sides every time,
-    // and forget the nodes freed between two states.
+    // and forget the nodes freed between two states. The single states are
+    // announced with their bits; the others get the bits of state 3, which
+    // the walk must ignore since they are not theirs.
     std::unique_ptr<successor_walk> kept = a->new_successor_walk();
-    for (const bdd& state : states) {
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      const bdd& state = states[k];
       m->Bdd_reclaim_unreferenced();
       std::vector<bdd> c1(1024), n1(1024), o1(1024), c2(1024), n2(1024), o2(1024);
       std::vector<bdd> c3(1024), n3(1024), o3(1024);
@@ -530,6 +533,10 @@ TEST(BAutomatonEvaluation, TableWalkMatchesForestCopies) {
       testing::internal::CaptureStderr();
       const int cut = a->evaluation_etats_suivants(*kept, state, c3.data(), n3.data(), o3.data(), 1);
       testing::internal::GetCapturedStderr();
+      if (k < 8)
+        kept->expect_single_state(state, std::string(1, static_cast<char>(k)));
+      else
+        kept->expect_single_state(states[3], std::string(1, '\3'));
       testing::internal::CaptureStderr();
       const int reused = a->evaluation_etats_suivants(*kept, state, c3.data(), n3.data(), o3.data(), 1024);
       EXPECT_EQ(fast_err, testing::internal::GetCapturedStderr());

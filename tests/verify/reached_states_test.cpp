@@ -68,12 +68,21 @@ TEST(ReachedStates, AddIfNewAddsWhatIsNotCovered) {
       {"a literal of a non-state variable", {"0101", "010", "0100", "0--1"}, "1101"},
       {"all of one polarity", {"000", "111", "00-", "11-"}, "1111"},
   };
+  // The bits of a single state added while every state so far was one.
   for (const row& r : rows) {
     reached_states reached(&m, 3);
+    bool all_single = true;
     for (std::size_t k = 0; k < r.added.size(); ++k) {
-      const bdd s = state(r.added[k]);
-      EXPECT_EQ(reached.add_if_new(s), r.new_ones[k] == '1') << r.what << ": " << r.added[k];
-      EXPECT_TRUE(reached.covers(s)) << r.what << ": " << r.added[k];
+      const std::string& added = r.added[k];
+      const bdd s = state(added);
+      const bool is_new = r.new_ones[k] == '1';
+      EXPECT_EQ(reached.add_if_new(s), is_new) << r.what << ": " << added;
+      EXPECT_TRUE(reached.covers(s)) << r.what << ": " << added;
+      all_single = all_single && added.size() == 3 && added.find('-') == std::string::npos;
+      std::string bits;
+      if (is_new && all_single)
+        bits.assign(1, static_cast<char>((added[0] == '1') | (added[1] == '1') << 1 | (added[2] == '1') << 2));
+      EXPECT_EQ(reached.last_added_bits(), bits) << r.what << ": " << added;
     }
   }
 }

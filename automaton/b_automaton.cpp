@@ -417,9 +417,17 @@ int b_automaton::evaluation_etats_suivants_by_copies(const bdd& state, bdd* cond
 }
 
 
+std::unique_ptr<successor_walk> b_automaton::new_successor_walk() {
+  return std::make_unique<successor_walk>(manager_associe(), wood_, nb_state_vars_, nb_inputs_, nb_outputs_);
+}
+
 int b_automaton::evaluation_etats_suivants(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs,
                                            int capacity) {
-  successor_walk walk(manager_associe(), wood_, nb_state_vars_, nb_inputs_, nb_outputs_);
+  return evaluation_etats_suivants(*new_successor_walk(), state, conditions, next_states, outputs, capacity);
+}
+
+int b_automaton::evaluation_etats_suivants(successor_walk& walk, const bdd& state, bdd* conditions,
+                                           bdd* next_states, bdd* outputs, int capacity) {
   if (!walk.build(state)) return evaluation_etats_suivants_by_copies(state, conditions, next_states, outputs, capacity);
   const int saved_flag = wood_->common_bdd_manager;
   wood_->common_bdd_manager = 1;

@@ -2,6 +2,7 @@
 #define NORVEX_AUTOMATON_B_AUTOMATON_H
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "bdd/quenda_manager.h"
 
 class Bddexpressionwood;
+class successor_walk;
 
 // Symbolic boolean automaton over one forest. With s registers, i inputs,
 // o outputs and l locals the manager's variables are, by index: states
@@ -82,6 +84,12 @@ public:
   // as it was.
   int evaluation_etats_suivants(const bdd& state, bdd* conditions, bdd* next_states,
                                 bdd* outputs, int capacity = 1024);
+  // The same with a walk from new_successor_walk() kept by the caller over
+  // many calls: what depends only on the forest is prepared once. The
+  // automaton must not change while the walk is in use.
+  int evaluation_etats_suivants(successor_walk& walk, const bdd& state, bdd* conditions,
+                                bdd* next_states, bdd* outputs, int capacity);
+  std::unique_ptr<successor_walk> new_successor_walk();
   // The same computation on full working copies of the forest; the above
   // falls back on it when its shortcut does not apply.
   int evaluation_etats_suivants_by_copies(const bdd& state, bdd* conditions, bdd* next_states,

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "automaton/automaton_messages.h"
+#include "bdd/quenda_manager_internal.h"
 #include "expr/Bddexpression.h"
 #include "expr/Bddexpressionwood.h"
 
@@ -15,10 +17,13 @@ struct successor_walk::impl {
   impl(quenda_manager* m, Bddexpressionwood* w, long s, long i, long o)
       : m_(m), w_(w), s_(s), first_output_(2 * s + i), nb_outputs_(o) {}
 
-  bool build(const bdd& state) {
-    if (!m_->Bdd_is_cube(state)) return false;
+  // The part of the preparation that depends only on the forest; done once.
+  bool prepare() {
+    if (prepared_) return ready_;
+    prepared_ = true;
     const long n = w_->Nb_bdd_vars();
     if (m_->var_count() != n) return false;
+    var_count_ = n;
     slot_of_.assign(static_cast<std::size_t>(n), -1);
     readers_.assign(static_cast<std::size_t>(n), {});
     Bddexpression** table = w_->Exp_table();
@@ -43,31 +48,100 @@ struct successor_walk::impl {
     for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
     literal_cubes_.assign(static_cast<std::size_t>(2 * n), bdd());
+    satisfying_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
+    children_.resize(order_.size() + 1);
+    ready_ = true;
+    return true;
+  }
+
+  // The state is loaded here, while it is checked to be a product of
+  // literals; run() then finds it loaded.
+  bool accepts(const bdd& state) {
+    if (!prepare() || m_->var_count() != var_count_) return false;
+    if (loaded_ && loaded_state_.node == state.node() && loaded_state_.link == state.link_type()) return true;
+    return load_state(state);
+  }
+
+  void expect_single_state(const bdd& state, const std::string& bits) {
+    unload_cube();
+    loaded_ = false;
+    if (!prepare() || m_->var_count() != var_count_ || state.node() == nullptr) return;
+    if (bits.size() != static_cast<std::size_t>((s_ + 7) / 8)) return;
+    for (long k = 0; k < s_; ++k) {
+      literals_[k] = (bits[k / 8] >> (k % 8)) & 1;
+      assigned_.push_back(k);
+    }
+    deepest_ = s_ - 1;
+    loaded_ = true;
+    loaded_state_ = edge{state.node(), state.link_type()};
+  }
+
+  // Loads the literals of the state into literals_ when it is a product of
+  // literals (or a constant), as Bdd_is_cube accepts it.
+  bool load_state(const bdd& state) {
+    unload_cube();
+    loaded_ = false;
+    const bdd_node* n = state.node();
+    if (n == nullptr) return false;
+    int link = state.link_type();
+    while (n->var_id >= 0) {
+      const long v = n->manager->internals().index_of_id[n->var_id];
+      const int else_link = link * n->else_link_type;
+      if (n->then_node->var_id < 0 && link < 0) {  // then child constant 0
+        literals_[v] = 0;
+        link = else_link;
+        n = n->else_node;
+      } else if (n->else_node->var_id < 0 && else_link < 0) {
+        literals_[v] = 1;
+        n = n->then_node;
+      } else {
+        unload_cube();
+        return false;
+      }
+      assigned_.push_back(v);
+    }
+    deepest_ = assigned_.empty() ? -1 : assigned_.back();
+    loaded_ = true;
+    loaded_state_ = edge{const_cast<bdd_node*>(state.node()), state.link_type()};
     return true;
   }
 
   int run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
     capacity_ = capacity;
+    overflow_ = false;
+    leaf_count_ = 0;
     // The state fixes the state variables; then every constant spreads.
-    if (!m_->Bdd_is_tautology(state)) cofactor_readers(state);
+    if (!loaded_ || loaded_state_.node != state.node() || loaded_state_.link != state.link_type()) {
+      unload_cube();
+      load_cube(state);
+    }
+    loaded_ = false;
+    cube_ = &state;
+    cofactor_loaded_readers();
     pending_.clear();
     for (std::size_t x = 0; x < rhs_.size(); ++x)
       if (constant(static_cast<int>(x))) pending_.push_back(static_cast<int>(x));
     propagate();
-    log_.clear();  // the state's changes are never undone
-    std::vector<int> path;
-    explore(m_->Bdd_one(), 0, path);
+    path_.clear();
+    explore(m_->Bdd_one(), 0, 0);
+    // Back to the forest's right sides for the next state.
+    undo(0);
     if (overflow_) return capacity + 1;
-    std::stable_sort(leaves_.begin(), leaves_.end(), [](const leaf& a, const leaf& b) {
-      if (a.path.size() != b.path.size()) return a.path.size() < b.path.size();
-      return a.path < b.path;
+    sorted_.resize(leaf_count_);
+    for (std::size_t k = 0; k < leaf_count_; ++k) sorted_[k] = k;
+    std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::size_t a, std::size_t b) {
+      const std::vector<int>& pa = leaves_[a].path;
+      const std::vector<int>& pb = leaves_[b].path;
+      if (pa.size() != pb.size()) return pa.size() < pb.size();
+      return pa < pb;
     });
-    for (std::size_t k = 0; k < leaves_.size(); ++k) {
-      conditions[k] = leaves_[k].condition;
-      next_states[k] = leaves_[k].next_state;
-      outputs[k] = leaves_[k].outputs;
+    for (std::size_t k = 0; k < leaf_count_; ++k) {
+      leaf& l = leaves_[sorted_[k]];
+      conditions[k] = std::move(l.condition);
+      next_states[k] = std::move(l.next_state);
+      outputs[k] = std::move(l.outputs);
     }
-    return static_cast<int>(leaves_.size());
+    return static_cast<int>(leaf_count_);
   }
 
   struct leaf {
@@ -84,21 +158,20 @@ struct successor_walk::impl {
     if (is_constant_[slot]) pending_.push_back(slot);
   }
 
-  // Loads the cube c and its literals into cube_ and literals_; c must
-  // outlive the loaded cube.
+  // Loads the literals of the cube c into literals_.
   void load_cube(const bdd& c) {
-    cube_ = &c;
     assigned_.clear();
-    bdd rest = c;
-    while (!m_->Bdd_is_tautology(rest)) {
-      const long v = m_->Bdd_if_index(rest);
-      bdd high = m_->Bdd_then(rest);
-      if (m_->Bdd_is_tautology(high, 0)) {
+    const bdd_node* n = c.node();
+    int link = c.link_type();
+    while (n->var_id >= 0) {
+      const long v = m_->internals().index_of_id[n->var_id];
+      if (n->then_node->var_id < 0 && link < 0) {  // then child constant 0
         literals_[v] = 0;
-        rest = m_->Bdd_else(rest);
+        link *= n->else_link_type;
+        n = n->else_node;
       } else {
         literals_[v] = 1;
-        rest = std::move(high);
+        n = n->then_node;
       }
       assigned_.push_back(v);
     }
@@ -108,11 +181,15 @@ struct successor_walk::impl {
   void unload_cube() {
     for (long v : assigned_) literals_[v] = 2;
     assigned_.clear();
-    cube_ = nullptr;
   }
 
-  // The right side of slot cofactored by the loaded cube.
-  bdd cofactor(int slot) { return m_->Bdd_cube_reduce(rhs_[slot], *cube_, literals_.data(), deepest_); }
+  // A function as a bare node and link type. No node is freed during a
+  // run, so the walks below need no handles until their result.
+  struct edge {
+    bdd_node* node;
+    int link;
+    bool operator==(const edge& o) const { return node == o.node && link == o.link; }
+  };
 
   // The literal of variable index v with the value (0 or 1), made once per walk.
   const bdd& literal_cube(long v, int value) {
@@ -124,20 +201,30 @@ struct successor_walk::impl {
     return literal;
   }
 
+  // Gives slot the right side cofactored by the loaded cube, when it changes.
+  void cofactor_slot(int u) {
+    bdd r = m_->Bdd_cube_reduce(rhs_[u], *cube_, literals_.data(), deepest_);
+    if (r != rhs_[u]) set(u, std::move(r));
+  }
+
   // Cofactors by the cube c every right side that reads one of its variables.
   void cofactor_readers(const bdd& c) {
     load_cube(c);
+    cube_ = &c;
+    cofactor_loaded_readers();
+  }
+
+  // The same for the cube already loaded; unloads it.
+  void cofactor_loaded_readers() {
     ++generation_;
-    std::vector<int> touched;
+    std::vector<int>& touched = touched_;
+    touched.clear();
     for (long v : assigned_)
       for (int u : readers_[v])
         if (stamp_[u] != generation_) stamp_[u] = generation_, touched.push_back(u);
     std::sort(touched.begin(), touched.end());
-    for (int u : touched) {
-      if (constant(u)) continue;
-      bdd r = cofactor(u);
-      if (r != rhs_[u]) set(u, std::move(r));
-    }
+    for (int u : touched)
+      if (!constant(u)) cofactor_slot(u);
     unload_cube();
   }
 
@@ -151,11 +238,8 @@ struct successor_walk::impl {
       cube_ = &literal_cube(v, literals_[v]);
       assigned_.assign(1, v);
       deepest_ = v;
-      for (int u : readers_[v]) {
-        if (constant(u)) continue;
-        bdd r = cofactor(u);
-        if (r != rhs_[u]) set(u, std::move(r));
-      }
+      for (int u : readers_[v])
+        if (!constant(u)) cofactor_slot(u);
       unload_cube();
     }
   }
@@ -169,58 +253,144 @@ struct successor_walk::impl {
     }
   }
 
-  void explore(const bdd& g, std::size_t cursor, std::vector<int>& path) {
+  // Splits below the path path_; level is its length.
+  void explore(const bdd& g, std::size_t cursor, std::size_t level) {
     if (overflow_) return;
     while (cursor < order_.size() && constant(order_[cursor])) ++cursor;
     if (cursor == order_.size()) {
-      record(g, path);
+      record(g);
       return;
     }
     // Children: the implicant f, then the disjoint cubes of not f.
-    std::vector<bdd> children{m_->Bdd_one_implicant(rhs_[order_[cursor]])};
-    std::list<bdd> cubes;
-    m_->Bdd_sop_0(m_->Bdd_not(children[0]), cubes);
-    children.insert(children.end(), cubes.begin(), cubes.end());
+    std::vector<bdd>& children = children_[level];
+    children.clear();
+    children.push_back(m_->Bdd_one_implicant(rhs_[order_[cursor]]));
+    append_disjoint_cubes(m_->Bdd_not(children[0]), children);
     for (std::size_t rank = 0; rank < children.size() && !overflow_; ++rank) {
       const std::size_t mark = log_.size();
       cofactor_readers(children[rank]);
       propagate();
-      path.push_back(static_cast<int>(rank));
-      explore(m_->Bdd_and(children[rank], g), cursor, path);
-      path.pop_back();
+      path_.push_back(static_cast<int>(rank));
+      explore(m_->Bdd_and(children[rank], g), cursor, level + 1);
+      path_.pop_back();
       undo(mark);
     }
+    children.clear();
   }
 
-  // Literal of variable index fixed by the equation of equation_index.
-  bdd literal_of(long equation_index, long variable_index, const char* message, long reported) {
-    const int slot = slot_of_[equation_index];
-    return fixed_literal(m_, slot < 0 ? nullptr : &rhs_[slot], variable_index, message, reported);
+  // The cube Bdd_satisfy gives for f, not 0: the literals of the first path
+  // to 1, joined from the first variable on as Literals_to_bdd joins them,
+  // without a pass over every variable.
+  bdd first_satisfying_cube(const bdd& f) {
+    satisfied_.clear();
+    one_sat(f.node(), f.link_type());
+    std::sort(satisfied_.begin(), satisfied_.end());
+    bdd cube = m_->Bdd_one();
+    for (long i : satisfied_) {
+      cube = m_->Bdd_and(cube, bdd(m_, satisfying_[i] == 0 ? -1 : 1, m_->internals().var_nodes[m_->internals().id_of_index[i]]));
+      satisfying_[i] = 2;
+    }
+    return cube;
   }
 
-  void record(const bdd& g, const std::vector<int>& path) {
-    if (static_cast<int>(leaves_.size()) >= capacity_) {
-      overflow_ = true;
+  // Bdd_OneSat on satisfying_, noting in satisfied_ every index it sets.
+  bool one_sat(const bdd_node* n, int link) {
+    if (n->var_id < 0) return link == 1;
+    const long index = m_->internals().index_of_id[n->var_id];
+    if (satisfying_[index] == 2) satisfied_.push_back(index);
+    satisfying_[index] = 1;
+    if (one_sat(n->then_node, link)) return true;
+    satisfying_[index] = 0;
+    return one_sat(n->else_node, link * n->else_link_type);
+  }
+
+  // Appends the cubes Bdd_sop_0 lists for f, made by the same operations.
+  void append_disjoint_cubes(const bdd& f, std::vector<bdd>& cubes) {
+    if (m_->Bdd_is_one_tautologic(f)) {
+      cubes.push_back(f);
       return;
     }
-    leaf l;
-    l.path = path;
+    bdd rest = f;
+    while (!m_->Bdd_is_zero_tautologic(rest)) {
+      bdd cube = first_satisfying_cube(rest);
+      rest = m_->Bdd_and(rest, m_->Bdd_not(cube));
+      cubes.push_back(std::move(cube));
+    }
+  }
+
+  // Value that the equation of equation_index fixes for its variable: 1,
+  // 0, or 2 when it leaves it free (no equation, or one that is not
+  // constant, which message and reported tell on the standard error stream).
+  int fixed_value(long equation_index, const char* message, long reported) {
+    const int slot = slot_of_[equation_index];
+    if (slot < 0) return 2;
+    const bdd& right_side = rhs_[slot];
+    if (right_side.node()->var_id < 0) return right_side.link_type() > 0 ? 1 : 0;
+    msg::report(message + std::to_string(reported));
+    return 2;
+  }
+
+  // The product of the literals values_[k] of variables first + k, made
+  // from the last up as product_from_last makes it: the same nodes, found
+  // directly since each step only puts one node on top. A product made
+  // since the manager last freed nodes is taken from made: making it again
+  // would only find its nodes.
+  bdd product_of_values(long first, std::unordered_map<std::string, edge>& made) {
+    if (made_epoch_ != m_->gc_calls()) {
+      made_next_states_.clear();
+      made_outputs_.clear();
+      made_epoch_ = m_->gc_calls();
+    }
+    product_key_.assign((values_.size() + 3) / 4, '\0');
+    for (std::size_t k = 0; k < values_.size(); ++k)
+      product_key_[k / 4] = static_cast<char>(product_key_[k / 4] | (values_[k] << (2 * (k % 4))));
+    auto found = made.find(product_key_);
+    if (found != made.end()) return bdd(m_, found->second.link, found->second.node);
+    bdd_node* product = m_->internals().one_node;
+    int link = 1;
+    for (std::size_t k = values_.size(); k-- > 0;) {
+      const long index = first + static_cast<long>(k);
+      int out = 1;
+      if (values_[k] == 1)
+        product = m_->internals().Find_or_create_bdd_node(index, link, -1, product, m_->internals().one_node, out);
+      else if (values_[k] == 0)
+        product = m_->internals().Find_or_create_bdd_node(index, -1, link, m_->internals().one_node, product, out);
+      else
+        continue;
+      link = out;
+    }
+    made.emplace(product_key_, edge{product, link});
+    return bdd(m_, link, product);
+  }
+
+  void record(const bdd& g) {
+    if (static_cast<int>(leaf_count_) >= capacity_) {
+      overflow_ = true;
+      for (std::size_t k = 0; k < leaf_count_; ++k) leaves_[k] = leaf();
+      return;
+    }
+    if (leaf_count_ == leaves_.size()) leaves_.emplace_back();
+    leaf& l = leaves_[leaf_count_++];
+    l.path = path_;
     l.condition = g;
-    // Literals are found in variable order, the order of the messages.
-    literal_row_.clear();
-    for (long k = 0; k < s_; ++k) literal_row_.push_back(literal_of(s_ + k, k, msg::kNoEvaluationRegister, k));
-    l.next_state = product_from_last(m_, literal_row_);
-    literal_row_.clear();
+    // Values are found in variable order, the order of the messages.
+    values_.clear();
+    for (long k = 0; k < s_; ++k) values_.push_back(fixed_value(s_ + k, msg::kNoEvaluationRegister, k));
+    l.next_state = product_of_values(0, made_next_states_);
+    values_.clear();
     for (long j = 0; j < nb_outputs_; ++j)
-      literal_row_.push_back(literal_of(first_output_ + j, first_output_ + j, msg::kNoEvaluationOutput, j));
-    l.outputs = product_from_last(m_, literal_row_);
-    leaves_.push_back(std::move(l));
+      values_.push_back(fixed_value(first_output_ + j, msg::kNoEvaluationOutput, j));
+    l.outputs = product_of_values(first_output_, made_outputs_);
   }
 
   quenda_manager* m_;
   Bddexpressionwood* w_;
   long s_, first_output_, nb_outputs_;
-  std::vector<bdd> literal_row_;  // literals of one product, in variable order
+  std::vector<int> values_;  // literal values of one product, in variable order
+  std::string product_key_;  // values_ packed two bits each
+  // Products made since the manager freed nodes for the made_epoch_-th time.
+  std::unordered_map<std::string, edge> made_next_states_, made_outputs_;
+  int made_epoch_ = -1;
   int capacity_ = 0;
   bool overflow_ = false;
   std::vector<int> slot_of_;               // by variable index: slot of its equation, -1 without
@@ -238,12 +408,26 @@ struct successor_walk::impl {
   std::vector<change> log_;                // undone per child
   std::vector<unsigned> stamp_;
   unsigned generation_ = 0;
-  const bdd* cube_ = nullptr;   // the loaded cube
-  std::vector<bdd> literal_cubes_;  // by 2 * variable index + value: literals made so far
   std::vector<int> literals_;  // by variable index: the loaded cube (2: absent)
+  const bdd* cube_ = nullptr;  // the loaded cube, while its readers are cofactored
+  std::vector<bdd> literal_cubes_;  // by 2 * variable index + value: literals made so far
   std::vector<long> assigned_;  // variables of the loaded cube, increasing
   long deepest_ = -1;           // largest of them
+  // Cases of the current state: the first leaf_count_ of leaves_, whose
+  // handles are handed out (or dropped) before run returns.
   std::vector<leaf> leaves_;
+  std::size_t leaf_count_ = 0;
+  std::vector<std::size_t> sorted_;         // leaf numbers in breadth-first order
+  std::vector<int> path_;                   // child ranks from the state to the current split
+  std::vector<std::vector<bdd>> children_;  // by split level: the children being walked
+  std::vector<int> satisfying_;             // by variable index: literals of one cube of a split (2: absent)
+  std::vector<long> satisfied_;             // the indexes set in satisfying_
+  bool loaded_ = false;                     // accepts() loaded loaded_state_
+  edge loaded_state_{nullptr, 0};
+  std::vector<int> touched_;                // slots one cube cofactors
+  bool prepared_ = false;
+  bool ready_ = false;                      // the walk applies to the forest
+  long var_count_ = 0;
 };
 
 
@@ -252,7 +436,11 @@ successor_walk::successor_walk(quenda_manager* m, Bddexpressionwood* w, long s, 
 
 successor_walk::~successor_walk() = default;
 
-bool successor_walk::build(const bdd& state) { return impl_->build(state); }
+bool successor_walk::build(const bdd& state) { return impl_->accepts(state); }
+
+void successor_walk::expect_single_state(const bdd& state, const std::string& bits) {
+  impl_->expect_single_state(state, bits);
+}
 
 int successor_walk::run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity) {
   return impl_->run(state, conditions, next_states, outputs, capacity);

@@ -2,6 +2,7 @@
 #define NORVEX_AUTOMATON_SUCCESSOR_WALK_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bdd/quenda_manager.h"
@@ -16,6 +17,9 @@ class Bddexpressionwood;
 // constant, and the order of these cofactors does not change the result.
 // The split tree is walked depth first with an undo log; the cases are then
 // put in breadth-first order (depth, then the child ranks along the path).
+// One walk serves any number of states in a row: the table is prepared from
+// the forest at the first build() and restored after every run(), so the
+// forest must not change while the walk lives.
 class successor_walk {
  public:
   // Over forest w of manager m, with s registers, i inputs and o outputs.
@@ -29,6 +33,10 @@ class successor_walk {
   // side, an equation on a state variable or an input, or a next-state or
   // output equation that the simplifications would not keep.
   bool build(const bdd& state);
+  // Tells the next build() that state is the single state whose bit k (bit
+  // k % 8 of byte k / 8 of bits) is the value of state variable k, so that
+  // it need not read the state's nodes. bits must describe state exactly.
+  void expect_single_state(const bdd& state, const std::string& bits);
   // Cases in breadth-first order; more than capacity cases: capacity + 1 and
   // nothing written.
   int run(const bdd& state, bdd* conditions, bdd* next_states, bdd* outputs, int capacity);

@@ -80,6 +80,7 @@ long quenda_manager::var_count() const { return impl_->var_count; }
 long quenda_manager::next_global_id() const { return impl_->next_global_id; }
 std::size_t quenda_manager::node_count() const { return impl_->unique_map.size(); }
 std::size_t quenda_manager::allocated_node_count() const { return impl_->unique_map.allocated(); }
+int quenda_manager::gc_calls() const { return impl_->gc_calls; }
 
 bdd quenda_manager::New_var_last(const std::string& name) {
   return bdd(this, 1, impl_->New_node_var_last(name));

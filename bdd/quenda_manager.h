@@ -145,6 +145,8 @@ class quenda_manager {
   std::size_t node_count() const;
   // Nodes handed out by the store, released ones included.
   std::size_t allocated_node_count() const;
+  // Times unreferenced nodes were freed: memos of nodes are stale when it changes.
+  int gc_calls() const;
 
   // The state and the node-level workers, complete in
   // bdd/quenda_manager_internal.h.

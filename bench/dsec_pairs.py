@@ -16,6 +16,7 @@ import csv
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -25,12 +26,18 @@ import tempfile
 def timed(command, cwd, timeout):
     """Runs command; returns (wall seconds, peak KiB, stdout, status)."""
     measure = os.path.join(cwd, ".time")
+    # A session of its own, so that a run past the timeout is killed with
+    # the tool it measures, not only /usr/bin/time.
+    process = subprocess.Popen(["/usr/bin/time", "-o", measure, "-f", "%e %M"] + command, cwd=cwd,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               errors="replace", start_new_session=True)
     try:
-        done = subprocess.run(["/usr/bin/time", "-o", measure, "-f", "%e %M"] + command, cwd=cwd,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout,
-                              text=True, errors="replace")
+        stdout, _ = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
         return None, None, "", "timeout"
+    done = subprocess.CompletedProcess(process.args, process.returncode, stdout)
     with open(measure) as f:
         fields = f.read().split()[-2:]
     return float(fields[0]), int(fields[1]), done.stdout, done.returncode

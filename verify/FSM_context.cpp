@@ -116,7 +116,7 @@ std::ostream& FSM_context::print(std::ostream& os, int show_states) const {
   return os;
 }
 
-void FSM_context::append_step_lines(std::string& text) const {
+void FSM_context::append_step_lines(std::string& text, step_text_memo* memo) const {
   if (manager == nullptr) {
     text += "empty context ...\n";
     return;
@@ -130,18 +130,14 @@ void FSM_context::append_step_lines(std::string& text) const {
     if (c->is_step) steps.push_back(c);
   }
   std::size_t printed = std::min(steps.size(), states == 0 ? 0 : states - 1);
-  const bdd zero = manager->Bdd_zero();
+  std::unique_ptr<step_text_memo> own_memo;
   for (std::size_t k = steps.size(); k-- > steps.size() - printed;) {
     const cell* c = steps[k];
     if (!c->line) {
-      std::ostringstream line;
-      line << "- ";
-      manager->Print_sop(kOr, kAnd, kNot, kNegClose, line, c->input, kStrategy);
-      line << "  ---> ";
-      if (c->output != zero)
-        manager->Print_sop(kOr, kAnd, kNot, kNegClose, line, c->output, kStrategy);
-      line << " ::\n";
-      c->line.reset(new std::string(line.str()));
+      if (memo == nullptr) memo = (own_memo = std::make_unique<step_text_memo>(manager)).get();
+      std::string line;
+      memo->append_step_line(c->input, c->output, line);
+      c->line.reset(new std::string(std::move(line)));
     }
     text += *c->line;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/quenda_manager.h"
+#include "verify/step_text_memo.h"
 
 // One explored path of an automaton: the states visited (the initial state
 // first) and, for every step, the input condition taken and the outputs
@@ -41,8 +42,9 @@ class FSM_context {
   std::ostream& print(std::ostream& os, int show_states) const;
   // Appends to text what print writes with show_states 0. The line of a
   // step is made once and kept with the step, so every path that shares a
-  // prefix shares its text.
-  void append_step_lines(std::string& text) const;
+  // prefix shares its text. Lines not yet made are made through memo when
+  // one is given.
+  void append_step_lines(std::string& text, step_text_memo* memo = nullptr) const;
 
   // The three lists of the path, oldest element first.
   std::vector<bdd> state() const;

@@ -7,14 +7,17 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <vector>
 
+#include "automaton/successor_walk.h"
 #include "bdd/bdd_implication.h"
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
 #include "verify/FSM_context.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
+#include "verify/step_text_memo.h"
 #include "verify/symbolic_reachability.h"
 #include "verify/verify_messages.h"
 
@@ -70,6 +73,7 @@ class result_file_writer {
 struct queued_state {
   FSM_context path;
   long depth;  // steps from the initial state
+  std::string bits;  // the state's bit vector when it is a single state, else empty
 };
 
 // The closing figures of the result file.
@@ -125,13 +129,18 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   bdd_implication implies(m);
   reached_states reached(m, automaton->nb_state_vars());
   std::deque<queued_state> queue;
-  queue.push_back(queued_state{std::move(initial), 0});
+  queue.push_back(queued_state{std::move(initial), 0, std::string()});
   int verdict = 1;
   exploration_figures figures;
 
   // What an expansion creates and its successors do not keep is freed
   // between expansions, once the node table has doubled since the last time.
   std::size_t reclaim_at = reclaim_threshold;
+  const std::unique_ptr<successor_walk> walk = automaton->new_successor_walk();
+  step_text_memo step_texts(m);
+  // The text of the steps to the state being expanded, made at its first
+  // bad case and shared by all of them.
+  std::string prefix;
 
   while (!queue.empty()) {
     if (m->node_count() > reclaim_at) {
@@ -145,8 +154,9 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
     figures.depth = current.depth;
     figures.queue_length = static_cast<long>(queue.size());
     progress.update(figures);
+    if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
-    const int n = automaton->evaluation_etats_suivants(state, conditions.data(),
+    const int n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(),
                                                        next_states.data(), outputs.data(),
                                                        kTableSize);
     if (n > kMaxNextStates) {
@@ -159,25 +169,34 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
           1);
     }
 
+    bool prefix_made = false;
     for (int j = 0; j < n; ++j) {
       if (!implies.holds(property, outputs[j])) {
-        FSM_context path = context;
-        path.add_trans(conditions[j], outputs[j], next_states[j]);
         ++figures.bad_cases;
-        if (figures.bad_cases == 1 && first_bad_path != nullptr) *first_bad_path = path;
+        if (figures.bad_cases == 1 && first_bad_path != nullptr) {
+          *first_bad_path = context;
+          first_bad_path->add_trans(conditions[j], outputs[j], next_states[j]);
+        }
+        if (!prefix_made) {
+          prefix.clear();
+          context.append_step_lines(prefix, &step_texts);
+          prefix_made = true;
+        }
         std::string& text = result.text();
-        text += "PATH: " + std::to_string(figures.bad_cases) + "\n";
-        path.append_step_lines(text);
+        text += "PATH: ";
+        text += std::to_string(figures.bad_cases);
+        text += "\n";
+        text += prefix;
+        step_texts.append_step_line(conditions[j], outputs[j], text);
         text += "\n";
         text += kDashes;
         text += "\n";
         result.write_if_large();
         verdict = 0;
-      } else if (!reached.covers(next_states[j])) {
+      } else if (reached.add_if_new(next_states[j])) {
         FSM_context path = context;
         path.add_trans(conditions[j], outputs[j], next_states[j]);
-        queue.push_back(queued_state{std::move(path), current.depth + 1});
-        reached.add(next_states[j]);
+        queue.push_back(queued_state{std::move(path), current.depth + 1, reached.last_added_bits()});
         ++figures.states_covered;
       }
     }

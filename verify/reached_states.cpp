@@ -2,32 +2,37 @@
 
 #include <vector>
 
+#include "bdd/quenda_manager_internal.h"
+
 reached_states::reached_states(quenda_manager* m, int state_vars)
     : m_(m), state_vars_(state_vars), union_(m->Bdd_zero()), implies_(m) {}
 
+// Follows the one path of s on the nodes themselves: no handle is made.
 bool reached_states::single_state_key(const bdd& s, std::string& key) const {
   key.assign((state_vars_ + 7) / 8, '\0');
-  const bdd one = m_->Bdd_one();
-  const bdd zero = m_->Bdd_zero();
-  bdd f = s;
+  const bdd_node* n = s.node();
+  if (n == nullptr || s.manager_ref() != m_) return false;
+  int link = s.link_type();
   int literals = 0;
-  while (f != one) {
-    if (f == zero || f.node() == nullptr) return false;
-    const long index = m_->Bdd_if_index(f);
+  while (n->var_id >= 0) {
+    if (n->manager != m_) return false;
+    const long index = m_->internals().index_of_id[n->var_id];
     if (index < 0 || index >= state_vars_) return false;
-    bdd then_part = m_->Bdd_then(f);
-    bdd else_part = m_->Bdd_else(f);
-    if (else_part == zero) {
+    const int else_link = link * n->else_link_type;
+    const bool then_zero = n->then_node->var_id < 0 && link < 0;
+    const bool else_zero = n->else_node->var_id < 0 && else_link < 0;
+    if (else_zero) {
       key[index / 8] = static_cast<char>(key[index / 8] | (1 << (index % 8)));
-      f = std::move(then_part);
-    } else if (then_part == zero) {
-      f = std::move(else_part);
+      n = n->then_node;
+    } else if (then_zero) {
+      n = n->else_node;
+      link = else_link;
     } else {
       return false;
     }
     ++literals;
   }
-  return literals == state_vars_;
+  return link > 0 && literals == state_vars_;
 }
 
 void reached_states::become_symbolic() {
@@ -46,6 +51,21 @@ bool reached_states::covers(const bdd& s) {
     become_symbolic();
   }
   return implies_.holds(s, union_);
+}
+
+bool reached_states::add_if_new(const bdd& s) {
+  last_added_.clear();
+  if (!symbolic_) {
+    if (single_state_key(s, key_)) {
+      if (!keys_.insert(key_).second) return false;
+      last_added_ = key_;
+      return true;
+    }
+    become_symbolic();
+  }
+  if (implies_.holds(s, union_)) return false;
+  union_ = m_->Bdd_or(union_, s);
+  return true;
 }
 
 void reached_states::add(const bdd& s) {

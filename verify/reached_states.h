@@ -21,6 +21,11 @@ class reached_states {
   bool covers(const bdd& s);
   // Adds s to the union.
   void add(const bdd& s);
+  // Adds s unless covers(s); true when it was not covered.
+  bool add_if_new(const bdd& s);
+  // After add_if_new returned true for a single state: its bit vector, bit k
+  // (bit k % 8 of byte k / 8) the value of state variable k. Empty otherwise.
+  const std::string& last_added_bits() const { return last_added_; }
 
  private:
   // The bit vector of s when s is a single state.
@@ -34,6 +39,7 @@ class reached_states {
   bdd union_;
   bdd_implication implies_;
   std::string key_;  // scratch
+  std::string last_added_;
 };
 
 #endif

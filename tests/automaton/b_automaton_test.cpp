@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "automaton/automaton_messages.h"
+#include "automaton/successor_walk.h"
 #include "expr/Bddexpressionwood.h"
 #include "tests/automaton/automaton_fixture.h"
 #include "tests/bdd/bdd_test_support.h"
@@ -552,19 +553,45 @@ TEST(BAutomatonEvaluation, TableWalkMatchesForestCopies) {
       states.push_back(m->Bdd_and(m->Bdd_and(k & 1 ? b.v("p") : b.n("p"), k & 2 ? b.v("q") : b.n("q")),
                                   k & 4 ? b.v("r") : b.n("r")));
     states.push_back(b.v("q"));  // registers left free
-    for (const bdd& state : states) {
+    states.push_back(m->Bdd_or(b.v("p"), b.v("q")));  // not a product: by copies
+    states.push_back(states[5]);
+    // One walk kept over all the states, each first cut short by a capacity
+    // of one case: it must come back to the forest's right sides every time,
+    // and forget the nodes freed between two states. The single states are
+    // announced with their bits; the others get the bits of state 3, which
+    // the walk must ignore since they are not theirs.
+    std::unique_ptr<successor_walk> kept = a->new_successor_walk();
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      const bdd& state = states[k];
+      m->Bdd_reclaim_unreferenced();
       std::vector<bdd> c1(1024), n1(1024), o1(1024), c2(1024), n2(1024), o2(1024);
+      std::vector<bdd> c3(1024), n3(1024), o3(1024);
       testing::internal::CaptureStderr();
       const int fast = a->evaluation_etats_suivants(state, c1.data(), n1.data(), o1.data());
       const std::string fast_err = testing::internal::GetCapturedStderr();
       testing::internal::CaptureStderr();
+      const int cut = a->evaluation_etats_suivants(*kept, state, c3.data(), n3.data(), o3.data(), 1);
+      testing::internal::GetCapturedStderr();
+      if (k < 8)
+        kept->expect_single_state(state, std::string(1, static_cast<char>(k)));
+      else
+        kept->expect_single_state(states[3], std::string(1, '\3'));
+      testing::internal::CaptureStderr();
+      const int reused = a->evaluation_etats_suivants(*kept, state, c3.data(), n3.data(), o3.data(), 1024);
+      EXPECT_EQ(fast_err, testing::internal::GetCapturedStderr());
+      testing::internal::CaptureStderr();
       const int copies = a->evaluation_etats_suivants_by_copies(state, c2.data(), n2.data(), o2.data());
       EXPECT_EQ(fast_err, testing::internal::GetCapturedStderr());
       ASSERT_EQ(fast, copies);
+      ASSERT_EQ(reused, copies);
+      EXPECT_EQ(cut, copies > 1 ? 2 : copies);
       for (int j = 0; j < fast; ++j) {
         EXPECT_EQ(c1[j], c2[j]) << "case " << j;
         EXPECT_EQ(n1[j], n2[j]) << "case " << j;
         EXPECT_EQ(o1[j], o2[j]) << "case " << j;
+        EXPECT_EQ(c3[j], c2[j]) << "case " << j;
+        EXPECT_EQ(n3[j], n2[j]) << "case " << j;
+        EXPECT_EQ(o3[j], o2[j]) << "case " << j;
       }
     }
     expect_exact(*a, {1, 0, 1});

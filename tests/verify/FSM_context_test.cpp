@@ -57,6 +57,9 @@ TEST_F(FSMContextTest, PathText) {
        1,
        "initial state: not a\n- a and not b or c  ---> equiv :: with new state: a and b\n"},
   };
+  // One memo over all rows: a text it keeps is the text print makes, also
+  // once it was cleared, and once the manager freed nodes.
+  step_text_memo memo(&m);
   for (const row& r : rows) {
     FSM_context ctx;
     if (r.with_manager) {
@@ -70,6 +73,14 @@ TEST_F(FSMContextTest, PathText) {
       std::string kept;
       ctx.append_step_lines(kept);
       EXPECT_EQ(kept, text(ctx, 0)) << r.what << " pass " << pass;
+    }
+    if (!r.with_manager) continue;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string lines;
+      for (const step& s : r.steps) memo.append_step_line(s.input, s.output, lines);
+      EXPECT_EQ(lines, text(ctx, 0)) << r.what << " pass " << pass;
+      if (pass == 0) memo.clear();
+      m.Bdd_reclaim_unreferenced();
     }
   }
 }

@@ -45,4 +45,46 @@ TEST(ReachedStates, CoversExactlyTheUnionOfWhatWasAdded) {
   }
 }
 
+// add_if_new answers what covers answered just before, then adds. A fourth
+// character is the variable a, which is not a state variable.
+TEST(ReachedStates, AddIfNewAddsWhatIsNotCovered) {
+  quenda_manager m;
+  const std::vector<bdd> x = {m.New_var_last("x0"), m.New_var_last("x1"), m.New_var_last("x2"),
+                              m.New_var_last("a")};
+  auto state = [&](const std::string& bits) {
+    bdd s = m.Bdd_one();
+    for (std::size_t k = 0; k < bits.size(); ++k)
+      if (bits[k] != '-') s = m.Bdd_and(s, bits[k] == '1' ? x[k] : m.Bdd_not(x[k]));
+    return s;
+  };
+  struct row {
+    const char* what;
+    std::vector<std::string> added;
+    std::string new_ones;  // one 0/1 per addition
+  };
+  const std::vector<row> rows = {
+      {"single states, each once", {"101", "000", "101", "111", "000"}, "11010"},
+      {"free registers", {"101", "1-1", "111", "0--", "011", "---"}, "110101"},
+      {"a literal of a non-state variable", {"0101", "010", "0100", "0--1"}, "1101"},
+      {"all of one polarity", {"000", "111", "00-", "11-"}, "1111"},
+  };
+  // The bits of a single state added while every state so far was one.
+  for (const row& r : rows) {
+    reached_states reached(&m, 3);
+    bool all_single = true;
+    for (std::size_t k = 0; k < r.added.size(); ++k) {
+      const std::string& added = r.added[k];
+      const bdd s = state(added);
+      const bool is_new = r.new_ones[k] == '1';
+      EXPECT_EQ(reached.add_if_new(s), is_new) << r.what << ": " << added;
+      EXPECT_TRUE(reached.covers(s)) << r.what << ": " << added;
+      all_single = all_single && added.size() == 3 && added.find('-') == std::string::npos;
+      std::string bits;
+      if (is_new && all_single)
+        bits.assign(1, static_cast<char>((added[0] == '1') | (added[1] == '1') << 1 | (added[2] == '1') << 2));
+      EXPECT_EQ(reached.last_added_bits(), bits) << r.what << ": " << added;
+    }
+  }
+}
+
 }  // namespace

@@ -640,18 +640,28 @@ bdd_node* quenda_manager::impl::cube_walk(bdd_node* x, int a, const int* lits, l
   return r;
 }
 
-bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
-  impl& s = *impl_;
+namespace {
+
+// Ends the process on a missing argument; true when f is left as it is
+// because f or the cube c is constant.
+bool cube_reduce_keeps(const bdd& f, const bdd& c) {
   if (!f.node()) {
     std::cerr << kCubeReduceNullF << std::endl;
     bdd_fatal();
   }
-  if (f.node()->var_id == -1) return f;
+  if (f.node()->var_id == -1) return true;
   if (!c.node()) {
     std::cerr << kCubeReduceNullC << std::endl;
     bdd_fatal();
   }
-  if (c.node()->var_id == -1) return f;
+  return c.node()->var_id == -1;
+}
+
+}  // namespace
+
+bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
+  impl& s = *impl_;
+  if (cube_reduce_keeps(f, c)) return f;
   std::vector<int> lits(s.var_count > 0 ? s.var_count : 1, 2);
   s.Bdd_node_to_literals(c.link_type(), c.node(), lits.data());
   long max_present = -1;
@@ -664,16 +674,7 @@ bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
 }
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest) {
-  if (!f.node()) {
-    std::cerr << kCubeReduceNullF << std::endl;
-    bdd_fatal();
-  }
-  if (f.node()->var_id == -1) return f;
-  if (!c.node()) {
-    std::cerr << kCubeReduceNullC << std::endl;
-    bdd_fatal();
-  }
-  if (c.node()->var_id == -1) return f;
+  if (cube_reduce_keeps(f, c)) return f;
   int out = 1;
   bdd_node* r = impl_->cube_walk(f.node(), f.link_type(), literals, deepest, tag(c.node(), c.link_type()), out);
   return bdd(this, out, r);

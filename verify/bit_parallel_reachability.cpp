@@ -334,9 +334,12 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
           const int l = __builtin_ctzll(left);
           std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-          std::fill_n(lane_key, key_words, 0);
-          for (long k = 0; k < s; ++k)
-            lane_key[k / 64] |= ((rows[static_cast<std::size_t>(k)] >> l) & 1) << (k % 64);
+          for (std::size_t c = 0; c < key_words; ++c) {
+            const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
+            lane_key[c] = word;
+          }
           lane_hashes[distinct] = hash_words(lane_key, key_words);
           states.prefetch(lane_hashes[distinct]);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "bdd/quenda_manager.h"
@@ -74,8 +75,8 @@ class state_set {
  public:
   explicit state_set(std::size_t words) : words_(words) { table_.assign(1024, 0); }
   std::size_t size() const { return count_; }
-  const std::uint64_t* at(std::size_t i) const { return &store_[i * words_]; }
-  std::size_t bytes() const { return store_.capacity() * 8 + table_.size() * 8; }
+  const std::uint64_t* at(std::size_t i) const { return &blocks_[i >> kBlockBits][(i & kBlockMask) * words_]; }
+  std::size_t bytes() const { return blocks_.size() * (words_ << kBlockBits) * 8 + table_.size() * 8; }
   // Fetches the slot where a key of this hash is looked up first.
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&table_[hash & (table_.size() - 1)]); }
   // Inserts key, whose hash_words is h; true when it was not there yet.
@@ -86,7 +87,8 @@ class state_set {
     for (std::size_t p = h & mask;; p = (p + 1) & mask) {
       const std::uint64_t e = table_[p];
       if (e == 0) {
-        store_.insert(store_.end(), key, key + words_);
+        if ((count_ & kBlockMask) == 0) blocks_.emplace_back(new std::uint64_t[words_ << kBlockBits]);
+        std::copy(key, key + words_, &blocks_[count_ >> kBlockBits][(count_ & kBlockMask) * words_]);
         table_[p] = high | ++count_;
         return true;
       }
@@ -109,7 +111,10 @@ class state_set {
   }
   std::size_t words_;
   std::size_t count_ = 0;
-  std::vector<std::uint64_t> store_;
+  // States in blocks that never move, so that growing copies none.
+  static constexpr std::size_t kBlockBits = 14;
+  static constexpr std::size_t kBlockMask = (std::size_t(1) << kBlockBits) - 1;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
   std::vector<std::uint64_t> table_;
 };
 

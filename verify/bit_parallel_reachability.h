@@ -7,9 +7,9 @@
 #include "automaton/b_automaton.h"
 
 // Breadth-first enumeration of the reachable states of an automaton whose
-// equations are evaluated 64 input combinations at a time: every state is a
-// bit vector in a hash set, and each expansion evaluates the equations on
-// every combination of at most 9 inputs at once. Decides whether one output
+// equations are evaluated bit-parallel: every state is a bit vector in a
+// hash set, and a batch of states is expanded at once, on every combination
+// of at most 9 inputs, up to 512 lanes of (state, inputs) per run. Decides whether one output
 // is true in every step from every reachable state, and counts the states
 // reached by a step. Gives up past its budget of work or memory.
 class bit_parallel_reachability {

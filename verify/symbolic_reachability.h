@@ -10,7 +10,7 @@
 
 // Decides, before the explicit breadth-first check of one output runs, that
 // the check would meet no bad step, and counts the states it would cover.
-// The reachable states are enumerated 64 input combinations at a time
+// The reachable states are enumerated bit-parallel
 // (bit_parallel_reachability) or, when they are too many, computed by images
 // in a scratch manager released afterwards. It only answers yes where the
 // explicit check's output is then known exactly: when the successor

@@ -105,7 +105,9 @@ TEST_F(image_operations, rename_follows_any_map) {
       if (round % 2 == 1) continue;  // a moved variable may meet another: checked below
       ASSERT_EQ(value_at(m, renamed, a), before[source]) << round;
     }
-    if (round % 2 == 1) ASSERT_EQ(renamed, f) << round;  // -1 keeps the variable
+    if (round % 2 == 1) {
+      ASSERT_EQ(renamed, f) << round;  // -1 keeps the variable
+    }
   }
 }
 

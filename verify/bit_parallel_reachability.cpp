@@ -261,11 +261,12 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     for (std::size_t w = 0; w < width; ++w)
       values[slot_of_variable_[static_cast<std::size_t>(2 * s + j)] * width + w] =
           j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
-  std::vector<std::uint64_t> key(key_words, 0);
+  std::vector<std::uint64_t> initial_state(key_words, 0);
   for (long k = 0; k < s; ++k)
-    if (automaton_->valeur_initiale_state_var(k) == 1) key[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
+    if (automaton_->valeur_initiale_state_var(k) == 1)
+      initial_state[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
   state_set states(key_words);
-  states.insert(key.data());
+  states.insert(initial_state.data());
   bool initial_reentered = false;
   // rows[c][l]: bit c of chunk of the next state in lane l, after transposing.
   std::vector<std::uint64_t> rows(key_words * 64, 0);
@@ -320,7 +321,6 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
       const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
       if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) return verdict::bad_step;
-      std::fill(rows.begin() + s, rows.end(), 0);
       // Lanes whose next state differs from the previous lane's; only they
       // are looked up.
       std::uint64_t differs = 1;
@@ -331,32 +331,31 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         differs |= row ^ (row << 1);
       }
       differs &= valid;
+      // Few such lanes: gathering their bits costs less than transposing.
+      const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
+                          640 * key_words;
+      if (!gather) {
+        std::fill(rows.begin() + s, rows.end(), 0);
+        for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
+      }
       // Each lane looked up: its state, and its hash, whose table slot is
       // fetched from memory while the next lanes are hashed.
       std::size_t distinct = 0;
-      if (static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <= 640 * key_words) {
-        // Few such lanes: gathering their bits costs less than transposing.
-        for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
-          const int l = __builtin_ctzll(left);
-          std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-          for (std::size_t c = 0; c < key_words; ++c) {
-            const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
-            std::uint64_t word = 0;
-            for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
-            lane_key[c] = word;
+      for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+        const int l = __builtin_ctzll(left);
+        std::uint64_t* lane_key = &lane_keys[distinct * key_words];
+        for (std::size_t c = 0; c < key_words; ++c) {
+          if (!gather) {
+            lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+            continue;
           }
-          lane_hashes[distinct] = hash_words(lane_key, key_words);
-          states.prefetch(lane_hashes[distinct]);
+          const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+          std::uint64_t word = 0;
+          for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
+          lane_key[c] = word;
         }
-      } else {
-        for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
-        for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
-          const int l = __builtin_ctzll(left);
-          std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-          for (std::size_t c = 0; c < key_words; ++c) lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
-          lane_hashes[distinct] = hash_words(lane_key, key_words);
-          states.prefetch(lane_hashes[distinct]);
-        }
+        lane_hashes[distinct] = hash_words(lane_key, key_words);
+        states.prefetch(lane_hashes[distinct]);
       }
       for (std::size_t d = 0; d < distinct; ++d) {
         const std::uint64_t* lane_key = &lane_keys[d * key_words];

@@ -7,6 +7,15 @@
 
 namespace {
 
+// The product of the literals bits gives the variables x: '1' positive, '0'
+// negative, '-' absent.
+bdd product_of(quenda_manager& m, const std::vector<bdd>& x, const std::string& bits) {
+  bdd s = m.Bdd_one();
+  for (std::size_t k = 0; k < bits.size(); ++k)
+    if (bits[k] != '-') s = m.Bdd_and(s, bits[k] == '1' ? x[k] : m.Bdd_not(x[k]));
+  return s;
+}
+
 // Three state variables x0 x1 x2 and one other variable a. A row adds its
 // states in order and asks, after each addition, whether each probe is
 // covered. "1-0" is x0 and not x2 with x1 free.
@@ -14,12 +23,7 @@ TEST(ReachedStates, CoversExactlyTheUnionOfWhatWasAdded) {
   quenda_manager m;
   const std::vector<bdd> x = {m.New_var_last("x0"), m.New_var_last("x1"), m.New_var_last("x2")};
   m.New_var_last("a");
-  auto state = [&](const std::string& bits) {
-    bdd s = m.Bdd_one();
-    for (std::size_t k = 0; k < bits.size(); ++k)
-      if (bits[k] != '-') s = m.Bdd_and(s, bits[k] == '1' ? x[k] : m.Bdd_not(x[k]));
-    return s;
-  };
+  auto state = [&](const std::string& bits) { return product_of(m, x, bits); };
   struct row {
     const char* what;
     std::vector<std::string> added;
@@ -51,12 +55,7 @@ TEST(ReachedStates, AddIfNewAddsWhatIsNotCovered) {
   quenda_manager m;
   const std::vector<bdd> x = {m.New_var_last("x0"), m.New_var_last("x1"), m.New_var_last("x2"),
                               m.New_var_last("a")};
-  auto state = [&](const std::string& bits) {
-    bdd s = m.Bdd_one();
-    for (std::size_t k = 0; k < bits.size(); ++k)
-      if (bits[k] != '-') s = m.Bdd_and(s, bits[k] == '1' ? x[k] : m.Bdd_not(x[k]));
-    return s;
-  };
+  auto state = [&](const std::string& bits) { return product_of(m, x, bits); };
   struct row {
     const char* what;
     std::vector<std::string> added;

@@ -58,7 +58,7 @@ struct successor_walk::impl {
   // literals; run() then finds it loaded.
   bool accepts(const bdd& state) {
     if (!prepare() || m_->var_count() != var_count_) return false;
-    if (loaded_ && loaded_state_.node == state.node() && loaded_state_.link == state.link_type()) return true;
+    if (has_loaded(state)) return true;
     return load_state(state);
   }
 
@@ -111,7 +111,7 @@ struct successor_walk::impl {
     overflow_ = false;
     leaf_count_ = 0;
     // The state fixes the state variables; then every constant spreads.
-    if (!loaded_ || loaded_state_.node != state.node() || loaded_state_.link != state.link_type()) {
+    if (!has_loaded(state)) {
       unload_cube();
       load_cube(state);
     }
@@ -183,12 +183,16 @@ struct successor_walk::impl {
     assigned_.clear();
   }
 
+  // The state's literals are loaded already.
+  bool has_loaded(const bdd& state) const {
+    return loaded_ && loaded_state_.node == state.node() && loaded_state_.link == state.link_type();
+  }
+
   // A function as a bare node and link type. No node is freed during a
   // run, so the walks below need no handles until their result.
   struct edge {
     bdd_node* node;
     int link;
-    bool operator==(const edge& o) const { return node == o.node && link == o.link; }
   };
 
   // The literal of variable index v with the value (0 or 1), made once per walk.

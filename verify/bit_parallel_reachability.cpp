@@ -245,6 +245,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   const std::size_t width = (states_per_batch * lanes + 63) / 64;  // words per slot
   const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
   const std::size_t states_per_word = lanes < 64 ? 64 / lanes : 1;
+  const std::size_t words_per_state = lanes >= 64 ? lanes / 64 : 0;
   // spread[b]: the states of the bits of byte b given all their lanes, for
   // at most 8 lanes a state.
   std::uint64_t spread[256] = {};
@@ -255,7 +256,10 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   const std::uint64_t work_per_batch = width * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
 
   // Slot x, word w at values[x * width + w].
-  std::vector<std::uint64_t> values(nb_slots_ * width, 0);
+  // Slots start on a cache line, so that no read of one straddles two.
+  std::vector<std::uint64_t> values_storage(nb_slots_ * width + 7, 0);
+  std::uint64_t* const values =
+      values_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(values_storage.data()) % 64) % 64 / 8;
   for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
   for (long j = 0; j < nb_inputs_; ++j)
     for (std::size_t w = 0; w < width; ++w)
@@ -274,6 +278,13 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
   std::vector<std::uint64_t> lane_keys(key_words * 64, 0);
   std::uint64_t lane_hashes[64];
+  // Where each register's next state is read.
+  std::vector<std::size_t> next_state_offset(static_cast<std::size_t>(s));
+  std::vector<std::uint64_t> next_state_flip(static_cast<std::size_t>(s));
+  for (long k = 0; k < s; ++k) {
+    next_state_offset[static_cast<std::size_t>(k)] = slot_of_variable_[static_cast<std::size_t>(s + k)] * width;
+    next_state_flip[static_cast<std::size_t>(k)] = flip_of_variable_[static_cast<std::size_t>(s + k)];
+  }
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
   std::uint64_t work = 0;
@@ -290,11 +301,15 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     for (long k = 0; k < s; ++k) {
       const std::uint64_t per_state = batch_bits[static_cast<std::size_t>(k)];
       std::uint64_t* slot = &values[slot_of_variable_[static_cast<std::size_t>(k)] * width];
+      if (lanes >= 64) {
+        // Each state has whole words: all ones where its bit is set.
+        for (std::size_t p = 0; p < states_per_batch; ++p)
+          std::fill_n(slot + p * words_per_state, words_per_state, std::uint64_t(0) - ((per_state >> p) & 1));
+        continue;
+      }
       for (std::size_t w = 0; w < width; ++w) {
         std::uint64_t word = 0;
-        if (lanes >= 64) {
-          word = (per_state >> (w * 64 / lanes)) & 1 ? ~std::uint64_t(0) : 0;
-        } else if (lanes == 1) {
+        if (lanes == 1) {
           word = per_state;
         } else {
           const std::uint64_t in_word = per_state >> (w * states_per_word);
@@ -310,10 +325,10 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       }
     }
     switch (width) {
-      case 1: run_program<1>(values.data()); break;
-      case 2: run_program<2>(values.data()); break;
-      case 4: run_program<4>(values.data()); break;
-      default: run_program<8>(values.data()); break;
+      case 1: run_program<1>(values); break;
+      case 2: run_program<2>(values); break;
+      case 4: run_program<4>(values); break;
+      default: run_program<8>(values); break;
     }
     // Lanes of the batch's states in each word.
     const std::size_t batch_lanes = batch * lanes;
@@ -325,8 +340,8 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       // are looked up.
       std::uint64_t differs = 1;
       for (long k = 0; k < s; ++k) {
-        const std::uint64_t row = values[slot_of_variable_[static_cast<std::size_t>(s + k)] * width + w] ^
-                                  flip_of_variable_[static_cast<std::size_t>(s + k)];
+        const std::uint64_t row = values[next_state_offset[static_cast<std::size_t>(k)] + w] ^
+                                  next_state_flip[static_cast<std::size_t>(k)];
         rows[static_cast<std::size_t>(k)] = row;
         differs |= row ^ (row << 1);
       }

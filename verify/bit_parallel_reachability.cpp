@@ -1,8 +1,11 @@
 #include "verify/bit_parallel_reachability.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "bdd/quenda_manager.h"
@@ -15,6 +18,27 @@ namespace {
 constexpr std::uint64_t kLowInputPatterns[6] = {
     0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
     0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
+
+// A lock held for a few hundred instructions at most: waiting for it spins
+// before it gives the processor away, and never sleeps in the kernel.
+class spin_lock {
+ public:
+  void lock() {
+    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire); ++spins) {
+      if (spins < 64)
+        __builtin_ia32_pause();
+      else
+        std::this_thread::yield();
+    }
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+// Threads that expand states at once, at most: they share one set.
+constexpr unsigned kMostThreads = 4;
 
 // Bytes the set of states may hold.
 constexpr std::size_t kMemoryBudget = std::size_t(320) << 20;
@@ -73,8 +97,16 @@ bool same_words(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
 // probes that miss compare no state.
 class state_set {
  public:
-  explicit state_set(std::size_t words) : words_(words) { table_.assign(1024, 0); }
+  // At most max_bytes of states: their blocks are listed in place reserved
+  // at once, so that another thread may read the states already inserted
+  // while more are.
+  state_set(std::size_t words, std::size_t max_bytes) : words_(words) {
+    table_.assign(1024, 0);
+    blocks_.reserve(max_bytes / (words_ << kBlockBits) / 8 + 1);
+  }
   std::size_t size() const { return count_; }
+  // True when inserting a new state could need a block more than reserved.
+  bool full() const { return (count_ & kBlockMask) == 0 && blocks_.size() == blocks_.capacity(); }
   const std::uint64_t* at(std::size_t i) const { return &blocks_[i >> kBlockBits][(i & kBlockMask) * words_]; }
   std::size_t bytes() const { return blocks_.size() * (words_ << kBlockBits) * 8 + table_.size() * 8; }
   // Fetches the slot where a key of this hash is looked up first.
@@ -255,29 +287,10 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         if ((b >> p) & 1) spread[b] |= lane_group << (p * lanes);
   const std::uint64_t work_per_batch = width * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
 
-  // Slot x, word w at values[x * width + w].
-  // Slots start on a cache line, so that no read of one straddles two.
-  std::vector<std::uint64_t> values_storage(nb_slots_ * width + 7, 0);
-  std::uint64_t* const values =
-      values_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(values_storage.data()) % 64) % 64 / 8;
-  for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
-  for (long j = 0; j < nb_inputs_; ++j)
-    for (std::size_t w = 0; w < width; ++w)
-      values[slot_of_variable_[static_cast<std::size_t>(2 * s + j)] * width + w] =
-          j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
   std::vector<std::uint64_t> initial_state(key_words, 0);
   for (long k = 0; k < s; ++k)
     if (automaton_->valeur_initiale_state_var(k) == 1)
       initial_state[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
-  state_set states(key_words);
-  states.insert(initial_state.data());
-  bool initial_reentered = false;
-  // rows[c][l]: bit c of chunk of the next state in lane l, after transposing.
-  std::vector<std::uint64_t> rows(key_words * 64, 0);
-  // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
-  std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
-  std::vector<std::uint64_t> lane_keys(key_words * 64, 0);
-  std::uint64_t lane_hashes[64];
   // Where each register's next state is read.
   std::vector<std::size_t> next_state_offset(static_cast<std::size_t>(s));
   std::vector<std::uint64_t> next_state_flip(static_cast<std::size_t>(s));
@@ -287,98 +300,250 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   }
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
-  std::uint64_t work = 0;
 
-  for (std::size_t current = 0; current < states.size();) {
-    work += work_per_batch;
-    if (work > work_budget || states.bytes() > kMemoryBudget) return verdict::gave_up;
-    const std::size_t batch = std::min(states_per_batch, states.size() - current);
-    std::fill(batch_bits.begin(), batch_bits.end(), 0);
-    for (std::size_t p = 0; p < batch; ++p)
-      for (std::size_t c = 0; c < key_words; ++c) batch_bits[c * 64 + p] = states.at(current + p)[c];
-    current += batch;
-    for (std::size_t c = 0; c < key_words; ++c) transpose_64(&batch_bits[c * 64]);
-    for (long k = 0; k < s; ++k) {
-      const std::uint64_t per_state = batch_bits[static_cast<std::size_t>(k)];
-      std::uint64_t* slot = &values[slot_of_variable_[static_cast<std::size_t>(k)] * width];
-      if (lanes >= 64) {
-        // Each state has whole words: all ones where its bit is set.
-        for (std::size_t p = 0; p < states_per_batch; ++p)
-          std::fill_n(slot + p * words_per_state, words_per_state, std::uint64_t(0) - ((per_state >> p) & 1));
+  // Each thread owns the states whose hash picks it: it alone looks them
+  // up and expands them, and passes the next states it finds for another
+  // thread through that thread's mailbox. The order in which states are
+  // expanded changes neither the set reached nor whether some step is bad.
+  const unsigned threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
+  struct shard {
+    shard(std::size_t key_words, std::size_t max_bytes) : states(key_words, max_bytes) {}
+    // Written by its owner only. Any thread may read the states before
+    // published and take a batch of them for expansion by moving current.
+    state_set states;
+    std::atomic<std::size_t> published{0};
+    std::atomic<std::size_t> current{0};
+    bool initial_reentered = false;
+    spin_lock mailbox_lock;
+    std::vector<std::uint64_t> mailbox_keys, mailbox_hashes;
+  };
+  std::vector<std::unique_ptr<shard>> shards;
+  for (unsigned t = 0; t < threads; ++t) shards.push_back(std::make_unique<shard>(key_words, kMemoryBudget / threads));
+  // The hash's high half picks the owner; its low half the table slot.
+  auto owner = [threads](std::uint64_t hash) { return static_cast<unsigned>(((hash >> 32) * threads) >> 32); };
+  const std::uint64_t initial_hash = hash_words(initial_state.data(), key_words);
+  shards[owner(initial_hash)]->states.insert(initial_state.data(), initial_hash);
+  shards[owner(initial_hash)]->published = 1;
+  // States found and not yet expanded, and next states in mailboxes: zero
+  // when the exploration is over. Whatever adds to it does so before the
+  // work it counts can be taken away.
+  std::atomic<std::int64_t> pending{1};
+  std::atomic<std::uint64_t> work{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> bad_step_met{false};
+
+  // Looks up the next states among n that thread self owns and publishes
+  // them; gives how many were new.
+  auto look_up = [&](unsigned self, const std::uint64_t* keys, const std::uint64_t* hashes, std::size_t n) {
+    shard& mine = *shards[self];
+    // Each table slot is fetched from memory while the next ones are asked for.
+    for (std::size_t d = 0; d < n; ++d)
+      if (owner(hashes[d]) == self) mine.states.prefetch(hashes[d]);
+    std::int64_t added = 0;
+    for (std::size_t d = 0; d < n; ++d) {
+      if (owner(hashes[d]) != self) continue;
+      const std::uint64_t* key = keys + d * key_words;
+      if (mine.states.full()) {
+        stopped = true;  // past the memory budget
+        break;
+      }
+      if (mine.states.insert(key, hashes[d]))
+        ++added;
+      else if (!mine.initial_reentered && same_words(key, initial_state.data(), key_words))
+        mine.initial_reentered = true;
+    }
+    mine.published.store(mine.states.size(), std::memory_order_release);
+    return added;
+  };
+
+  // Takes up to states_per_batch published states of part that nobody has
+  // taken yet: the count taken, from first on.
+  auto take_batch = [&](shard& part, std::size_t& first) -> std::size_t {
+    std::size_t taken = part.current.load();
+    for (;;) {
+      const std::size_t ready = part.published.load(std::memory_order_acquire);
+      if (taken >= ready) return 0;
+      const std::size_t batch = std::min(states_per_batch, ready - taken);
+      if (part.current.compare_exchange_weak(taken, taken + batch)) {
+        first = taken;
+        return batch;
+      }
+    }
+  };
+
+  auto expand_batches = [&](unsigned self) {
+    shard& mine = *shards[self];
+    // Slot x, word w at values[x * width + w].
+    // Slots start on a cache line, so that no read of one straddles two.
+    std::vector<std::uint64_t> values_storage(nb_slots_ * width + 7, 0);
+    std::uint64_t* const values =
+        values_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(values_storage.data()) % 64) % 64 / 8;
+    for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
+    for (long j = 0; j < nb_inputs_; ++j)
+      for (std::size_t w = 0; w < width; ++w)
+        values[slot_of_variable_[static_cast<std::size_t>(2 * s + j)] * width + w] =
+            j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
+    // rows[c][l]: bit c of chunk of the next state in lane l, after transposing.
+    std::vector<std::uint64_t> rows(key_words * 64, 0);
+    // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
+    std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
+    // The next states of the batch to look up, and their hashes.
+    std::vector<std::uint64_t> lane_keys(key_words * 64 * width, 0);
+    std::vector<std::uint64_t> lane_hashes(64 * width, 0);
+
+    std::vector<std::uint64_t> incoming_keys, incoming_hashes;
+    for (int idle_rounds = 0; !stopped.load(std::memory_order_relaxed);) {
+      {
+        std::lock_guard<spin_lock> lock(mine.mailbox_lock);
+        incoming_keys.swap(mine.mailbox_keys);
+        incoming_hashes.swap(mine.mailbox_hashes);
+      }
+      if (!incoming_hashes.empty()) {
+        const auto mail = static_cast<std::int64_t>(incoming_hashes.size());
+        pending.fetch_add(look_up(self, incoming_keys.data(), incoming_hashes.data(), incoming_hashes.size()));
+        pending.fetch_sub(mail);
+        incoming_keys.clear();
+        incoming_hashes.clear();
+      }
+      // Own states first, then another thread's.
+      std::size_t first = 0, batch = 0;
+      shard* from = nullptr;
+      for (unsigned t = 0; t < threads && batch == 0; ++t) {
+        from = shards[(self + t) % threads].get();
+        batch = take_batch(*from, first);
+      }
+      if (batch == 0) {
+        if (pending.load() == 0) return;
+        if (++idle_rounds > 64)
+          std::this_thread::yield();
+        else
+          __builtin_ia32_pause();
         continue;
       }
-      for (std::size_t w = 0; w < width; ++w) {
-        std::uint64_t word = 0;
-        if (lanes == 1) {
-          word = per_state;
-        } else {
-          const std::uint64_t in_word = per_state >> (w * states_per_word);
-          if (lanes <= 8) {
-            for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
-              word |= spread[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes);
-          } else {
-            for (std::size_t p = 0; p < states_per_word; ++p)
-              if ((in_word >> p) & 1) word |= lane_group << (p * lanes);
-          }
-        }
-        slot[w] = word;
+      idle_rounds = 0;
+      if (work.fetch_add(work_per_batch, std::memory_order_relaxed) + work_per_batch > work_budget ||
+          mine.states.bytes() > kMemoryBudget / threads) {
+        stopped = true;
+        return;
       }
-    }
-    switch (width) {
-      case 1: run_program<1>(values); break;
-      case 2: run_program<2>(values); break;
-      case 4: run_program<4>(values); break;
-      default: run_program<8>(values); break;
-    }
-    // Lanes of the batch's states in each word.
-    const std::size_t batch_lanes = batch * lanes;
-    for (std::size_t w = 0; w < width && w * 64 < batch_lanes; ++w) {
-      const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
-      const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
-      if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) return verdict::bad_step;
-      // Lanes whose next state differs from the previous lane's; only they
-      // are looked up.
-      std::uint64_t differs = 1;
+      std::fill(batch_bits.begin(), batch_bits.end(), 0);
+      for (std::size_t p = 0; p < batch; ++p)
+        for (std::size_t c = 0; c < key_words; ++c) batch_bits[c * 64 + p] = from->states.at(first + p)[c];
+
+      for (std::size_t c = 0; c < key_words; ++c) transpose_64(&batch_bits[c * 64]);
       for (long k = 0; k < s; ++k) {
-        const std::uint64_t row = values[next_state_offset[static_cast<std::size_t>(k)] + w] ^
-                                  next_state_flip[static_cast<std::size_t>(k)];
-        rows[static_cast<std::size_t>(k)] = row;
-        differs |= row ^ (row << 1);
-      }
-      differs &= valid;
-      // Few such lanes: gathering their bits costs less than transposing.
-      const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
-                          640 * key_words;
-      if (!gather) {
-        std::fill(rows.begin() + s, rows.end(), 0);
-        for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
-      }
-      // Each lane looked up: its state, and its hash, whose table slot is
-      // fetched from memory while the next lanes are hashed.
-      std::size_t distinct = 0;
-      for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
-        const int l = __builtin_ctzll(left);
-        std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-        for (std::size_t c = 0; c < key_words; ++c) {
-          if (!gather) {
-            lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
-            continue;
-          }
-          const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
-          std::uint64_t word = 0;
-          for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
-          lane_key[c] = word;
+        const std::uint64_t per_state = batch_bits[static_cast<std::size_t>(k)];
+        std::uint64_t* slot = &values[slot_of_variable_[static_cast<std::size_t>(k)] * width];
+        if (lanes >= 64) {
+          // Each state has whole words: all ones where its bit is set.
+          for (std::size_t p = 0; p < states_per_batch; ++p)
+            std::fill_n(slot + p * words_per_state, words_per_state, std::uint64_t(0) - ((per_state >> p) & 1));
+          continue;
         }
-        lane_hashes[distinct] = hash_words(lane_key, key_words);
-        states.prefetch(lane_hashes[distinct]);
+        for (std::size_t w = 0; w < width; ++w) {
+          std::uint64_t word = 0;
+          if (lanes == 1) {
+            word = per_state;
+          } else {
+            const std::uint64_t in_word = per_state >> (w * states_per_word);
+            if (lanes <= 8) {
+              for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
+                word |= spread[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes);
+            } else {
+              for (std::size_t p = 0; p < states_per_word; ++p)
+                if ((in_word >> p) & 1) word |= lane_group << (p * lanes);
+            }
+          }
+          slot[w] = word;
+        }
       }
-      for (std::size_t d = 0; d < distinct; ++d) {
-        const std::uint64_t* lane_key = &lane_keys[d * key_words];
-        if (states.insert(lane_key, lane_hashes[d])) continue;
-        if (!initial_reentered && same_words(lane_key, states.at(0), key_words)) initial_reentered = true;
+      switch (width) {
+        case 1: run_program<1>(values); break;
+        case 2: run_program<2>(values); break;
+        case 4: run_program<4>(values); break;
+        default: run_program<8>(values); break;
       }
+      // Lanes of the batch's states in each word.
+      const std::size_t batch_lanes = batch * lanes;
+      bool bad_step = false;
+      std::size_t distinct = 0;
+      for (std::size_t w = 0; w < width && w * 64 < batch_lanes && !bad_step; ++w) {
+        const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
+        const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+        if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) {
+          bad_step = true;
+          break;
+        }
+        // Lanes whose next state differs from the previous lane's; only they
+        // are looked up.
+        std::uint64_t differs = 1;
+        for (long k = 0; k < s; ++k) {
+          const std::uint64_t row = values[next_state_offset[static_cast<std::size_t>(k)] + w] ^
+                                    next_state_flip[static_cast<std::size_t>(k)];
+          rows[static_cast<std::size_t>(k)] = row;
+          differs |= row ^ (row << 1);
+        }
+        differs &= valid;
+        // Few such lanes: gathering their bits costs less than transposing.
+        const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
+                            640 * key_words;
+        if (!gather) {
+          std::fill(rows.begin() + s, rows.end(), 0);
+          for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
+        }
+        for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+          const int l = __builtin_ctzll(left);
+          std::uint64_t* lane_key = &lane_keys[distinct * key_words];
+          for (std::size_t c = 0; c < key_words; ++c) {
+            if (!gather) {
+              lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+              continue;
+            }
+            const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
+            lane_key[c] = word;
+          }
+          lane_hashes[distinct] = hash_words(lane_key, key_words);
+        }
+      }
+
+      if (bad_step) {
+        bad_step_met = true;
+        stopped = true;
+        return;
+      }
+      // Own next states are looked up here, the others' posted to them;
+      // all are counted as pending before the batch stops being.
+      std::int64_t posted = 0;
+      for (std::size_t d = 0; d < distinct; ++d) posted += owner(lane_hashes[d]) != self;
+      pending.fetch_add(look_up(self, lane_keys.data(), lane_hashes.data(), distinct) + posted);
+      for (unsigned t = 0; t < threads && posted != 0; ++t) {
+        if (t == self) continue;
+        shard& other = *shards[t];
+        std::lock_guard<spin_lock> lock(other.mailbox_lock);
+        for (std::size_t d = 0; d < distinct; ++d) {
+          if (owner(lane_hashes[d]) != t) continue;
+          other.mailbox_keys.insert(other.mailbox_keys.end(), &lane_keys[d * key_words], &lane_keys[(d + 1) * key_words]);
+          other.mailbox_hashes.push_back(lane_hashes[d]);
+        }
+      }
+      pending.fetch_sub(static_cast<std::int64_t>(batch));
     }
+  };
+
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(expand_batches, t);
+  expand_batches(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (bad_step_met) return verdict::bad_step;
+  if (stopped) return verdict::gave_up;
+  std::size_t reached = 0;
+  bool initial_reentered = false;
+  for (const auto& part : shards) {
+    reached += part->states.size();
+    initial_reentered = initial_reentered || part->initial_reentered;
   }
-  states_covered_ = static_cast<long>(states.size()) - (initial_reentered ? 0 : 1);
+  states_covered_ = static_cast<long>(reached) - (initial_reentered ? 0 : 1);
   return verdict::all_good;
 }

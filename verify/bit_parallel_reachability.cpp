@@ -218,6 +218,34 @@ void bit_parallel_reachability::compile(const std::vector<long>& equations) {
     slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;
     flip_of_variable_[static_cast<std::size_t>(x)] = rhs.link_type() < 0 ? ~root.flip : root.flip;
   }
+  split_off_state_program();
+}
+
+void bit_parallel_reachability::split_off_state_program() {
+  std::vector<char> reads_input(nb_slots_, 0);
+  for (long j = 0; j < nb_inputs_; ++j) reads_input[slot_of_variable_[static_cast<std::size_t>(2 * nb_states_ + j)]] = 1;
+  std::vector<char> spread(nb_slots_, 0);
+  // A slot other than the constant's that reads no input and is read per lane.
+  auto read_per_lane = [&](std::uint32_t slot) {
+    if (slot != 0 && !reads_input[slot]) spread[slot] = 1;
+  };
+  std::vector<instruction> per_lane;
+  for (const instruction& ins : program_) {
+    reads_input[ins.target] = reads_input[ins.selector] | reads_input[ins.then_slot] | reads_input[ins.else_slot];
+    if (!reads_input[ins.target]) {
+      state_program_.push_back(ins);
+      continue;
+    }
+    per_lane.push_back(ins);
+    read_per_lane(ins.selector);
+    read_per_lane(ins.then_slot);
+    read_per_lane(ins.else_slot);
+  }
+  program_.swap(per_lane);
+  for (long k = 0; k < nb_states_; ++k) read_per_lane(slot_of_variable_[static_cast<std::size_t>(nb_states_ + k)]);
+  read_per_lane(slot_of_variable_[static_cast<std::size_t>(output_variable_)]);
+  for (std::uint32_t slot = 0; slot < nb_slots_; ++slot)
+    if (spread[slot]) spread_slots_.push_back(slot);
 }
 
 namespace {
@@ -257,9 +285,9 @@ __attribute__((target("avx2"))) void run_instructions_avx2(const bit_parallel_re
 }  // namespace
 
 template <std::size_t width>
-void bit_parallel_reachability::run_program(std::uint64_t* values) const {
-  const instruction* first = program_.data();
-  const instruction* last = first + program_.size();
+void bit_parallel_reachability::run_program(const std::vector<instruction>& program, std::uint64_t* values) {
+  const instruction* first = program.data();
+  const instruction* last = first + program.size();
   if (width >= 4 && kHasAvx2)
     run_instructions_avx2<width>(first, last, values);
   else
@@ -270,11 +298,12 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   const long s = nb_states_;
   const std::size_t key_words = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
   const std::size_t lanes = std::size_t(1) << nb_inputs_;  // input combinations of one state
-  // A batch of states runs the program together, on up to 512 lanes: state
-  // p of the batch has lanes p * lanes .. p * lanes + lanes - 1, so that
-  // lane l gives input j the bit j of l.
-  const std::size_t states_per_batch = std::min<std::size_t>(64, std::max<std::size_t>(1, 512 / lanes));
-  const std::size_t width = (states_per_batch * lanes + 63) / 64;  // words per slot
+  // A batch of up to 64 states runs the state program together, one bit a
+  // state. Then groups of its states run the rest, on up to 512 lanes:
+  // state p of the group has lanes p * lanes .. p * lanes + lanes - 1, so
+  // that lane l gives input j the bit j of l.
+  const std::size_t states_per_group = std::min<std::size_t>(64, std::max<std::size_t>(1, 512 / lanes));
+  const std::size_t width = (states_per_group * lanes + 63) / 64;  // words per slot
   const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
   const std::size_t states_per_word = lanes < 64 ? 64 / lanes : 1;
   const std::size_t words_per_state = lanes >= 64 ? lanes / 64 : 0;
@@ -285,7 +314,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     for (std::size_t b = 0; b < 256; ++b)
       for (std::size_t p = 0; p < 8; ++p)
         if ((b >> p) & 1) spread[b] |= lane_group << (p * lanes);
-  const std::uint64_t work_per_batch = width * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
+  const std::uint64_t work_per_group = width * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
 
   std::vector<std::uint64_t> initial_state(key_words, 0);
   for (long k = 0; k < s; ++k)
@@ -356,14 +385,14 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     return added;
   };
 
-  // Takes up to states_per_batch published states of part that nobody has
+  // Takes up to 64 published states of part that nobody has
   // taken yet: the count taken, from first on.
   auto take_batch = [&](shard& part, std::size_t& first) -> std::size_t {
     std::size_t taken = part.current.load();
     for (;;) {
       const std::size_t ready = part.published.load(std::memory_order_acquire);
       if (taken >= ready) return 0;
-      const std::size_t batch = std::min(states_per_batch, ready - taken);
+      const std::size_t batch = std::min<std::size_t>(64, ready - taken);
       if (part.current.compare_exchange_weak(taken, taken + batch)) {
         first = taken;
         return batch;
@@ -383,11 +412,14 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       for (std::size_t w = 0; w < width; ++w)
         values[slot_of_variable_[static_cast<std::size_t>(2 * s + j)] * width + w] =
             j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
+    // The state program's slots, bit p for state p of the batch.
+    std::vector<std::uint64_t> state_values(nb_slots_, 0);
+    state_values[0] = ~std::uint64_t(0);
     // rows[c][l]: bit c of chunk of the next state in lane l, after transposing.
     std::vector<std::uint64_t> rows(key_words * 64, 0);
     // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
     std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
-    // The next states of the batch to look up, and their hashes.
+    // The next states of a group to look up, and their hashes.
     std::vector<std::uint64_t> lane_keys(key_words * 64 * width, 0);
     std::vector<std::uint64_t> lane_hashes(64 * width, 0);
 
@@ -421,7 +453,9 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         continue;
       }
       idle_rounds = 0;
-      if (work.fetch_add(work_per_batch, std::memory_order_relaxed) + work_per_batch > work_budget ||
+      const std::uint64_t batch_work =
+          state_program_.size() + (batch + states_per_group - 1) / states_per_group * work_per_group;
+      if (work.fetch_add(batch_work, std::memory_order_relaxed) + batch_work > work_budget ||
           mine.states.bytes() > kMemoryBudget / threads) {
         stopped = true;
         return;
@@ -431,101 +465,107 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         for (std::size_t c = 0; c < key_words; ++c) batch_bits[c * 64 + p] = from->states.at(first + p)[c];
 
       for (std::size_t c = 0; c < key_words; ++c) transpose_64(&batch_bits[c * 64]);
-      for (long k = 0; k < s; ++k) {
-        const std::uint64_t per_state = batch_bits[static_cast<std::size_t>(k)];
-        std::uint64_t* slot = &values[slot_of_variable_[static_cast<std::size_t>(k)] * width];
-        if (lanes >= 64) {
-          // Each state has whole words: all ones where its bit is set.
-          for (std::size_t p = 0; p < states_per_batch; ++p)
-            std::fill_n(slot + p * words_per_state, words_per_state, std::uint64_t(0) - ((per_state >> p) & 1));
-          continue;
-        }
-        for (std::size_t w = 0; w < width; ++w) {
-          std::uint64_t word = 0;
-          if (lanes == 1) {
-            word = per_state;
-          } else {
-            const std::uint64_t in_word = per_state >> (w * states_per_word);
-            if (lanes <= 8) {
-              for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
-                word |= spread[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes);
-            } else {
-              for (std::size_t p = 0; p < states_per_word; ++p)
-                if ((in_word >> p) & 1) word |= lane_group << (p * lanes);
-            }
+      for (long k = 0; k < s; ++k)
+        state_values[slot_of_variable_[static_cast<std::size_t>(k)]] = batch_bits[static_cast<std::size_t>(k)];
+      run_program<1>(state_program_, state_values.data());
+      // The batch's states by groups that fill the lanes.
+      for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group) {
+        for (std::uint32_t x : spread_slots_) {
+          const std::uint64_t per_state = state_values[x] >> first_of_group;
+          std::uint64_t* slot = &values[x * width];
+          if (lanes >= 64) {
+            // Each state has whole words: all ones where its bit is set.
+            for (std::size_t p = 0; p < states_per_group; ++p)
+              std::fill_n(slot + p * words_per_state, words_per_state, std::uint64_t(0) - ((per_state >> p) & 1));
+            continue;
           }
-          slot[w] = word;
-        }
-      }
-      switch (width) {
-        case 1: run_program<1>(values); break;
-        case 2: run_program<2>(values); break;
-        case 4: run_program<4>(values); break;
-        default: run_program<8>(values); break;
-      }
-      // Lanes of the batch's states in each word.
-      const std::size_t batch_lanes = batch * lanes;
-      bool bad_step = false;
-      std::size_t distinct = 0;
-      for (std::size_t w = 0; w < width && w * 64 < batch_lanes && !bad_step; ++w) {
-        const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
-        const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
-        if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) {
-          bad_step = true;
-          break;
-        }
-        // Lanes whose next state differs from the previous lane's; only they
-        // are looked up.
-        std::uint64_t differs = 1;
-        for (long k = 0; k < s; ++k) {
-          const std::uint64_t row = values[next_state_offset[static_cast<std::size_t>(k)] + w] ^
-                                    next_state_flip[static_cast<std::size_t>(k)];
-          rows[static_cast<std::size_t>(k)] = row;
-          differs |= row ^ (row << 1);
-        }
-        differs &= valid;
-        // Few such lanes: gathering their bits costs less than transposing.
-        const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
-                            640 * key_words;
-        if (!gather) {
-          std::fill(rows.begin() + s, rows.end(), 0);
-          for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
-        }
-        for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
-          const int l = __builtin_ctzll(left);
-          std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-          for (std::size_t c = 0; c < key_words; ++c) {
-            if (!gather) {
-              lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
-              continue;
-            }
-            const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+          for (std::size_t w = 0; w < width; ++w) {
             std::uint64_t word = 0;
-            for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
-            lane_key[c] = word;
+            if (lanes == 1) {
+              word = per_state;
+            } else {
+              const std::uint64_t in_word = per_state >> (w * states_per_word);
+              if (lanes <= 8) {
+                for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
+                  word |= spread[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes);
+              } else {
+                for (std::size_t p = 0; p < states_per_word; ++p)
+                  if ((in_word >> p) & 1) word |= lane_group << (p * lanes);
+              }
+            }
+            slot[w] = word;
           }
-          lane_hashes[distinct] = hash_words(lane_key, key_words);
         }
-      }
+        switch (width) {
+          case 1: run_program<1>(program_, values); break;
+          case 2: run_program<2>(program_, values); break;
+          case 4: run_program<4>(program_, values); break;
+          default: run_program<8>(program_, values); break;
+        }
+        // Lanes of the group's states in each word.
+        const std::size_t batch_lanes = std::min(states_per_group, batch - first_of_group) * lanes;
+        bool bad_step = false;
+        std::size_t distinct = 0;
+        for (std::size_t w = 0; w < width && w * 64 < batch_lanes && !bad_step; ++w) {
+          const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
+          const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+          if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) {
+            bad_step = true;
+            break;
+          }
+          // Lanes whose next state differs from the previous lane's; only they
+          // are looked up.
+          std::uint64_t differs = 1;
+          for (long k = 0; k < s; ++k) {
+            const std::uint64_t row = values[next_state_offset[static_cast<std::size_t>(k)] + w] ^
+                                      next_state_flip[static_cast<std::size_t>(k)];
+            rows[static_cast<std::size_t>(k)] = row;
+            differs |= row ^ (row << 1);
+          }
+          differs &= valid;
+          // Few such lanes: gathering their bits costs less than transposing.
+          const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
+                              640 * key_words;
+          if (!gather) {
+            std::fill(rows.begin() + s, rows.end(), 0);
+            for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
+          }
+          for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+            const int l = __builtin_ctzll(left);
+            std::uint64_t* lane_key = &lane_keys[distinct * key_words];
+            for (std::size_t c = 0; c < key_words; ++c) {
+              if (!gather) {
+                lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+                continue;
+              }
+              const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+              std::uint64_t word = 0;
+              for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
+              lane_key[c] = word;
+            }
+            lane_hashes[distinct] = hash_words(lane_key, key_words);
+          }
+        }
 
-      if (bad_step) {
-        bad_step_met = true;
-        stopped = true;
-        return;
-      }
-      // Own next states are looked up here, the others' posted to them;
-      // all are counted as pending before the batch stops being.
-      std::int64_t posted = 0;
-      for (std::size_t d = 0; d < distinct; ++d) posted += owner(lane_hashes[d]) != self;
-      pending.fetch_add(look_up(self, lane_keys.data(), lane_hashes.data(), distinct) + posted);
-      for (unsigned t = 0; t < threads && posted != 0; ++t) {
-        if (t == self) continue;
-        shard& other = *shards[t];
-        std::lock_guard<spin_lock> lock(other.mailbox_lock);
-        for (std::size_t d = 0; d < distinct; ++d) {
-          if (owner(lane_hashes[d]) != t) continue;
-          other.mailbox_keys.insert(other.mailbox_keys.end(), &lane_keys[d * key_words], &lane_keys[(d + 1) * key_words]);
-          other.mailbox_hashes.push_back(lane_hashes[d]);
+        if (bad_step) {
+          bad_step_met = true;
+          stopped = true;
+          return;
+        }
+        // Own next states are looked up here, the others' posted to them;
+        // all are counted as pending before the batch stops being.
+        std::int64_t posted = 0;
+        for (std::size_t d = 0; d < distinct; ++d) posted += owner(lane_hashes[d]) != self;
+        pending.fetch_add(look_up(self, lane_keys.data(), lane_hashes.data(), distinct) + posted);
+        for (unsigned t = 0; t < threads && posted != 0; ++t) {
+          if (t == self) continue;
+          shard& other = *shards[t];
+          std::lock_guard<spin_lock> lock(other.mailbox_lock);
+          for (std::size_t d = 0; d < distinct; ++d) {
+            if (owner(lane_hashes[d]) != t) continue;
+            other.mailbox_keys.insert(other.mailbox_keys.end(), &lane_keys[d * key_words], &lane_keys[(d + 1) * key_words]);
+            other.mailbox_hashes.push_back(lane_hashes[d]);
+          }
         }
       }
       pending.fetch_sub(static_cast<std::int64_t>(batch));

@@ -36,14 +36,22 @@ class bit_parallel_reachability {
   };
  private:
   void compile(const std::vector<long>& equations);
-  // Runs the program on width words of input combinations per slot.
+  // Moves the instructions that read no input, directly or not, to
+  // state_program_, and lists the slots they give to the rest.
+  void split_off_state_program();
+  // Runs program on width words per slot.
   template <std::size_t width>
-  void run_program(std::uint64_t* values) const;
+  static void run_program(const std::vector<instruction>& program, std::uint64_t* values);
 
   b_automaton* automaton_;
   long nb_states_;
   long nb_inputs_;
+  // Values that depend on the state only are computed once per state, one
+  // bit a state; the rest once per lane.
+  std::vector<instruction> state_program_;
   std::vector<instruction> program_;
+  // Slots of state_program_ (or state variables) the lanes read.
+  std::vector<std::uint32_t> spread_slots_;
   std::vector<std::uint32_t> slot_of_variable_;  // by variable index
   std::vector<std::uint64_t> flip_of_variable_;  // complemented result of an equation
   std::uint32_t nb_slots_ = 0;

@@ -335,6 +335,10 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   // thread through that thread's mailbox. The order in which states are
   // expanded changes neither the set reached nor whether some step is bad.
   const unsigned threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
+  // Next states in passing: key_words words each, and their hashes.
+  struct next_states {
+    std::vector<std::uint64_t> keys, hashes;
+  };
   struct shard {
     shard(std::size_t key_words, std::size_t max_bytes) : states(key_words, max_bytes) {}
     // Written by its owner only. Any thread may read the states before
@@ -344,7 +348,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     std::atomic<std::size_t> current{0};
     bool initial_reentered = false;
     spin_lock mailbox_lock;
-    std::vector<std::uint64_t> mailbox_keys, mailbox_hashes;
+    next_states mailbox;
   };
   std::vector<std::unique_ptr<shard>> shards;
   for (unsigned t = 0; t < threads; ++t) shards.push_back(std::make_unique<shard>(key_words, kMemoryBudget / threads));
@@ -361,16 +365,13 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   std::atomic<bool> stopped{false};
   std::atomic<bool> bad_step_met{false};
 
-  // Looks up the next states among n that thread self owns and publishes
-  // them; gives how many were new.
-  auto look_up = [&](unsigned self, const std::uint64_t* keys, const std::uint64_t* hashes, std::size_t n) {
-    shard& mine = *shards[self];
+  // Looks up n next states that the shard mine owns and publishes them;
+  // gives how many were new.
+  auto look_up = [&](shard& mine, const std::uint64_t* keys, const std::uint64_t* hashes, std::size_t n) {
     // Each table slot is fetched from memory while the next ones are asked for.
-    for (std::size_t d = 0; d < n; ++d)
-      if (owner(hashes[d]) == self) mine.states.prefetch(hashes[d]);
+    for (std::size_t d = 0; d < n; ++d) mine.states.prefetch(hashes[d]);
     std::int64_t added = 0;
     for (std::size_t d = 0; d < n; ++d) {
-      if (owner(hashes[d]) != self) continue;
       const std::uint64_t* key = keys + d * key_words;
       if (mine.states.full()) {
         stopped = true;  // past the memory budget
@@ -423,19 +424,19 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     std::vector<std::uint64_t> lane_keys(key_words * 64 * width, 0);
     std::vector<std::uint64_t> lane_hashes(64 * width, 0);
 
-    std::vector<std::uint64_t> incoming_keys, incoming_hashes;
+    next_states incoming;
+    std::vector<next_states> outgoing(threads);
     for (int idle_rounds = 0; !stopped.load(std::memory_order_relaxed);) {
       {
         std::lock_guard<spin_lock> lock(mine.mailbox_lock);
-        incoming_keys.swap(mine.mailbox_keys);
-        incoming_hashes.swap(mine.mailbox_hashes);
+        std::swap(incoming, mine.mailbox);
       }
-      if (!incoming_hashes.empty()) {
-        const auto mail = static_cast<std::int64_t>(incoming_hashes.size());
-        pending.fetch_add(look_up(self, incoming_keys.data(), incoming_hashes.data(), incoming_hashes.size()));
-        pending.fetch_sub(mail);
-        incoming_keys.clear();
-        incoming_hashes.clear();
+      if (!incoming.hashes.empty()) {
+        const std::size_t mail = incoming.hashes.size();
+        pending.fetch_add(look_up(mine, incoming.keys.data(), incoming.hashes.data(), mail));
+        pending.fetch_sub(static_cast<std::int64_t>(mail));
+        incoming.keys.clear();
+        incoming.hashes.clear();
       }
       // Own states first, then another thread's.
       std::size_t first = 0, batch = 0;
@@ -554,18 +555,31 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         }
         // Own next states are looked up here, the others' posted to them;
         // all are counted as pending before the batch stops being.
+        std::size_t own = 0;
         std::int64_t posted = 0;
-        for (std::size_t d = 0; d < distinct; ++d) posted += owner(lane_hashes[d]) != self;
-        pending.fetch_add(look_up(self, lane_keys.data(), lane_hashes.data(), distinct) + posted);
-        for (unsigned t = 0; t < threads && posted != 0; ++t) {
-          if (t == self) continue;
-          shard& other = *shards[t];
-          std::lock_guard<spin_lock> lock(other.mailbox_lock);
-          for (std::size_t d = 0; d < distinct; ++d) {
-            if (owner(lane_hashes[d]) != t) continue;
-            other.mailbox_keys.insert(other.mailbox_keys.end(), &lane_keys[d * key_words], &lane_keys[(d + 1) * key_words]);
-            other.mailbox_hashes.push_back(lane_hashes[d]);
+        for (std::size_t d = 0; d < distinct; ++d) {
+          const unsigned t = owner(lane_hashes[d]);
+          const std::uint64_t* key = &lane_keys[d * key_words];
+          if (t == self) {
+            std::copy(key, key + key_words, &lane_keys[own * key_words]);
+            lane_hashes[own++] = lane_hashes[d];
+            continue;
           }
+          outgoing[t].keys.insert(outgoing[t].keys.end(), key, key + key_words);
+          outgoing[t].hashes.push_back(lane_hashes[d]);
+          ++posted;
+        }
+        pending.fetch_add(look_up(mine, lane_keys.data(), lane_hashes.data(), own) + posted);
+        for (unsigned t = 0; t < threads && posted != 0; ++t) {
+          if (outgoing[t].hashes.empty()) continue;
+          shard& other = *shards[t];
+          {
+            std::lock_guard<spin_lock> lock(other.mailbox_lock);
+            other.mailbox.keys.insert(other.mailbox.keys.end(), outgoing[t].keys.begin(), outgoing[t].keys.end());
+            other.mailbox.hashes.insert(other.mailbox.hashes.end(), outgoing[t].hashes.begin(), outgoing[t].hashes.end());
+          }
+          outgoing[t].keys.clear();
+          outgoing[t].hashes.clear();
         }
       }
       pending.fetch_sub(static_cast<std::int64_t>(batch));

@@ -306,7 +306,15 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   const std::size_t width = (states_per_group * lanes + 63) / 64;  // words per slot
   const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
   const std::size_t states_per_word = lanes < 64 ? 64 / lanes : 1;
-  const std::size_t words_per_state = lanes >= 64 ? lanes / 64 : 0;
+  // whole_word_spread[b * 8 ..]: the 8 words of a group of states that
+  // have whole words, all ones where bit b of the state is set; for at
+  // least 64 lanes a state.
+  const std::uint64_t group_mask = lanes >= 64 ? (std::uint64_t(1) << states_per_group) - 1 : 0;
+  std::vector<std::uint64_t> whole_word_spread;
+  if (lanes >= 64)
+    for (std::uint64_t b = 0; b <= group_mask; ++b)
+      for (std::size_t w = 0; w < 8; ++w)
+        whole_word_spread.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes)) & 1));
   // spread[b]: the states of the bits of byte b given all their lanes, for
   // at most 8 lanes a state.
   std::uint64_t spread[256] = {};
@@ -475,9 +483,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
           const std::uint64_t per_state = state_values[x] >> first_of_group;
           std::uint64_t* slot = &values[x * width];
           if (lanes >= 64) {
-            // Each state has whole words: all ones where its bit is set.
-            for (std::size_t p = 0; p < states_per_group; ++p)
-              std::fill_n(slot + p * words_per_state, words_per_state, std::uint64_t(0) - ((per_state >> p) & 1));
+            std::memcpy(slot, &whole_word_spread[(per_state & group_mask) * 8], 8 * sizeof(std::uint64_t));
             continue;
           }
           for (std::size_t w = 0; w < width; ++w) {

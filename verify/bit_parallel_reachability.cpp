@@ -299,21 +299,21 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   const std::size_t key_words = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
   const std::size_t lanes = std::size_t(1) << nb_inputs_;  // input combinations of one state
   // A batch of up to 64 states runs the state program together, one bit a
-  // state. Then groups of its states run the rest, on up to 512 lanes:
+  // state. Then groups of its states run the rest, on up to 1024 lanes:
   // state p of the group has lanes p * lanes .. p * lanes + lanes - 1, so
   // that lane l gives input j the bit j of l.
-  const std::size_t states_per_group = std::min<std::size_t>(64, std::max<std::size_t>(1, 512 / lanes));
+  const std::size_t states_per_group = std::min<std::size_t>(64, std::max<std::size_t>(1, 1024 / lanes));
   const std::size_t width = (states_per_group * lanes + 63) / 64;  // words per slot
   const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
   const std::size_t states_per_word = lanes < 64 ? 64 / lanes : 1;
-  // whole_word_spread[b * 8 ..]: the 8 words of a group of states that
+  // whole_word_spread[b * 16 ..]: the 16 words of a group of states that
   // have whole words, all ones where bit b of the state is set; for at
   // least 64 lanes a state.
   const std::uint64_t group_mask = lanes >= 64 ? (std::uint64_t(1) << states_per_group) - 1 : 0;
   std::vector<std::uint64_t> whole_word_spread;
   if (lanes >= 64)
     for (std::uint64_t b = 0; b <= group_mask; ++b)
-      for (std::size_t w = 0; w < 8; ++w)
+      for (std::size_t w = 0; w < 16; ++w)
         whole_word_spread.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes)) & 1));
   // spread[b]: the states of the bits of byte b given all their lanes, for
   // at most 8 lanes a state.
@@ -483,7 +483,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
           const std::uint64_t per_state = state_values[x] >> first_of_group;
           std::uint64_t* slot = &values[x * width];
           if (lanes >= 64) {
-            std::memcpy(slot, &whole_word_spread[(per_state & group_mask) * 8], 8 * sizeof(std::uint64_t));
+            std::memcpy(slot, &whole_word_spread[(per_state & group_mask) * 16], 16 * sizeof(std::uint64_t));
             continue;
           }
           for (std::size_t w = 0; w < width; ++w) {
@@ -507,7 +507,8 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
           case 1: run_program<1>(program_, values); break;
           case 2: run_program<2>(program_, values); break;
           case 4: run_program<4>(program_, values); break;
-          default: run_program<8>(program_, values); break;
+          case 8: run_program<8>(program_, values); break;
+          default: run_program<16>(program_, values); break;
         }
         // Lanes of the group's states in each word.
         const std::size_t batch_lanes = std::min(states_per_group, batch - first_of_group) * lanes;

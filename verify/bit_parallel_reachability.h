@@ -6,12 +6,14 @@
 
 #include "automaton/b_automaton.h"
 
-// Breadth-first enumeration of the reachable states of an automaton whose
-// equations are evaluated bit-parallel: every state is a bit vector in a
-// hash set, and a batch of states is expanded at once, on every combination
-// of at most 9 inputs, up to 512 lanes of (state, inputs) per run. Decides whether one output
-// is true in every step from every reachable state, and counts the states
-// reached by a step. Gives up past its budget of work or memory.
+// Enumeration of the reachable states of an automaton whose equations are
+// evaluated bit-parallel, on every core: every state is a bit vector in a
+// hash set split among the threads, and a batch of states is expanded at
+// once, what depends on the state only one bit a state, the rest on every
+// combination of at most 9 inputs, up to 1024 lanes of (state, inputs) per
+// run. Decides whether one output is true in every step from every
+// reachable state, and counts the states reached by a step. Gives up past
+// its budget of work or memory.
 class bit_parallel_reachability {
  public:
   // equations: the variable indexes of the equations to evaluate, each

@@ -37,7 +37,8 @@ class spin_lock {
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
-// Threads that expand states at once, at most: they share one set.
+// Threads that expand states at once, at most, when there are cores for
+// more: they share one set.
 constexpr unsigned kMostThreads = 4;
 
 // Bytes the set of states may hold.
@@ -154,11 +155,12 @@ class state_set {
 
 bit_parallel_reachability::bit_parallel_reachability(b_automaton* automaton,
                                                      const std::vector<long>& equations,
-                                                     long output_variable)
+                                                     long output_variable, unsigned threads)
     : automaton_(automaton),
       nb_states_(automaton->nb_state_vars()),
       nb_inputs_(automaton->nb_inputs()),
-      output_variable_(output_variable) {
+      output_variable_(output_variable),
+      threads_(threads) {
   compile(equations);
 }
 
@@ -342,7 +344,8 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   // up and expands them, and passes the next states it finds for another
   // thread through that thread's mailbox. The order in which states are
   // expanded changes neither the set reached nor whether some step is bad.
-  const unsigned threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
+  const unsigned threads =
+      threads_ != 0 ? threads_ : std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
   // Next states in passing: key_words words each, and their hashes.
   struct next_states {
     std::vector<std::uint64_t> keys, hashes;

@@ -20,8 +20,9 @@ class bit_parallel_reachability {
   // after the ones it reads; they read state variables, inputs and each
   // other only. Every register's next-state equation and the output's
   // equation must be among them.
+  // threads: how many expand states at once; 0 for one per core.
   bit_parallel_reachability(b_automaton* automaton, const std::vector<long>& equations,
-                            long output_variable);
+                            long output_variable, unsigned threads = 0);
 
   enum class verdict { all_good, bad_step, gave_up };
   // Gives up when the work (in word operations, roughly) would pass
@@ -58,6 +59,7 @@ class bit_parallel_reachability {
   std::vector<std::uint64_t> flip_of_variable_;  // complemented result of an equation
   std::uint32_t nb_slots_ = 0;
   long output_variable_;
+  unsigned threads_;
   long states_covered_ = 0;
 };
 

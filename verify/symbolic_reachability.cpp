@@ -29,8 +29,8 @@ constexpr std::uint64_t kQuickWork = std::uint64_t(1) << 32;
 
 }  // namespace
 
-symbolic_reachability::symbolic_reachability(b_automaton* automaton, int output_index)
-    : automaton_(automaton), output_index_(output_index) {}
+symbolic_reachability::symbolic_reachability(b_automaton* automaton, int output_index, unsigned threads)
+    : automaton_(automaton), output_index_(output_index), threads_(threads) {}
 
 // The successor computation walks the equations in latest-date order and
 // splits on an implicant of the first right side that is not constant, until
@@ -141,7 +141,7 @@ bool symbolic_reachability::proves_every_step_good() {
 
   const long output_variable = first_output + output_index_;
   // Enumeration first: cheap while the reachable states are few.
-  bit_parallel_reachability enumeration(automaton_, needed_equations, output_variable);
+  bit_parallel_reachability enumeration(automaton_, needed_equations, output_variable, threads_);
   switch (enumeration.explore(kQuickWork)) {
     case bit_parallel_reachability::verdict::all_good:
       return record_count(static_cast<std::uint64_t>(enumeration.states_covered()));

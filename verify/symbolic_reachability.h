@@ -21,8 +21,9 @@
 // and the explicit check must run.
 class symbolic_reachability {
  public:
-  // The automaton's forest must have its dates computed.
-  symbolic_reachability(b_automaton* automaton, int output_index);
+  // The automaton's forest must have its dates computed. threads: how many
+  // enumerate states at once; 0 for one per core.
+  symbolic_reachability(b_automaton* automaton, int output_index, unsigned threads = 0);
 
   // True when the explicit check would find no bad step; states_covered()
   // then gives the count it would report.
@@ -43,6 +44,7 @@ class symbolic_reachability {
 
   b_automaton* automaton_;
   int output_index_;
+  unsigned threads_;
   long states_covered_ = 0;
 };
 

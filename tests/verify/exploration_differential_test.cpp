@@ -227,4 +227,58 @@ TEST(ExplorationDifferential, PairsAtTheEdgesOfTheProof) {
   }
 }
 
+// A register of bits bits that adds the number on its inputs at every step:
+// from 0 it reaches every value.
+std::string adder_counter(const std::string& model, int bits, int inputs) {
+  std::string text = ".model " + model + "\n.inputs";
+  for (int k = 0; k < inputs; ++k) text += " a" + std::to_string(k);
+  text += "\n.outputs o\n";
+  for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " s" + std::to_string(k) + " 0\n";
+  for (int k = 0; k < bits; ++k) {
+    const std::string s = "s" + std::to_string(k), n = "n" + std::to_string(k), c = "c" + std::to_string(k);
+    const std::string a = "a" + std::to_string(k), carry = "c" + std::to_string(k + 1);
+    const bool adds = k < inputs, carries = k > 0;
+    if (adds && carries)
+      text += ".names " + s + " " + a + " " + c + " " + n + "\n100 1\n010 1\n001 1\n111 1\n" + ".names " + s +
+              " " + a + " " + c + " " + carry + "\n11- 1\n1-1 1\n-11 1\n";
+    else if (adds || carries)
+      text += ".names " + s + " " + (adds ? a : c) + " " + n + "\n10 1\n01 1\n" + ".names " + s + " " +
+              (adds ? a : c) + " " + carry + "\n11 1\n";
+    else
+      text += ".names " + s + " " + n + "\n0 1\n";
+  }
+  text += ".names s" + std::to_string(bits - 1) + " o\n1 1\n.end\n";
+  return text;
+}
+
+// The enumeration splits its states among threads, which pass each other
+// next states and take each other's states to expand: any number of them
+// must count the same.
+TEST(ExplorationDifferential, EnumerationCountsTheSameOnAnyNumberOfThreads) {
+  struct counted_pair {
+    std::string what, first, second;
+    long states;
+  };
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  const std::vector<counted_pair> pairs = {
+      {"adder, 2 inputs", adder_counter("add2", 13, 2), adder_counter("add2_b", 13, 2), 1 << 13},
+      {"adder, 7 inputs", adder_counter("add7", 13, 7), adder_counter("add7_b", 13, 7), 1 << 13},
+      {"adder, 9 inputs", adder_counter("add9", 12, 9), adder_counter("add9_b", 12, 9), 1 << 12},
+      {"s298", file_text(fixtures + "/s298.blif"), file_text(fixtures + "/s298_ret.blif"), 218},
+  };
+  for (const counted_pair& p : pairs) {
+    const blif_test::reading a = blif_test::read_blif(p.first, 0);
+    const blif_test::reading b = blif_test::read_blif(p.second, 0);
+    ASSERT_EQ(a.result, 0) << p.what;
+    ASSERT_EQ(b.result, 0) << p.what;
+    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+    composed->sort();
+    for (unsigned threads = 1; threads <= 4; ++threads) {
+      symbolic_reachability proof(composed, composed->nb_outputs() - 1, threads);
+      EXPECT_TRUE(proof.proves_every_step_good()) << p.what << ", " << threads << " threads";
+      EXPECT_EQ(proof.states_covered(), p.states) << p.what << ", " << threads << " threads";
+    }
+  }
+}
+
 }  // namespace

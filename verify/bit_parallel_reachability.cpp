@@ -37,8 +37,7 @@ class spin_lock {
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
-// Threads that expand states at once, at most, when there are cores for
-// more: they share one set.
+// Threads that expand states: one per core, up to this many.
 constexpr unsigned kMostThreads = 4;
 
 // Bytes the set of states may hold.
@@ -162,6 +161,7 @@ bit_parallel_reachability::bit_parallel_reachability(b_automaton* automaton,
       output_variable_(output_variable),
       threads_(threads) {
   compile(equations);
+  lay_out_lanes();
 }
 
 void bit_parallel_reachability::compile(const std::vector<long>& equations) {
@@ -296,49 +296,124 @@ void bit_parallel_reachability::run_program(const std::vector<instruction>& prog
     run_instructions<width>(first, last, values);
 }
 
-bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint64_t work_budget) {
+void bit_parallel_reachability::lay_out_lanes() {
   const long s = nb_states_;
-  const std::size_t key_words = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
-  const std::size_t lanes = std::size_t(1) << nb_inputs_;  // input combinations of one state
-  // A batch of up to 64 states runs the state program together, one bit a
-  // state. Then groups of its states run the rest, on up to 1024 lanes:
-  // state p of the group has lanes p * lanes .. p * lanes + lanes - 1, so
-  // that lane l gives input j the bit j of l.
-  const std::size_t states_per_group = std::min<std::size_t>(64, std::max<std::size_t>(1, 1024 / lanes));
-  const std::size_t width = (states_per_group * lanes + 63) / 64;  // words per slot
-  const std::uint64_t lane_group = lanes < 64 ? (std::uint64_t(1) << lanes) - 1 : ~std::uint64_t(0);
-  const std::size_t states_per_word = lanes < 64 ? 64 / lanes : 1;
-  // whole_word_spread[b * 16 ..]: the 16 words of a group of states that
-  // have whole words, all ones where bit b of the state is set; for at
-  // least 64 lanes a state.
-  const std::uint64_t group_mask = lanes >= 64 ? (std::uint64_t(1) << states_per_group) - 1 : 0;
-  std::vector<std::uint64_t> whole_word_spread;
-  if (lanes >= 64)
-    for (std::uint64_t b = 0; b <= group_mask; ++b)
-      for (std::size_t w = 0; w < 16; ++w)
-        whole_word_spread.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes)) & 1));
-  // spread[b]: the states of the bits of byte b given all their lanes, for
-  // at most 8 lanes a state.
-  std::uint64_t spread[256] = {};
-  if (lanes <= 8)
+  key_words_ = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
+  lanes_ = std::size_t(1) << nb_inputs_;
+  states_per_group_ = std::min<std::size_t>(64, std::max<std::size_t>(1, 1024 / lanes_));
+  width_ = (states_per_group_ * lanes_ + 63) / 64;
+  if (lanes_ >= 64) {
+    for (std::uint64_t b = 0; b < (std::uint64_t(1) << states_per_group_); ++b)
+      for (std::size_t w = 0; w < width_; ++w)
+        whole_word_spread_.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes_)) & 1));
+  } else if (lanes_ <= 8) {
+    const std::uint64_t lane_group = (std::uint64_t(1) << lanes_) - 1;
+    byte_spread_.assign(256, 0);
     for (std::size_t b = 0; b < 256; ++b)
       for (std::size_t p = 0; p < 8; ++p)
-        if ((b >> p) & 1) spread[b] |= lane_group << (p * lanes);
-  const std::uint64_t work_per_group = width * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
+        if ((b >> p) & 1) byte_spread_[b] |= lane_group << (p * lanes_);
+  }
+  for (long k = 0; k < s; ++k) {
+    next_state_offset_.push_back(slot_of_variable_[static_cast<std::size_t>(s + k)] * width_);
+    next_state_flip_.push_back(flip_of_variable_[static_cast<std::size_t>(s + k)]);
+  }
+}
 
+void bit_parallel_reachability::run_lane_program(std::uint64_t* values) const {
+  switch (width_) {
+    case 1: run_program<1>(program_, values); break;
+    case 2: run_program<2>(program_, values); break;
+    case 4: run_program<4>(program_, values); break;
+    case 8: run_program<8>(program_, values); break;
+    default: run_program<16>(program_, values); break;
+  }
+}
+
+void bit_parallel_reachability::spread_group(const std::uint64_t* state_values, std::size_t first_of_group,
+                                             std::uint64_t* values) const {
+  for (std::uint32_t x : spread_slots_) {
+    const std::uint64_t per_state = state_values[x] >> first_of_group;
+    std::uint64_t* slot = &values[x * width_];
+    if (lanes_ >= 64) {
+      const std::uint64_t group_mask = (std::uint64_t(1) << states_per_group_) - 1;
+      std::memcpy(slot, &whole_word_spread_[(per_state & group_mask) * width_], width_ * sizeof(std::uint64_t));
+    } else if (lanes_ == 1) {
+      slot[0] = per_state;
+    } else {
+      const std::size_t states_per_word = 64 / lanes_;
+      for (std::size_t w = 0; w < width_; ++w) {
+        const std::uint64_t in_word = per_state >> (w * states_per_word);
+        std::uint64_t word = 0;
+        if (lanes_ <= 8) {
+          for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
+            word |= byte_spread_[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes_);
+        } else {
+          const std::uint64_t lane_group = (std::uint64_t(1) << lanes_) - 1;
+          for (std::size_t p = 0; p < states_per_word; ++p)
+            if ((in_word >> p) & 1) word |= lane_group << (p * lanes_);
+        }
+        slot[w] = word;
+      }
+    }
+  }
+}
+
+bool bit_parallel_reachability::group_next_states(const std::uint64_t* values, std::size_t group_states,
+                                                  std::uint64_t* rows, std::uint64_t* keys,
+                                                  std::uint64_t* hashes, std::size_t& distinct) const {
+  const long s = nb_states_;
+  const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
+  const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
+  const std::size_t group_lanes = group_states * lanes_;
+  distinct = 0;
+  for (std::size_t w = 0; w < width_ && w * 64 < group_lanes; ++w) {
+    const std::size_t used_lanes = std::min<std::size_t>(64, group_lanes - w * 64);
+    const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+    if (((values[output_slot * width_ + w] ^ output_flip) & valid) != valid) return false;
+    // Lanes whose next state differs from the previous lane's; only they
+    // are looked up.
+    std::uint64_t differs = 1;
+    for (long k = 0; k < s; ++k) {
+      const std::uint64_t row = values[next_state_offset_[static_cast<std::size_t>(k)] + w] ^
+                                next_state_flip_[static_cast<std::size_t>(k)];
+      rows[k] = row;
+      differs |= row ^ (row << 1);
+    }
+    differs &= valid;
+    // Few such lanes: gathering their bits costs less than transposing.
+    const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
+                        640 * key_words_;
+    if (!gather) {
+      std::fill(rows + s, rows + key_words_ * 64, 0);
+      for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&rows[c * 64]);
+    }
+    for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+      const int l = __builtin_ctzll(left);
+      std::uint64_t* key = &keys[distinct * key_words_];
+      for (std::size_t c = 0; c < key_words_; ++c) {
+        if (!gather) {
+          key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+          continue;
+        }
+        const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
+        key[c] = word;
+      }
+      hashes[distinct] = hash_words(key, key_words_);
+    }
+  }
+  return true;
+}
+
+bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint64_t work_budget) {
+  const long s = nb_states_;
+  const std::size_t key_words = key_words_;
+  const std::uint64_t work_per_group = width_ * (program_.size() + key_words * 64 * 8 + 64) + key_words * 512;
   std::vector<std::uint64_t> initial_state(key_words, 0);
   for (long k = 0; k < s; ++k)
     if (automaton_->valeur_initiale_state_var(k) == 1)
       initial_state[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
-  // Where each register's next state is read.
-  std::vector<std::size_t> next_state_offset(static_cast<std::size_t>(s));
-  std::vector<std::uint64_t> next_state_flip(static_cast<std::size_t>(s));
-  for (long k = 0; k < s; ++k) {
-    next_state_offset[static_cast<std::size_t>(k)] = slot_of_variable_[static_cast<std::size_t>(s + k)] * width;
-    next_state_flip[static_cast<std::size_t>(k)] = flip_of_variable_[static_cast<std::size_t>(s + k)];
-  }
-  const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
-  const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
 
   // Each thread owns the states whose hash picks it: it alone looks them
   // up and expands them, and passes the next states it finds for another
@@ -414,15 +489,16 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
 
   auto expand_batches = [&](unsigned self) {
     shard& mine = *shards[self];
-    // Slot x, word w at values[x * width + w].
-    // Slots start on a cache line, so that no read of one straddles two.
-    std::vector<std::uint64_t> values_storage(nb_slots_ * width + 7, 0);
+    // Slot x, word w at values[x * width_ + w]: the constant and the inputs
+    // once and for all. Slots start on a cache line, so that no read of
+    // one straddles two.
+    std::vector<std::uint64_t> values_storage(nb_slots_ * width_ + 7, 0);
     std::uint64_t* const values =
         values_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(values_storage.data()) % 64) % 64 / 8;
-    for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
+    for (std::size_t w = 0; w < width_; ++w) values[w] = ~std::uint64_t(0);
     for (long j = 0; j < nb_inputs_; ++j)
-      for (std::size_t w = 0; w < width; ++w)
-        values[slot_of_variable_[static_cast<std::size_t>(2 * s + j)] * width + w] =
+      for (std::size_t w = 0; w < width_; ++w)
+        values[slot_of_variable_[static_cast<std::size_t>(2 * s + j)] * width_ + w] =
             j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
     // The state program's slots, bit p for state p of the batch.
     std::vector<std::uint64_t> state_values(nb_slots_, 0);
@@ -432,8 +508,8 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
     // batch_bits[c][b]: bit b of chunk c of every state of the batch, one bit per state.
     std::vector<std::uint64_t> batch_bits(key_words * 64, 0);
     // The next states of a group to look up, and their hashes.
-    std::vector<std::uint64_t> lane_keys(key_words * 64 * width, 0);
-    std::vector<std::uint64_t> lane_hashes(64 * width, 0);
+    std::vector<std::uint64_t> lane_keys(key_words * 64 * width_, 0);
+    std::vector<std::uint64_t> lane_hashes(64 * width_, 0);
 
     next_states incoming;
     std::vector<next_states> outgoing(threads);
@@ -466,7 +542,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       }
       idle_rounds = 0;
       const std::uint64_t batch_work =
-          state_program_.size() + (batch + states_per_group - 1) / states_per_group * work_per_group;
+          state_program_.size() + (batch + states_per_group_ - 1) / states_per_group_ * work_per_group;
       if (work.fetch_add(batch_work, std::memory_order_relaxed) + batch_work > work_budget ||
           mine.states.bytes() > kMemoryBudget / threads) {
         stopped = true;
@@ -481,84 +557,12 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
         state_values[slot_of_variable_[static_cast<std::size_t>(k)]] = batch_bits[static_cast<std::size_t>(k)];
       run_program<1>(state_program_, state_values.data());
       // The batch's states by groups that fill the lanes.
-      for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group) {
-        for (std::uint32_t x : spread_slots_) {
-          const std::uint64_t per_state = state_values[x] >> first_of_group;
-          std::uint64_t* slot = &values[x * width];
-          if (lanes >= 64) {
-            std::memcpy(slot, &whole_word_spread[(per_state & group_mask) * 16], 16 * sizeof(std::uint64_t));
-            continue;
-          }
-          for (std::size_t w = 0; w < width; ++w) {
-            std::uint64_t word = 0;
-            if (lanes == 1) {
-              word = per_state;
-            } else {
-              const std::uint64_t in_word = per_state >> (w * states_per_word);
-              if (lanes <= 8) {
-                for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
-                  word |= spread[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes);
-              } else {
-                for (std::size_t p = 0; p < states_per_word; ++p)
-                  if ((in_word >> p) & 1) word |= lane_group << (p * lanes);
-              }
-            }
-            slot[w] = word;
-          }
-        }
-        switch (width) {
-          case 1: run_program<1>(program_, values); break;
-          case 2: run_program<2>(program_, values); break;
-          case 4: run_program<4>(program_, values); break;
-          case 8: run_program<8>(program_, values); break;
-          default: run_program<16>(program_, values); break;
-        }
-        // Lanes of the group's states in each word.
-        const std::size_t batch_lanes = std::min(states_per_group, batch - first_of_group) * lanes;
-        bool bad_step = false;
+      for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group_) {
+        spread_group(state_values.data(), first_of_group, values);
+        run_lane_program(values);
         std::size_t distinct = 0;
-        for (std::size_t w = 0; w < width && w * 64 < batch_lanes && !bad_step; ++w) {
-          const long used_lanes = static_cast<long>(std::min<std::size_t>(64, batch_lanes - w * 64));
-          const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
-          if (((values[output_slot * width + w] ^ output_flip) & valid) != valid) {
-            bad_step = true;
-            break;
-          }
-          // Lanes whose next state differs from the previous lane's; only they
-          // are looked up.
-          std::uint64_t differs = 1;
-          for (long k = 0; k < s; ++k) {
-            const std::uint64_t row = values[next_state_offset[static_cast<std::size_t>(k)] + w] ^
-                                      next_state_flip[static_cast<std::size_t>(k)];
-            rows[static_cast<std::size_t>(k)] = row;
-            differs |= row ^ (row << 1);
-          }
-          differs &= valid;
-          // Few such lanes: gathering their bits costs less than transposing.
-          const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
-                              640 * key_words;
-          if (!gather) {
-            std::fill(rows.begin() + s, rows.end(), 0);
-            for (std::size_t c = 0; c < key_words; ++c) transpose_64(&rows[c * 64]);
-          }
-          for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
-            const int l = __builtin_ctzll(left);
-            std::uint64_t* lane_key = &lane_keys[distinct * key_words];
-            for (std::size_t c = 0; c < key_words; ++c) {
-              if (!gather) {
-                lane_key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
-                continue;
-              }
-              const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
-              std::uint64_t word = 0;
-              for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
-              lane_key[c] = word;
-            }
-            lane_hashes[distinct] = hash_words(lane_key, key_words);
-          }
-        }
-
-        if (bad_step) {
+        if (!group_next_states(values, std::min(states_per_group_, batch - first_of_group), rows.data(),
+                               lane_keys.data(), lane_hashes.data(), distinct)) {
           bad_step_met = true;
           stopped = true;
           return;

@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 #include "bdd/quenda_manager.h"
 #include "bdd/quenda_manager_internal.h"
@@ -92,6 +95,38 @@ bool same_words(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
   return true;
 }
 
+// Zeroed words whose pages are all mapped when they are allocated: one
+// system call in place of a page fault for every page first touched.
+class populated_words {
+ public:
+  explicit populated_words(std::size_t count) : count_(count) {
+    void* p = mmap(nullptr, count * sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    words_ = static_cast<std::uint64_t*>(p);
+  }
+  populated_words(populated_words&& other) noexcept : words_(other.words_), count_(other.count_) {
+    other.words_ = nullptr;
+  }
+  populated_words& operator=(populated_words&& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(count_, other.count_);
+    return *this;
+  }
+  populated_words(const populated_words&) = delete;
+  populated_words& operator=(const populated_words&) = delete;
+  ~populated_words() {
+    if (words_ != nullptr) munmap(words_, count_ * sizeof(std::uint64_t));
+  }
+  std::uint64_t* data() const { return words_; }
+  std::size_t size() const { return count_; }
+  std::uint64_t& operator[](std::size_t i) const { return words_[i]; }
+
+ private:
+  std::uint64_t* words_;
+  std::size_t count_;
+};
+
 // States as bit vectors of a fixed number of words, numbered in order of
 // insertion. A slot holds 32 bits of the hash and the number + 1, so most
 // probes that miss compare no state.
@@ -100,8 +135,7 @@ class state_set {
   // At most max_bytes of states: their blocks are listed in place reserved
   // at once, so that another thread may read the states already inserted
   // while more are.
-  state_set(std::size_t words, std::size_t max_bytes) : words_(words) {
-    table_.assign(1024, 0);
+  state_set(std::size_t words, std::size_t max_bytes) : words_(words), table_(1024) {
     blocks_.reserve(max_bytes / (words_ << kBlockBits) / 8 + 1);
   }
   std::size_t size() const { return count_; }
@@ -119,35 +153,36 @@ class state_set {
     for (std::size_t p = h & mask;; p = (p + 1) & mask) {
       const std::uint64_t e = table_[p];
       if (e == 0) {
-        if ((count_ & kBlockMask) == 0) blocks_.emplace_back(new std::uint64_t[words_ << kBlockBits]);
-        std::copy(key, key + words_, &blocks_[count_ >> kBlockBits][(count_ & kBlockMask) * words_]);
+        if ((count_ & kBlockMask) == 0) blocks_.emplace_back(words_ << kBlockBits);
+        std::uint64_t* copy = &blocks_[count_ >> kBlockBits][(count_ & kBlockMask) * words_];
+        for (std::size_t c = 0; c < words_; ++c) copy[c] = key[c];
         table_[p] = high | ++count_;
         return true;
       }
       if ((e >> 32 << 32) == high && same_words(key, at((e & 0xffffffffu) - 1), words_)) return false;
     }
   }
-  bool insert(const std::uint64_t* key) { return insert(key, hash_words(key, words_)); }
 
  private:
   void grow() {
-    std::vector<std::uint64_t> bigger(table_.size() * 2, 0);
+    populated_words bigger(table_.size() * 2);
     const std::size_t mask = bigger.size() - 1;
-    for (std::uint64_t e : table_) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      const std::uint64_t e = table_[i];
       if (e == 0) continue;
       std::size_t p = hash_words(at((e & 0xffffffffu) - 1), words_) & mask;
       while (bigger[p] != 0) p = (p + 1) & mask;
       bigger[p] = e;
     }
-    table_.swap(bigger);
+    table_ = std::move(bigger);
   }
   std::size_t words_;
   std::size_t count_ = 0;
   // States in blocks that never move, so that growing copies none.
   static constexpr std::size_t kBlockBits = 14;
   static constexpr std::size_t kBlockMask = (std::size_t(1) << kBlockBits) - 1;
-  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
-  std::vector<std::uint64_t> table_;
+  std::vector<populated_words> blocks_;
+  populated_words table_;
 };
 
 }  // namespace
@@ -575,11 +610,11 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
           const unsigned t = owner(lane_hashes[d]);
           const std::uint64_t* key = &lane_keys[d * key_words];
           if (t == self) {
-            std::copy(key, key + key_words, &lane_keys[own * key_words]);
+            for (std::size_t c = 0; c < key_words; ++c) lane_keys[own * key_words + c] = key[c];
             lane_hashes[own++] = lane_hashes[d];
             continue;
           }
-          outgoing[t].keys.insert(outgoing[t].keys.end(), key, key + key_words);
+          for (std::size_t c = 0; c < key_words; ++c) outgoing[t].keys.push_back(key[c]);
           outgoing[t].hashes.push_back(lane_hashes[d]);
           ++posted;
         }

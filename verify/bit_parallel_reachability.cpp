@@ -128,8 +128,9 @@ class populated_words {
 };
 
 // States as bit vectors of a fixed number of words, numbered in order of
-// insertion. A slot holds 32 bits of the hash and the number + 1, so most
-// probes that miss compare no state.
+// insertion. A slot holds the high 32 bits of the hash and the number + 1,
+// so that most probes that miss compare no state. Those bits also give the
+// slot, so that growing the table reads no state.
 class state_set {
  public:
   // At most max_bytes of states: their blocks are listed in place reserved
@@ -144,13 +145,13 @@ class state_set {
   const std::uint64_t* at(std::size_t i) const { return &blocks_[i >> kBlockBits][(i & kBlockMask) * words_]; }
   std::size_t bytes() const { return blocks_.size() * (words_ << kBlockBits) * 8 + table_.size() * 8; }
   // Fetches the slot where a key of this hash is looked up first.
-  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&table_[hash & (table_.size() - 1)]); }
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&table_[(hash >> 32) & (table_.size() - 1)]); }
   // Inserts key, whose hash_words is h; true when it was not there yet.
   bool insert(const std::uint64_t* key, std::uint64_t h) {
     if ((count_ + 1) * 2 > table_.size()) grow();
     const std::size_t mask = table_.size() - 1;
     const std::uint64_t high = h >> 32 << 32;
-    for (std::size_t p = h & mask;; p = (p + 1) & mask) {
+    for (std::size_t p = (h >> 32) & mask;; p = (p + 1) & mask) {
       const std::uint64_t e = table_[p];
       if (e == 0) {
         if ((count_ & kBlockMask) == 0) blocks_.emplace_back(words_ << kBlockBits);
@@ -170,7 +171,7 @@ class state_set {
     for (std::size_t i = 0; i < table_.size(); ++i) {
       const std::uint64_t e = table_[i];
       if (e == 0) continue;
-      std::size_t p = hash_words(at((e & 0xffffffffu) - 1), words_) & mask;
+      std::size_t p = (e >> 32) & mask;
       while (bigger[p] != 0) p = (p + 1) & mask;
       bigger[p] = e;
     }
@@ -473,7 +474,7 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
   };
   std::vector<std::unique_ptr<shard>> shards;
   for (unsigned t = 0; t < threads; ++t) shards.push_back(std::make_unique<shard>(key_words, kMemoryBudget / threads));
-  // The hash's high half picks the owner; its low half the table slot.
+  // The hash's top bits pick the owner; the bits below them the table slot.
   auto owner = [threads](std::uint64_t hash) { return static_cast<unsigned>(((hash >> 32) * threads) >> 32); };
   const std::uint64_t initial_hash = hash_words(initial_state.data(), key_words);
   shards[owner(initial_hash)]->states.insert(initial_state.data(), initial_hash);

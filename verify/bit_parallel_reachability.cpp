@@ -96,7 +96,8 @@ bool same_words(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
 }
 
 // Zeroed words whose pages are all mapped when they are allocated: one
-// system call in place of a page fault for every page first touched.
+// system call in place of a page fault for every page first touched, and
+// no zeroing after it.
 class populated_words {
  public:
   explicit populated_words(std::size_t count) : count_(count) {
@@ -105,9 +106,6 @@ class populated_words {
     if (p == MAP_FAILED) throw std::bad_alloc();
     words_ = static_cast<std::uint64_t*>(p);
   }
-  populated_words(populated_words&& other) noexcept : words_(other.words_), count_(other.count_) {
-    other.words_ = nullptr;
-  }
   populated_words& operator=(populated_words&& other) noexcept {
     std::swap(words_, other.words_);
     std::swap(count_, other.count_);
@@ -115,10 +113,7 @@ class populated_words {
   }
   populated_words(const populated_words&) = delete;
   populated_words& operator=(const populated_words&) = delete;
-  ~populated_words() {
-    if (words_ != nullptr) munmap(words_, count_ * sizeof(std::uint64_t));
-  }
-  std::uint64_t* data() const { return words_; }
+  ~populated_words() { munmap(words_, count_ * sizeof(std::uint64_t)); }
   std::size_t size() const { return count_; }
   std::uint64_t& operator[](std::size_t i) const { return words_[i]; }
 
@@ -154,7 +149,7 @@ class state_set {
     for (std::size_t p = (h >> 32) & mask;; p = (p + 1) & mask) {
       const std::uint64_t e = table_[p];
       if (e == 0) {
-        if ((count_ & kBlockMask) == 0) blocks_.emplace_back(words_ << kBlockBits);
+        if ((count_ & kBlockMask) == 0) blocks_.emplace_back(new std::uint64_t[words_ << kBlockBits]);
         std::uint64_t* copy = &blocks_[count_ >> kBlockBits][(count_ & kBlockMask) * words_];
         for (std::size_t c = 0; c < words_; ++c) copy[c] = key[c];
         table_[p] = high | ++count_;
@@ -182,7 +177,8 @@ class state_set {
   // States in blocks that never move, so that growing copies none.
   static constexpr std::size_t kBlockBits = 14;
   static constexpr std::size_t kBlockMask = (std::size_t(1) << kBlockBits) - 1;
-  std::vector<populated_words> blocks_;
+  // Touched as they fill: wide states make blocks of many pages.
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
   populated_words table_;
 };
 

@@ -448,9 +448,10 @@ bit_parallel_reachability::verdict bit_parallel_reachability::explore(std::uint6
       initial_state[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
 
   // Each thread owns the states whose hash picks it: it alone looks them
-  // up and expands them, and passes the next states it finds for another
-  // thread through that thread's mailbox. The order in which states are
-  // expanded changes neither the set reached nor whether some step is bad.
+  // up, and it expands them unless a thread with none of its own left takes
+  // them first. Next states found for another thread go through that
+  // thread's mailbox. The order in which states are expanded changes
+  // neither the set reached nor whether some step is bad.
   const unsigned threads =
       threads_ != 0 ? threads_ : std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
   // Next states in passing: key_words words each, and their hashes.

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <unordered_map>
 
-#include <sys/mman.h>
-
+#include "bdd/big_block.h"
 #include "bdd/quenda_manager.h"
 #include "bdd/quenda_manager_internal.h"
 #include "expr/Bddexpressionwood.h"
@@ -95,33 +93,6 @@ bool same_words(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
   return true;
 }
 
-// Zeroed words whose pages are all mapped when they are allocated: one
-// system call in place of a page fault for every page first touched, and
-// no zeroing after it.
-class populated_words {
- public:
-  explicit populated_words(std::size_t count) : count_(count) {
-    void* p = mmap(nullptr, count * sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    words_ = static_cast<std::uint64_t*>(p);
-  }
-  populated_words& operator=(populated_words&& other) noexcept {
-    std::swap(words_, other.words_);
-    std::swap(count_, other.count_);
-    return *this;
-  }
-  populated_words(const populated_words&) = delete;
-  populated_words& operator=(const populated_words&) = delete;
-  ~populated_words() { munmap(words_, count_ * sizeof(std::uint64_t)); }
-  std::size_t size() const { return count_; }
-  std::uint64_t& operator[](std::size_t i) const { return words_[i]; }
-
- private:
-  std::uint64_t* words_;
-  std::size_t count_;
-};
-
 // States as bit vectors of a fixed number of words, numbered in order of
 // insertion. A slot holds the high 32 bits of the hash and the number + 1,
 // so that most probes that miss compare no state. Those bits also give the
@@ -131,20 +102,21 @@ class state_set {
   // At most max_bytes of states: their blocks are listed in place reserved
   // at once, so that another thread may read the states already inserted
   // while more are.
-  state_set(std::size_t words, std::size_t max_bytes) : words_(words), table_(1024) {
+  state_set(std::size_t words, std::size_t max_bytes) : words_(words) {
+    resize_table(1024);
     blocks_.reserve(max_bytes / (words_ << kBlockBits) / 8 + 1);
   }
   std::size_t size() const { return count_; }
   // True when inserting a new state could need a block more than reserved.
   bool full() const { return (count_ & kBlockMask) == 0 && blocks_.size() == blocks_.capacity(); }
   const std::uint64_t* at(std::size_t i) const { return &blocks_[i >> kBlockBits][(i & kBlockMask) * words_]; }
-  std::size_t bytes() const { return blocks_.size() * (words_ << kBlockBits) * 8 + table_.size() * 8; }
+  std::size_t bytes() const { return blocks_.size() * (words_ << kBlockBits) * 8 + table_size_ * 8; }
   // Fetches the slot where a key of this hash is looked up first.
-  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&table_[(hash >> 32) & (table_.size() - 1)]); }
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&table_[(hash >> 32) & (table_size_ - 1)]); }
   // Inserts key, whose hash_words is h; true when it was not there yet.
   bool insert(const std::uint64_t* key, std::uint64_t h) {
-    if ((count_ + 1) * 2 > table_.size()) grow();
-    const std::size_t mask = table_.size() - 1;
+    if ((count_ + 1) * 2 > table_size_) grow();
+    const std::size_t mask = table_size_ - 1;
     const std::uint64_t high = h >> 32 << 32;
     for (std::size_t p = (h >> 32) & mask;; p = (p + 1) & mask) {
       const std::uint64_t e = table_[p];
@@ -161,16 +133,24 @@ class state_set {
 
  private:
   void grow() {
-    populated_words bigger(table_.size() * 2);
-    const std::size_t mask = bigger.size() - 1;
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      const std::uint64_t e = table_[i];
+    const big_block old_block = std::move(table_block_);  // read while the new one fills
+    const std::uint64_t* entries = table_;
+    const std::size_t entry_count = table_size_;
+    resize_table(entry_count * 2);
+    const std::size_t mask = table_size_ - 1;
+    for (std::size_t i = 0; i < entry_count; ++i) {
+      const std::uint64_t e = entries[i];
       if (e == 0) continue;
       std::size_t p = (e >> 32) & mask;
-      while (bigger[p] != 0) p = (p + 1) & mask;
-      bigger[p] = e;
+      while (table_[p] != 0) p = (p + 1) & mask;
+      table_[p] = e;
     }
-    table_ = std::move(bigger);
+  }
+  // A zeroed table of size slots.
+  void resize_table(std::size_t size) {
+    table_block_ = big_block(size * sizeof(std::uint64_t));
+    table_ = static_cast<std::uint64_t*>(table_block_.data());
+    table_size_ = size;
   }
   std::size_t words_;
   std::size_t count_ = 0;
@@ -179,7 +159,9 @@ class state_set {
   static constexpr std::size_t kBlockMask = (std::size_t(1) << kBlockBits) - 1;
   // Touched as they fill: wide states make blocks of many pages.
   std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
-  populated_words table_;
+  big_block table_block_;
+  std::uint64_t* table_ = nullptr;
+  std::size_t table_size_ = 0;
 };
 
 }  // namespace

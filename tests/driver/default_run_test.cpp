@@ -1,0 +1,72 @@
+// Pins what a default run writes on a set of pairs: standard output and
+// error, exit status, result file (seconds masked) and waveform, byte for
+// byte, against the files in fixtures/default_runs.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "norvex_process.h"
+
+namespace {
+
+const std::string kGolden = DEFAULT_RUN_FIXTURES;
+
+std::string mask_seconds(const std::string& text) {
+  static const std::regex seconds("TERMINATED IN [0-9]+ SECONDS");
+  return std::regex_replace(text, seconds, "TERMINATED IN # SECONDS");
+}
+
+std::vector<std::pair<std::string, std::string>> pairs() {
+  std::vector<std::pair<std::string, std::string>> list;
+  std::ifstream in(kGolden + "/pairs");
+  std::string a, b;
+  while (in >> a >> b) list.emplace_back(a, b);
+  return list;
+}
+
+void copy_circuits(const std::string& folder, const scratch_dir& dir) {
+  DIR* d = opendir(folder.c_str());
+  ASSERT_NE(d, nullptr) << folder;
+  while (const dirent* entry = readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".blif") == 0)
+      std::ofstream(dir.file(name), std::ios::binary) << read_file(folder + "/" + name);
+  }
+  closedir(d);
+}
+
+// Runs every pair with the given options before the file names and checks
+// that each writes what the default run wrote.
+void expect_default_run_output(const std::vector<std::string>& options) {
+  scratch_dir dir;
+  copy_circuits(NORVEX_EXAMPLES_DIR, dir);
+  copy_circuits(CROSSCHECK_FIXTURES, dir);
+  copy_circuits(kGolden, dir);
+  const auto list = pairs();
+  ASSERT_GE(list.size(), 8u);
+  for (const auto& [a, b] : list) {
+    const std::string base = a + "_" + b;
+    std::vector<std::string> args = options;
+    args.push_back(a);
+    args.push_back(b);
+    const norvex_outcome o = run_norvex(dir.path(), args);
+    EXPECT_EQ(std::to_string(o.status) + "\n", read_file(kGolden + "/" + base + ".status")) << base;
+    EXPECT_EQ(o.out, read_file(kGolden + "/" + base + ".out")) << base;
+    EXPECT_EQ(o.err, read_file(kGolden + "/" + base + ".err")) << base;
+    for (const char* kind : {".rst", ".vcd"}) {
+      const std::string expected = read_file(kGolden + "/" + base + kind);
+      EXPECT_EQ(mask_seconds(read_file(dir.file(base + kind))), expected) << base << kind;
+    }
+  }
+}
+
+TEST(DefaultRun, WritesWhatItAlwaysWrote) { expect_default_run_output({}); }
+
+}  // namespace

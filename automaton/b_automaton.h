@@ -17,7 +17,7 @@ class successor_walk;
 // o outputs and l locals the manager's variables are, by index: states
 // 0..s-1, next states s..2s-1 (next state s+k belongs to state k), inputs
 // 2s.., outputs 2s+i.., locals 2s+i+o... The automaton owns its forest and
-// its initial values; nothing is released during a run.
+// its initial values, which live as long as it does.
 class b_automaton {
 public:
   // Takes over the record's names and forest, copies the first s initial

@@ -74,6 +74,11 @@ inline bdd_image_operations::edge bdd_image_operations::one() const { return {in
 inline bdd_image_operations::edge bdd_image_operations::zero() const { return {in_->one_node, -1}; }
 
 void bdd_image_operations::fit_cache() {
+  // Freed nodes' places are reused: entries made before a reclaim are stale.
+  if (m_->gc_calls() != gc_epoch_) {
+    std::fill(cache_.begin(), cache_.end(), cache_entry());
+    gc_epoch_ = m_->gc_calls();
+  }
   const std::size_t nodes = in_->unique_map.allocated();
   if (nodes > 2 * cache_.size() && cache_.size() < kLargestCacheSize) {
     std::size_t n = cache_.size();

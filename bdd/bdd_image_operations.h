@@ -9,8 +9,9 @@
 // The operations of image computation over one manager: quantification,
 // the relational product, renaming, composition from another manager,
 // minterm and node counts. Results are memoised in a lossy table owned by
-// this object, valid as long as the manager keeps its nodes (it never frees
-// them while it lives). Variable sets are given as positive cubes.
+// this object, emptied at the start of an operation when the manager has
+// freed nodes since the last one (freed places are reused). Variable sets
+// are given as positive cubes.
 class bdd_image_operations {
  public:
   explicit bdd_image_operations(quenda_manager* manager);
@@ -93,6 +94,7 @@ class bdd_image_operations {
   // Every call of rename or compose_from gets its own key, since its map is
   // not part of the entries.
   std::uintptr_t call_serial_ = 0;
+  int gc_epoch_ = 0;  // the manager's gc_calls() when the table was last valid
 };
 
 #endif

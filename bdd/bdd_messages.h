@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
+
+#include "util/big_block.h"
 
 namespace bdd_messages {
 
@@ -72,6 +75,17 @@ inline constexpr const char* kAddressRange = "ERROR in quenda_manager: node addr
 [[noreturn]] inline void bdd_fatal() {
   std::cerr.flush();
   std::exit(1);
+}
+
+// A block of bytes for the package's tables; running out of memory ends the
+// process with status 1.
+inline big_block table_block(std::size_t bytes) {
+  try {
+    return big_block(bytes);
+  } catch (const std::bad_alloc&) {
+    std::cerr << kOutOfMemory << std::endl;
+    bdd_fatal();
+  }
 }
 
 }  // namespace bdd_messages

@@ -8,7 +8,8 @@ class quenda_manager;
 
 // One node of a manager's shared graph. Nodes are created only by their
 // manager, never change after creation except refs, mark and number, and
-// live as long as their manager.
+// live until their manager frees them unreferenced (their place is then
+// reused) or is destroyed.
 struct alignas(16) bdd_node {
   // 48 bytes, 16-byte aligned. The key fields read by every lookup come first.
   bdd_node* then_node = nullptr;  // child for variable = 1; edge always normal

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "bdd/bdd_messages.h"
-#include "bdd/big_block.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ constexpr std::size_t kFirstChunk = 1024;
 }  // namespace
 
 struct bdd_unique_table::storage {
-  explicit storage(std::size_t n) : block(n * sizeof(std::uint64_t)) {}
+  explicit storage(std::size_t n) : block(bdd_messages::table_block(n * sizeof(std::uint64_t))) {}
   big_block block;
 };
 
@@ -61,7 +60,7 @@ void bdd_unique_table::new_chunk() {
     std::cerr << kOutOfMemory << std::endl;
     std::exit(1);
   }
-  blocks_->blocks.emplace_back(n * sizeof(bdd_node));
+  blocks_->blocks.push_back(bdd_messages::table_block(n * sizeof(bdd_node)));
   next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
   // The computed tables pack node addresses in 48 bits.
   if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {

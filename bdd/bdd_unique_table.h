@@ -81,11 +81,15 @@ class bdd_unique_table {
   std::size_t released() const { return free_.size(); }
   // A new node of the store, not entered.
   bdd_node* allocate() {
+    if (allocated_ >= node_limit_) throw std::bad_alloc();
     if (chunk_left_ == 0) new_chunk();
     ++allocated_;
     --chunk_left_;
     return new (next_++) bdd_node();
   }
+  // Past limit nodes handed out, allocate throws std::bad_alloc before it
+  // changes anything.
+  void set_node_limit(std::size_t limit) { node_limit_ = limit; }
   // Nodes handed out by the store, entered or not.
   std::size_t allocated() const { return allocated_; }
   std::size_t size() const { return count_; }
@@ -123,6 +127,7 @@ class bdd_unique_table {
   std::size_t count_ = 0;
   bdd_node* chunk_[32] = {};
   std::size_t allocated_ = 0;
+  std::size_t node_limit_ = SIZE_MAX;
   std::size_t chunk_left_ = 0;
   bdd_node* next_ = nullptr;
   std::vector<bdd_node*> foreign_;  // entered nodes of no chunk

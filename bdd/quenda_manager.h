@@ -12,8 +12,8 @@
 #include "bdd/bdd_node.h"
 
 // A manager of named variables and of one shared graph of nodes in reduced
-// ordered form with complemented else edges. Nodes are never freed while
-// the manager lives. A destroyed manager releases its nodes unless handles
+// ordered form with complemented else edges. Nodes live until
+// Bdd_reclaim_unreferenced frees those no handle holds. A destroyed manager releases its nodes unless handles
 // still hold some; such handles may still be copied and destroyed, but no
 // operation of the dead manager may be called.
 //
@@ -145,6 +145,10 @@ class quenda_manager {
   std::size_t node_count() const;
   // Nodes handed out by the store, released ones included.
   std::size_t allocated_node_count() const;
+  // For a scratch manager of work that may give up: once limit nodes have
+  // been handed out, an operation that needs a new one throws
+  // std::bad_alloc. The manager then stays consistent and can be destroyed.
+  void set_node_limit(std::size_t limit);
   // Times unreferenced nodes were freed: memos of nodes are stale when it changes.
   int gc_calls() const;
 

@@ -14,9 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bdd/bdd_messages.h"
 #include "bdd/bdd_unique_table.h"
-#include "bdd/big_block.h"
 #include "bdd/quenda_manager.h"
+#include "util/big_block.h"
 
 namespace quenda_internal {
 
@@ -131,7 +132,7 @@ struct quenda_manager::impl {
   bdd_cache_entry* cache = nullptr;
   std::size_t cache_mask = 0;
   void resize_cache(std::size_t n) {
-    cache_block = big_block(n * sizeof(bdd_cache_entry));
+    cache_block = bdd_messages::table_block(n * sizeof(bdd_cache_entry));
     cache = static_cast<bdd_cache_entry*>(cache_block.data());
     cache_mask = n - 1;
   }
@@ -187,7 +188,7 @@ struct quenda_manager::impl {
   and_entry* and_cache = nullptr;
   std::size_t and_mask = 0;
   void resize_and(std::size_t n) {
-    and_block = big_block(n * sizeof(and_entry));
+    and_block = bdd_messages::table_block(n * sizeof(and_entry));
     and_cache = static_cast<and_entry*>(and_block.data());
     and_mask = n - 1;
   }

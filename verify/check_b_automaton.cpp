@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -18,7 +19,6 @@
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
 #include "verify/step_text_memo.h"
-#include "verify/symbolic_reachability.h"
 #include "verify/verify_messages.h"
 
 namespace {
@@ -87,15 +87,16 @@ std::string statistics_text(std::clock_t start, long states_covered, long bad_ca
 
 }  // namespace
 
-int check_always_true_property(std::string result_file, b_automaton* automaton,
-                               int output_index, FSM_context* first_bad_path) {
-  return check_always_true_property_reclaiming(std::move(result_file), automaton, output_index,
-                                               kReclaimThreshold, first_bad_path);
-}
-
 int check_always_true_property_reclaiming(std::string result_file, b_automaton* automaton,
                                           int output_index, std::size_t reclaim_threshold,
                                           FSM_context* first_bad_path) {
+  check_options options;
+  options.reclaim_threshold = reclaim_threshold;
+  return check_always_true_property(std::move(result_file), automaton, output_index, first_bad_path, options);
+}
+
+int check_always_true_property(std::string result_file, b_automaton* automaton, int output_index,
+                               FSM_context* first_bad_path, const check_options& options) {
   quenda_manager* m = automaton->manager_associe();
   // Successors are computed in date order.
   automaton->wood_associee()->compute_dates();
@@ -112,14 +113,17 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   const std::clock_t start = std::clock();
   exploration_progress progress(std::cerr, isatty(STDERR_FILENO) == 1);
 
-  // When image computation proves that no step is bad, the search below
-  // would only count states; its count is known.
-  symbolic_reachability symbolic(automaton, output_index);
-  if (symbolic.proves_every_step_good()) {
-    result.text() += statistics_text(start, symbolic.states_covered(), 0);
+  // When the proof shows that no step is bad, the search below would only
+  // count states; its count is known.
+  proof_pipeline proof(automaton, output_index, options.budgets);
+  const bool proved = proof.run() == stage_report::outcome::equivalent;
+  if (options.reports != nullptr) *options.reports = proof.reports();
+  if (proved) {
+    result.text() += statistics_text(start, proof.states_covered(), 0);
     result.close();
     return 1;
   }
+  const auto search_start = std::chrono::steady_clock::now();
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -135,7 +139,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
 
   // What an expansion creates and its successors do not keep is freed
   // between expansions, once the node table has doubled since the last time.
-  std::size_t reclaim_at = reclaim_threshold;
+  std::size_t reclaim_at = options.reclaim_threshold;
   const std::unique_ptr<successor_walk> walk = automaton->new_successor_walk();
   step_text_memo step_texts(m);
   // The text of the steps to the state being expanded, made at its first
@@ -145,7 +149,7 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
   while (!queue.empty()) {
     if (m->node_count() > reclaim_at) {
       m->Bdd_reclaim_unreferenced();
-      reclaim_at = std::max(reclaim_threshold, 2 * m->node_count());
+      reclaim_at = std::max(options.reclaim_threshold, 2 * m->node_count());
     }
     const queued_state current = std::move(queue.front());
     queue.pop_front();
@@ -205,5 +209,10 @@ int check_always_true_property_reclaiming(std::string result_file, b_automaton* 
 
   result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);
   result.close();
+  if (options.reports != nullptr)
+    options.reports->push_back(stage_report{
+        "search", verdict == 1 ? stage_report::outcome::equivalent : stage_report::outcome::not_equivalent,
+        std::to_string(figures.states_covered) + " states, " + std::to_string(figures.bad_cases) + " bad cases",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count()});
   return verdict;
 }

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "automaton/b_automaton.h"
+#include "verify/proof_pipeline.h"
 
 class FSM_context;
 
@@ -20,12 +22,24 @@ constexpr int kMaxNextStates = 1023;
 // file that cannot be written is reported on the standard error stream and
 // the check goes on without it. When first_bad_path is given, it receives
 // the path of the first bad step found, a shortest one.
-int check_always_true_property(std::string result_file, b_automaton* automaton,
-                               int output_index, FSM_context* first_bad_path = nullptr);
-
 // Nodes in the manager's table beyond which check_always_true_property
 // frees the nodes no handle holds, between two expansions.
 constexpr std::size_t kReclaimThreshold = std::size_t(1) << 18;
+
+// How a check runs, beyond what it writes: whatever they are, it writes
+// the same and returns the same.
+struct check_options {
+  // The budgets of the proof tried before the search.
+  proof_budgets budgets;
+  // When not null, receives what each stage said, the search last when it ran.
+  std::vector<stage_report>* reports = nullptr;
+  // Nodes beyond which unheld ones are freed (0: after every expansion).
+  std::size_t reclaim_threshold = kReclaimThreshold;
+};
+
+int check_always_true_property(std::string result_file, b_automaton* automaton,
+                               int output_index, FSM_context* first_bad_path = nullptr,
+                               const check_options& options = check_options());
 
 // check_always_true_property with another threshold (0: after every
 // expansion). The result is the same whatever the threshold.

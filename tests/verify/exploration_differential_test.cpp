@@ -21,8 +21,8 @@
 #include "seq_circuit.h"
 #include "verify/check_b_automaton.h"
 #include "verify/equiv_observer.h"
-#include "verify/reference_exploration.h"
-#include "verify/symbolic_reachability.h"
+#include "reference_exploration.h"
+#include "verify/proof_pipeline.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ bool compare_explorations(const std::string& what, const std::string& text1,
   }
   if (verdict != nullptr) *verdict = reference.verdict;
   if (proved != nullptr)
-    *proved = symbolic_reachability(composed, composed->nb_outputs() - 1).proves_every_step_good();
+    *proved = proof_pipeline(composed, composed->nb_outputs() - 1).run() == stage_report::outcome::equivalent;
   return true;
 }
 
@@ -274,8 +274,10 @@ TEST(ExplorationDifferential, EnumerationCountsTheSameOnAnyNumberOfThreads) {
     b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
     composed->sort();
     for (unsigned threads = 1; threads <= 4; ++threads) {
-      symbolic_reachability proof(composed, composed->nb_outputs() - 1, threads);
-      EXPECT_TRUE(proof.proves_every_step_good()) << p.what << ", " << threads << " threads";
+      proof_budgets budgets;
+      budgets.threads = threads;
+      proof_pipeline proof(composed, composed->nb_outputs() - 1, budgets);
+      EXPECT_EQ(proof.run(), stage_report::outcome::equivalent) << p.what << ", " << threads << " threads";
       EXPECT_EQ(proof.states_covered(), p.states) << p.what << ", " << threads << " threads";
     }
   }

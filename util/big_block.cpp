@@ -1,32 +1,24 @@
-#include "bdd/big_block.h"
+#include "util/big_block.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
-
-#include "bdd/bdd_messages.h"
-
-namespace {
-
-[[noreturn]] void out_of_memory() {
-  std::cerr << bdd_messages::kOutOfMemory << std::endl;
-  std::exit(1);
-}
-
-}  // namespace
+#include <new>
 
 big_block::big_block(std::size_t bytes) {
   if (bytes < kHuge) {
     base_ = std::calloc(bytes ? bytes : 1, 1);
-    if (!base_) out_of_memory();
+    if (!base_) throw std::bad_alloc();
     data_ = base_;
     return;
   }
   len_ = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
   base_ = mmap(nullptr, len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base_ == MAP_FAILED) out_of_memory();
+  if (base_ == MAP_FAILED) {
+    base_ = nullptr;
+    throw std::bad_alloc();
+  }
   std::uintptr_t p = reinterpret_cast<std::uintptr_t>(base_);
   p = (p + kHuge - 1) / kHuge * kHuge;
   data_ = reinterpret_cast<void*>(p);

@@ -1,5 +1,5 @@
-#ifndef NORVEX_BDD_BIG_BLOCK_H
-#define NORVEX_BDD_BIG_BLOCK_H
+#ifndef NORVEX_UTIL_BIG_BLOCK_H
+#define NORVEX_UTIL_BIG_BLOCK_H
 
 #include <cstddef>
 #include <utility>
@@ -8,7 +8,7 @@
 // more come from an anonymous mapping aligned on 2 MiB and advised for
 // huge pages: the tables are read at random, and fewer pages mean fewer
 // faults and TLB misses. Smaller blocks come from calloc. Running out of
-// memory ends the process with status 1.
+// memory throws std::bad_alloc.
 class big_block {
  public:
   big_block() = default;

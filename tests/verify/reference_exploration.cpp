@@ -1,4 +1,4 @@
-#include "verify/reference_exploration.h"
+#include "reference_exploration.h"
 
 #include <ctime>
 #include <deque>

@@ -1,42 +1,70 @@
-#ifndef NORVEX_VERIFY_BIT_PARALLEL_REACHABILITY_H
-#define NORVEX_VERIFY_BIT_PARALLEL_REACHABILITY_H
+#ifndef NORVEX_REACH_LANE_PROGRAM_H
+#define NORVEX_REACH_LANE_PROGRAM_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "automaton/b_automaton.h"
 
-// Enumeration of the reachable states of an automaton whose equations are
-// evaluated bit-parallel, on every core: every state is a bit vector in a
-// hash set split among the threads, and a batch of states is expanded at
-// once, what depends on the state only one bit a state, the rest on every
-// combination of at most 9 inputs, up to 1024 lanes of (state, inputs) per
-// run. Decides whether one output is true in every step from every
-// reachable state, and counts the states reached by a step. Gives up past
-// its budget of work or memory.
-class bit_parallel_reachability {
+// An automaton's equations compiled to a straight-line program of
+// multiplexers on bit vectors, run on a batch of states at once. What
+// depends on the state only runs one bit a state, for 64 states at a time;
+// the rest runs once per lane, a lane being a state and one combination of
+// the automaton's inputs (at most 2^10 of them), up to 1024 lanes a run.
+class lane_program {
  public:
   // equations: the variable indexes of the equations to evaluate, each
   // after the ones it reads; they read state variables, inputs and each
   // other only. Every register's next-state equation and the output's
-  // equation must be among them.
-  // threads: how many expand states at once; 0 for one per core.
-  bit_parallel_reachability(b_automaton* automaton, const std::vector<long>& equations,
-                            long output_variable, unsigned threads = 0);
+  // equation must be among them. The automaton is only read.
+  lane_program(b_automaton* automaton, const std::vector<long>& equations, long output_variable);
 
-  enum class verdict { all_good, bad_step, gave_up };
-  // Gives up when the work (in word operations, roughly) would pass
-  // work_budget or the set of states would pass its memory budget.
-  verdict explore(std::uint64_t work_budget);
-  // States entered by a step (the initial state only when a step returns to it).
-  long states_covered() const { return states_covered_; }
-
- public:
   struct instruction {
     std::uint32_t target, selector, then_slot, else_slot;
     // All ones where the value read is complemented.
     std::uint64_t selector_flip, then_flip, else_flip;
   };
+
+  // Buffers of one thread that runs the program.
+  class workspace {
+   public:
+    explicit workspace(const lane_program& program);
+
+   private:
+    friend class lane_program;
+    // Slot x, word w at values[x * width + w], slots aligned on cache lines.
+    std::vector<std::uint64_t> values_storage;
+    std::uint64_t* values;
+    std::vector<std::uint64_t> state_values;  // the state program's slots, bit p for state p
+    std::vector<std::uint64_t> rows;          // rows[c * 64 + l]: chunk c of lane l's next state
+    std::vector<std::uint64_t> batch_bits;    // batch_bits[c * 64 + b]: bit b of chunk c, a bit a state
+    std::vector<std::uint64_t> lane_keys;
+    std::vector<std::uint64_t> lane_hashes;
+  };
+
+  // Takes the next states of a group of lanes: n distinct keys of
+  // key_words() words and their hashes (hash_words); may reorder them.
+  using next_state_sink = std::function<void(std::uint64_t* keys, std::uint64_t* hashes, std::size_t n)>;
+
+  // Runs the program on batch (at most 64) states, key_words() words each
+  // from states on, and hands their next states to sink group by group.
+  // False as soon as the output is false in one lane: some step from one of
+  // these states is bad.
+  bool expand(workspace& space, const std::uint64_t* states, std::size_t batch,
+              const next_state_sink& sink) const;
+
+  // Words of a state: one bit per register.
+  std::size_t key_words() const { return key_words_; }
+  // The initial state, key_words() words.
+  std::vector<std::uint64_t> initial_state() const;
+  // Word operations that expanding batch states costs, roughly.
+  std::uint64_t work_of_batch(std::size_t batch) const;
+  // Instructions run per state and per lane.
+  std::size_t state_instructions() const { return state_program_.size(); }
+  std::size_t lane_instructions() const { return program_.size(); }
+
  private:
   void compile(const std::vector<long>& equations);
   // Moves the instructions that read no input, directly or not, to
@@ -45,7 +73,6 @@ class bit_parallel_reachability {
   // Fixes how the states of a group and their input combinations share
   // the lanes, and where the next states are read.
   void lay_out_lanes();
-  // Runs program on width words per slot.
   template <std::size_t width>
   static void run_program(const std::vector<instruction>& program, std::uint64_t* values);
   void run_lane_program(std::uint64_t* values) const;
@@ -62,8 +89,6 @@ class bit_parallel_reachability {
   b_automaton* automaton_;
   long nb_states_;
   long nb_inputs_;
-  // Values that depend on the state only are computed once per state, one
-  // bit a state; the rest once per lane.
   std::vector<instruction> state_program_;
   std::vector<instruction> program_;
   // Slots of state_program_ (or state variables) the lanes read.
@@ -74,7 +99,7 @@ class bit_parallel_reachability {
   // Lanes: a state's input combinations (lanes_), states_per_group_ states
   // in width_ words per slot; state p of a group has lanes p * lanes_ ..
   // p * lanes_ + lanes_ - 1, so that lane l gives input j the bit j of l.
-  std::size_t key_words_ = 1;  // words of a state
+  std::size_t key_words_ = 1;
   std::size_t lanes_ = 1;
   std::size_t states_per_group_ = 1;
   std::size_t width_ = 1;
@@ -88,8 +113,6 @@ class bit_parallel_reachability {
   std::vector<std::size_t> next_state_offset_;  // register k's next state: its slot's first word
   std::vector<std::uint64_t> next_state_flip_;
   long output_variable_;
-  unsigned threads_;
-  long states_covered_ = 0;
 };
 
 #endif

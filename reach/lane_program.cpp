@@ -1,0 +1,359 @@
+#include "reach/lane_program.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "bdd/quenda_manager.h"
+#include "bdd/quenda_manager_internal.h"
+#include "expr/Bddexpressionwood.h"
+#include "reach/sharded_state_set.h"
+
+namespace {
+
+// Lane l of a word of input combinations gives input j the bit j of l.
+constexpr std::uint64_t kLowInputPatterns[6] = {
+    0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
+    0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
+
+// One round of the transposition below: swaps the off-diagonal blocks of
+// width bits in every 2 * width square. Constant shifts let the compiler
+// unroll and vectorise it.
+template <int width, std::uint64_t mask>
+inline __attribute__((always_inline)) void transpose_round(std::uint64_t* rows) {
+  for (int base = 0; base < 64; base += 2 * width)
+    for (int k = base; k < base + width; ++k) {
+      const std::uint64_t t = ((rows[k] >> width) ^ rows[k + width]) & mask;
+      rows[k] ^= t << width;
+      rows[k + width] ^= t;
+    }
+}
+
+inline __attribute__((always_inline)) void transpose_rounds(std::uint64_t* rows) {
+  transpose_round<32, 0x00000000FFFFFFFFULL>(rows);
+  transpose_round<16, 0x0000FFFF0000FFFFULL>(rows);
+  transpose_round<8, 0x00FF00FF00FF00FFULL>(rows);
+  transpose_round<4, 0x0F0F0F0F0F0F0F0FULL>(rows);
+  transpose_round<2, 0x3333333333333333ULL>(rows);
+  transpose_round<1, 0x5555555555555555ULL>(rows);
+}
+
+__attribute__((target("avx2"))) void transpose_64_avx2(std::uint64_t* rows) { transpose_rounds(rows); }
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// rows[c] bit l becomes rows[l] bit c.
+void transpose_64(std::uint64_t* rows) {
+  if (kHasAvx2)
+    transpose_64_avx2(rows);
+  else
+    transpose_rounds(rows);
+}
+
+}  // namespace
+
+lane_program::lane_program(b_automaton* automaton, const std::vector<long>& equations, long output_variable)
+    : automaton_(automaton),
+      nb_states_(automaton->nb_state_vars()),
+      nb_inputs_(automaton->nb_inputs()),
+      output_variable_(output_variable) {
+  compile(equations);
+  lay_out_lanes();
+}
+
+void lane_program::compile(const std::vector<long>& equations) {
+  quenda_manager* m = automaton_->manager_associe();
+  Bddexpression** table = automaton_->wood_associee()->Exp_table();
+  const long n = m->var_count();
+  slot_of_variable_.assign(static_cast<std::size_t>(n), 0);
+  flip_of_variable_.assign(static_cast<std::size_t>(n), 0);
+  nb_slots_ = 1;  // slot 0: the constant true
+  for (long k = 0; k < nb_states_; ++k) slot_of_variable_[static_cast<std::size_t>(k)] = nb_slots_++;
+  for (long j = 0; j < nb_inputs_; ++j) slot_of_variable_[static_cast<std::size_t>(2 * nb_states_ + j)] = nb_slots_++;
+
+  // A node's value: a slot, complemented when the flip is all ones.
+  struct value_ref {
+    std::uint32_t slot;
+    std::uint64_t flip;
+  };
+  std::unordered_map<const bdd_node*, value_ref> value_of;
+  auto ref = [&](const bdd_node* node) { return node->var_id == -1 ? value_ref{0, 0} : value_of.at(node); };
+  std::vector<std::pair<const bdd_node*, bool>> stack;
+  for (long x : equations) {
+    const bdd& rhs = table[x]->getBddExp();
+    stack.assign(1, {rhs.node(), false});
+    while (!stack.empty()) {
+      auto [node, children_done] = stack.back();
+      stack.pop_back();
+      if (node->var_id == -1 || value_of.count(node) != 0) continue;
+      if (!children_done) {
+        stack.push_back({node, true});
+        stack.push_back({node->then_node, false});
+        stack.push_back({node->else_node, false});
+        continue;
+      }
+      const long v = m->internals().index_of_id[node->var_id];
+      const value_ref selector{slot_of_variable_[static_cast<std::size_t>(v)], flip_of_variable_[static_cast<std::size_t>(v)]};
+      if (node->then_node->var_id == -1 && node->else_node->var_id == -1) {
+        // A literal is its variable's value: no instruction.
+        value_of.emplace(node, selector);
+        continue;
+      }
+      const value_ref then_value = ref(node->then_node);
+      value_ref else_value = ref(node->else_node);
+      if (node->else_link_type < 0) else_value.flip = ~else_value.flip;
+      instruction ins;
+      ins.target = nb_slots_++;
+      ins.selector = selector.slot;
+      ins.selector_flip = selector.flip;
+      ins.then_slot = then_value.slot;
+      ins.then_flip = then_value.flip;
+      ins.else_slot = else_value.slot;
+      ins.else_flip = else_value.flip;
+      program_.push_back(ins);
+      value_of.emplace(node, value_ref{ins.target, 0});
+    }
+    const value_ref root = ref(rhs.node());
+    slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;
+    flip_of_variable_[static_cast<std::size_t>(x)] = rhs.link_type() < 0 ? ~root.flip : root.flip;
+  }
+  split_off_state_program();
+}
+
+void lane_program::split_off_state_program() {
+  std::vector<char> reads_input(nb_slots_, 0);
+  for (long j = 0; j < nb_inputs_; ++j) reads_input[slot_of_variable_[static_cast<std::size_t>(2 * nb_states_ + j)]] = 1;
+  std::vector<char> spread(nb_slots_, 0);
+  // A slot other than the constant's that reads no input and is read per lane.
+  auto read_per_lane = [&](std::uint32_t slot) {
+    if (slot != 0 && !reads_input[slot]) spread[slot] = 1;
+  };
+  std::vector<instruction> per_lane;
+  for (const instruction& ins : program_) {
+    reads_input[ins.target] = reads_input[ins.selector] | reads_input[ins.then_slot] | reads_input[ins.else_slot];
+    if (!reads_input[ins.target]) {
+      state_program_.push_back(ins);
+      continue;
+    }
+    per_lane.push_back(ins);
+    read_per_lane(ins.selector);
+    read_per_lane(ins.then_slot);
+    read_per_lane(ins.else_slot);
+  }
+  program_.swap(per_lane);
+  for (long k = 0; k < nb_states_; ++k) read_per_lane(slot_of_variable_[static_cast<std::size_t>(nb_states_ + k)]);
+  read_per_lane(slot_of_variable_[static_cast<std::size_t>(output_variable_)]);
+  for (std::uint32_t slot = 0; slot < nb_slots_; ++slot)
+    if (spread[slot]) spread_slots_.push_back(slot);
+}
+
+namespace {
+
+// The width words of one slot as one vector value.
+template <std::size_t width>
+struct slot_words {
+  typedef std::uint64_t type __attribute__((vector_size(width * sizeof(std::uint64_t))));
+};
+
+template <std::size_t width>
+inline __attribute__((always_inline)) void run_instructions(const lane_program::instruction* first,
+                                                            const lane_program::instruction* last,
+                                                            std::uint64_t* values) {
+  for (const auto* ins = first; ins != last; ++ins) {
+    // Whole-slot vectors: the target never overlaps the sources.
+    using words = typename slot_words<width>::type;
+    words sel, then_value, else_value;
+    std::memcpy(&sel, values + ins->selector * width, sizeof sel);
+    std::memcpy(&then_value, values + ins->then_slot * width, sizeof then_value);
+    std::memcpy(&else_value, values + ins->else_slot * width, sizeof else_value);
+    sel ^= ins->selector_flip;
+    const words result = (sel & (then_value ^ ins->then_flip)) | (~sel & (else_value ^ ins->else_flip));
+    std::memcpy(values + ins->target * width, &result, sizeof result);
+  }
+}
+
+// The same loop with 256-bit registers, chosen at run time where the
+// processor has them.
+template <std::size_t width>
+__attribute__((target("avx2"))) void run_instructions_avx2(const lane_program::instruction* first,
+                                                           const lane_program::instruction* last,
+                                                           std::uint64_t* values) {
+  run_instructions<width>(first, last, values);
+}
+
+}  // namespace
+
+template <std::size_t width>
+void lane_program::run_program(const std::vector<instruction>& program, std::uint64_t* values) {
+  const instruction* first = program.data();
+  const instruction* last = first + program.size();
+  if (width >= 4 && kHasAvx2)
+    run_instructions_avx2<width>(first, last, values);
+  else
+    run_instructions<width>(first, last, values);
+}
+
+void lane_program::lay_out_lanes() {
+  const long s = nb_states_;
+  key_words_ = s == 0 ? 1 : static_cast<std::size_t>((s + 63) / 64);
+  lanes_ = std::size_t(1) << nb_inputs_;
+  states_per_group_ = std::min<std::size_t>(64, std::max<std::size_t>(1, 1024 / lanes_));
+  width_ = (states_per_group_ * lanes_ + 63) / 64;
+  if (lanes_ >= 64) {
+    for (std::uint64_t b = 0; b < (std::uint64_t(1) << states_per_group_); ++b)
+      for (std::size_t w = 0; w < width_; ++w)
+        whole_word_spread_.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes_)) & 1));
+  } else if (lanes_ <= 8) {
+    const std::uint64_t lane_group = (std::uint64_t(1) << lanes_) - 1;
+    byte_spread_.assign(256, 0);
+    for (std::size_t b = 0; b < 256; ++b)
+      for (std::size_t p = 0; p < 8; ++p)
+        if ((b >> p) & 1) byte_spread_[b] |= lane_group << (p * lanes_);
+  }
+  for (long k = 0; k < s; ++k) {
+    next_state_offset_.push_back(slot_of_variable_[static_cast<std::size_t>(s + k)] * width_);
+    next_state_flip_.push_back(flip_of_variable_[static_cast<std::size_t>(s + k)]);
+  }
+}
+
+void lane_program::run_lane_program(std::uint64_t* values) const {
+  switch (width_) {
+    case 1: run_program<1>(program_, values); break;
+    case 2: run_program<2>(program_, values); break;
+    case 4: run_program<4>(program_, values); break;
+    case 8: run_program<8>(program_, values); break;
+    default: run_program<16>(program_, values); break;
+  }
+}
+
+void lane_program::spread_group(const std::uint64_t* state_values, std::size_t first_of_group,
+                                             std::uint64_t* values) const {
+  for (std::uint32_t x : spread_slots_) {
+    const std::uint64_t per_state = state_values[x] >> first_of_group;
+    std::uint64_t* slot = &values[x * width_];
+    if (lanes_ >= 64) {
+      const std::uint64_t group_mask = (std::uint64_t(1) << states_per_group_) - 1;
+      std::memcpy(slot, &whole_word_spread_[(per_state & group_mask) * width_], width_ * sizeof(std::uint64_t));
+    } else if (lanes_ == 1) {
+      slot[0] = per_state;
+    } else {
+      const std::size_t states_per_word = 64 / lanes_;
+      for (std::size_t w = 0; w < width_; ++w) {
+        const std::uint64_t in_word = per_state >> (w * states_per_word);
+        std::uint64_t word = 0;
+        if (lanes_ <= 8) {
+          for (std::size_t byte = 0; byte * 8 < states_per_word; ++byte)
+            word |= byte_spread_[(in_word >> (byte * 8)) & 0xff] << (byte * 8 * lanes_);
+        } else {
+          const std::uint64_t lane_group = (std::uint64_t(1) << lanes_) - 1;
+          for (std::size_t p = 0; p < states_per_word; ++p)
+            if ((in_word >> p) & 1) word |= lane_group << (p * lanes_);
+        }
+        slot[w] = word;
+      }
+    }
+  }
+}
+
+bool lane_program::group_next_states(const std::uint64_t* values, std::size_t group_states,
+                                                  std::uint64_t* rows, std::uint64_t* keys,
+                                                  std::uint64_t* hashes, std::size_t& distinct) const {
+  const long s = nb_states_;
+  const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
+  const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
+  const std::size_t group_lanes = group_states * lanes_;
+  distinct = 0;
+  for (std::size_t w = 0; w < width_ && w * 64 < group_lanes; ++w) {
+    const std::size_t used_lanes = std::min<std::size_t>(64, group_lanes - w * 64);
+    const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+    if (((values[output_slot * width_ + w] ^ output_flip) & valid) != valid) return false;
+    // Lanes whose next state differs from the previous lane's; only they
+    // are looked up.
+    std::uint64_t differs = 1;
+    for (long k = 0; k < s; ++k) {
+      const std::uint64_t row = values[next_state_offset_[static_cast<std::size_t>(k)] + w] ^
+                                next_state_flip_[static_cast<std::size_t>(k)];
+      rows[k] = row;
+      differs |= row ^ (row << 1);
+    }
+    differs &= valid;
+    // Few such lanes: gathering their bits costs less than transposing.
+    const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
+                        640 * key_words_;
+    if (!gather) {
+      std::fill(rows + s, rows + key_words_ * 64, 0);
+      for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&rows[c * 64]);
+    }
+    for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+      const int l = __builtin_ctzll(left);
+      std::uint64_t* key = &keys[distinct * key_words_];
+      for (std::size_t c = 0; c < key_words_; ++c) {
+        if (!gather) {
+          key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+          continue;
+        }
+        const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
+        key[c] = word;
+      }
+      hashes[distinct] = sharded_state_set::hash(key, key_words_);
+    }
+  }
+  return true;
+}
+
+
+std::vector<std::uint64_t> lane_program::initial_state() const {
+  std::vector<std::uint64_t> state(key_words_, 0);
+  for (long k = 0; k < nb_states_; ++k)
+    if (automaton_->valeur_initiale_state_var(k) == 1)
+      state[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
+  return state;
+}
+
+std::uint64_t lane_program::work_of_batch(std::size_t batch) const {
+  const std::uint64_t work_per_group = width_ * (program_.size() + key_words_ * 64 * 8 + 64) + key_words_ * 512;
+  return state_program_.size() + (batch + states_per_group_ - 1) / states_per_group_ * work_per_group;
+}
+
+lane_program::workspace::workspace(const lane_program& program)
+    : values_storage(program.nb_slots_ * program.width_ + 7, 0),
+      state_values(program.nb_slots_, 0),
+      rows(program.key_words_ * 64, 0),
+      batch_bits(program.key_words_ * 64, 0),
+      lane_keys(program.key_words_ * 64 * program.width_, 0),
+      lane_hashes(64 * program.width_, 0) {
+  const std::size_t width = program.width_;
+  // Slots start on a cache line, so that no read of one straddles two.
+  values = values_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(values_storage.data()) % 64) % 64 / 8;
+  // The constant and the inputs once and for all.
+  for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
+  for (long j = 0; j < program.nb_inputs_; ++j)
+    for (std::size_t w = 0; w < width; ++w)
+      values[program.slot_of_variable_[static_cast<std::size_t>(2 * program.nb_states_ + j)] * width + w] =
+          j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
+  state_values[0] = ~std::uint64_t(0);
+}
+
+bool lane_program::expand(workspace& space, const std::uint64_t* states, std::size_t batch,
+                          const next_state_sink& sink) const {
+  std::fill(space.batch_bits.begin(), space.batch_bits.end(), 0);
+  for (std::size_t p = 0; p < batch; ++p)
+    for (std::size_t c = 0; c < key_words_; ++c) space.batch_bits[c * 64 + p] = states[p * key_words_ + c];
+  for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&space.batch_bits[c * 64]);
+  for (long k = 0; k < nb_states_; ++k)
+    space.state_values[slot_of_variable_[static_cast<std::size_t>(k)]] = space.batch_bits[static_cast<std::size_t>(k)];
+  run_program<1>(state_program_, space.state_values.data());
+  // The batch's states by groups that fill the lanes.
+  for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group_) {
+    spread_group(space.state_values.data(), first_of_group, space.values);
+    run_lane_program(space.values);
+    std::size_t distinct = 0;
+    if (!group_next_states(space.values, std::min(states_per_group_, batch - first_of_group), space.rows.data(),
+                           space.lane_keys.data(), space.lane_hashes.data(), distinct))
+      return false;
+    sink(space.lane_keys.data(), space.lane_hashes.data(), distinct);
+  }
+  return true;
+}

@@ -1,0 +1,85 @@
+#ifndef NORVEX_VERIFY_PROOF_PIPELINE_H
+#define NORVEX_VERIFY_PROOF_PIPELINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automaton/b_automaton.h"
+#include "reach/bit_parallel_reachability.h"
+#include "reach/image_reachability.h"
+
+// Budgets of the proof before the search: counts, never time, so that a
+// pair gets the same answer on any machine.
+struct proof_budgets {
+  // More inputs than this and the pair is left to the search (2^9 = 512
+  // cases a state, below the search's limit of successors).
+  int most_inputs = 9;
+  // Word operations the first enumeration may spend (a fraction of a second).
+  std::uint64_t quick_enumeration_work = std::uint64_t(1) << 32;
+  image_reachability::budgets images;
+  // Bytes the enumerated states may hold.
+  std::size_t enumeration_memory = bit_parallel_reachability::kDefaultMemoryBudget;
+  // Threads that enumerate; 0 for one per core.
+  unsigned threads = 0;
+};
+
+// What one stage of the proof said, and its figures.
+struct stage_report {
+  enum class outcome { equivalent, not_equivalent, gave_up };
+  std::string stage;
+  outcome said = outcome::gave_up;
+  std::string figures;
+  double seconds = 0;
+};
+
+// The stages that may decide, before the explicit breadth-first check of
+// one output runs, that the check would meet no bad step, and count the
+// states it would cover: a gate, a quick enumeration (bit_parallel_
+// reachability), images (image_reachability), then an enumeration without
+// a work budget. The gate lets a pair through only where the explicit
+// check's output is then known exactly: when the successor computation
+// splits on inputs only, so that every case has a single next state, no
+// message and a bounded number of cases; and when the chosen output is the
+// only output with an equation. A stage that finds a bad step ends the
+// proof: the explicit check must run and write every bad path.
+class proof_pipeline {
+ public:
+  // The automaton's forest must have its dates computed.
+  proof_pipeline(b_automaton* automaton, int output_index, const proof_budgets& budgets = proof_budgets());
+
+  // Runs the stages in order until one decides; the deciding stage's
+  // outcome, or gave_up when none did.
+  stage_report::outcome run();
+  // After equivalent: the count the explicit check would report.
+  long states_covered() const { return states_covered_; }
+  // Every stage run, in order, the deciding one last.
+  const std::vector<stage_report>& reports() const { return reports_; }
+
+ private:
+  // The successor computation's cases are exact products of input literals.
+  bool successors_split_on_inputs_only() const;
+  // Why the gate keeps the pair from the stages; empty when it does not.
+  std::string gate_refusal() const;
+  // The state variables and inputs the equations read, in the order a walk
+  // from the output's equation meets them, and the equations each after
+  // the ones it reads.
+  void order_variables(std::vector<long>& met, std::vector<long>& equations) const;
+  // Keeps count as the states covered; false when the check's counter
+  // could not hold it.
+  bool record_count(std::uint64_t count);
+  stage_report::outcome report(const std::string& stage, stage_report::outcome said, const std::string& figures,
+                               double seconds);
+
+  b_automaton* automaton_;
+  int output_index_;
+  proof_budgets budgets_;
+  long states_covered_ = 0;
+  std::vector<stage_report> reports_;
+};
+
+// "equivalent", "not equivalent" or "gave up".
+std::string outcome_text(stage_report::outcome said);
+
+#endif

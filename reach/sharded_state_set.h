@@ -54,6 +54,9 @@ class sharded_state_set {
   std::size_t size() const;
   bool initial_reentered() const;
   unsigned threads() const { return threads_; }
+  // The thread that owns the states of this hash: its top bits pick it,
+  // the bits below them the table slot.
+  unsigned owner(std::uint64_t hash) const { return static_cast<unsigned>(((hash >> 32) * threads_) >> 32); }
   std::uint64_t work_done() const { return work_done_; }
 
  private:
@@ -61,7 +64,6 @@ class sharded_state_set {
   void expand_batches(unsigned self, const std::function<expander()>& make_expander, const limits& limits);
   // Looks up n next states that mine owns and publishes the new ones.
   void look_up(shard& mine, const std::uint64_t* keys, const std::uint64_t* hashes, std::size_t n);
-  unsigned owner(std::uint64_t hash) const { return static_cast<unsigned>(((hash >> 32) * threads_) >> 32); }
 
   std::size_t key_words_;
   unsigned threads_;

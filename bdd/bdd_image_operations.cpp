@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::size_t kFirstCacheSize = std::size_t(1) << 20;
+// The memo grows with the manager, from a size small pairs fill.
+constexpr std::size_t kFirstCacheSize = std::size_t(1) << 14;
 constexpr std::size_t kLargestCacheSize = std::size_t(1) << 22;
 
 std::size_t mix(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c) {

@@ -171,4 +171,32 @@ TEST(image_operations_wide, minterm_count_over_two_hundred_variables) {
   EXPECT_FALSE(ops.count_minterms(m.Bdd_var_by_index(0), all, count));
 }
 
+// Nodes freed between two image operations leave their places to new
+// ones: the operations' memo must not answer with what it knew of them.
+TEST(image_operations_reclaim, memo_forgets_what_a_reclaim_freed) {
+  quenda_manager m;
+  std::vector<bdd> vars;
+  for (int v = 0; v < 10; ++v) vars.push_back(m.New_var_last("v" + std::to_string(v)));
+  bdd_image_operations ops(&m);
+  const bdd cube = ops.cube_of_indexes({1, 3, 6});
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; ++round) {
+    // Frees the last round's nodes.
+    m.Bdd_reclaim_unreferenced();
+    bdd f = m.Bdd_zero();
+    for (int term = 0; term < 6; ++term) {
+      bdd product = m.Bdd_one();
+      for (int literal = 0; literal < 3; ++literal) {
+        const bdd& x = vars[rng() % vars.size()];
+        product = m.Bdd_and(product, rng() % 2 ? x : m.Bdd_not(x));
+      }
+      f = m.Bdd_xor(f, product);
+    }
+    const bdd result = ops.exist(f, cube);
+    const bdd expected = m.Bdd_exist(m.Bdd_exist(m.Bdd_exist(f, vars[1]), vars[3]), vars[6]);
+    ASSERT_EQ(result, expected) << round;
+  }
+  EXPECT_EQ(m.gc_calls(), 300);
+}
+
 }  // namespace

@@ -26,6 +26,9 @@
 
 namespace {
 
+// Pairs that images decided when they ran first.
+int images_decided = 0;
+
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -71,25 +74,41 @@ bool compare_explorations(const std::string& what, const std::string& text1,
   const std::string file = testing::TempDir() + "exploration_differential_" +
                            std::to_string(getpid()) + ".rst";
   const check_run reference = run_check(check_always_true_property_reference, composed, file);
-  // As run, and freeing unheld nodes after every expansion.
-  const check_run fast = run_check(
-      [](std::string name, b_automaton* automaton, int output) {
-        return check_always_true_property(name, automaton, output);
-      },
-      composed, file);
-  const check_run reclaiming = run_check(
-      [](std::string name, b_automaton* automaton, int output) {
-        return check_always_true_property_reclaiming(name, automaton, output, 0);
-      },
-      composed, file);
-  for (const check_run* r : {&fast, &reclaiming}) {
-    EXPECT_EQ(r->verdict, reference.verdict) << what;
-    EXPECT_EQ(r->err, reference.err) << what;
-    EXPECT_EQ(r->result, reference.result) << what << "\n" << text1 << "\n" << text2;
+  // As run, freeing unheld nodes after every expansion, with images in
+  // place of the first enumeration, and with budgets too small for any
+  // stage of the proof: the search then runs as it would have.
+  check_options reclaiming, images_first, starved;
+  reclaiming.reclaim_threshold = 0;
+  images_first.budgets.quick_enumeration_work = 0;
+  starved.budgets.quick_enumeration_work = 0;
+  starved.budgets.images.nodes = 0;
+  starved.budgets.enumeration_memory = 0;
+  struct variant {
+    const char* what;
+    check_options options;
+  };
+  for (const variant& v : {variant{"as run", check_options()}, variant{"reclaiming", reclaiming},
+                           variant{"images first", images_first}, variant{"starved", starved}}) {
+    std::vector<stage_report> reports;
+    check_options options = v.options;
+    options.reports = &reports;
+    const check_run r = run_check(
+        [&](std::string name, b_automaton* automaton, int output) {
+          return check_always_true_property(name, automaton, output, nullptr, options);
+        },
+        composed, file);
+    EXPECT_EQ(r.verdict, reference.verdict) << what << ", " << v.what;
+    EXPECT_EQ(r.err, reference.err) << what << ", " << v.what;
+    EXPECT_EQ(r.result, reference.result) << what << ", " << v.what << "\n" << text1 << "\n" << text2;
+    EXPECT_FALSE(reports.empty()) << what;
+    if (reports.empty()) continue;
+    const stage_report& decided = reports.back();
+    if (v.what == std::string("as run") && proved != nullptr)
+      *proved = decided.stage != "search" && decided.said == stage_report::outcome::equivalent;
+    if (v.what == std::string("images first") && decided.stage == "images") ++images_decided;
+    if (v.what == std::string("starved")) EXPECT_EQ(decided.stage, "search") << what;
   }
   if (verdict != nullptr) *verdict = reference.verdict;
-  if (proved != nullptr)
-    *proved = proof_pipeline(composed, composed->nb_outputs() - 1).run() == stage_report::outcome::equivalent;
   return true;
 }
 
@@ -147,7 +166,7 @@ TEST(ExplorationDifferential, GeneratedPairs) {
   EXPECT_GE(different, 10);
   EXPECT_GE(compared - different, 10);
   EXPECT_GE(proved_count, 5);
-
+  EXPECT_GE(images_decided, 5);
 }
 
 // Parity of every input: states whose inputs split into many cases.

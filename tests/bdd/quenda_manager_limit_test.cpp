@@ -1,0 +1,52 @@
+// A manager with a node limit, as optional work uses it: an operation that
+// needs a node past the limit throws std::bad_alloc whatever its depth, and
+// the manager stays consistent, usable with a higher limit and destructible.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bdd/bdd_image_operations.h"
+#include "bdd/quenda_manager.h"
+
+namespace {
+
+// x_k = y_k for every k with every x before every y: 2^n nodes.
+bdd pairs_equal(quenda_manager& m, int n) {
+  bdd f = m.Bdd_one();
+  for (int k = 0; k < n; ++k) f = m.Bdd_and(f, m.Bdd_xnor(m.Bdd_var_by_index(k), m.Bdd_var_by_index(n + k)));
+  return f;
+}
+
+TEST(NodeLimit, AnOperationPastTheLimitThrowsAndLeavesTheManagerUsable) {
+  const int n = 12;
+  quenda_manager m, source;
+  std::vector<bdd> substitutes;
+  for (int v = 0; v < 2 * n; ++v) {
+    substitutes.push_back(m.New_var_last("v" + std::to_string(v)));
+    source.New_var_last("v" + std::to_string(v));
+  }
+  const std::size_t limit = m.allocated_node_count() + 3000;
+  m.set_node_limit(limit);
+  EXPECT_THROW(pairs_equal(m, n), std::bad_alloc);
+  EXPECT_LE(m.allocated_node_count(), limit);
+
+  // The image operations, deep in a recursion, the same.
+  bdd_image_operations ops(&m);
+  EXPECT_THROW(ops.compose_from(&source, pairs_equal(source, n), substitutes), std::bad_alloc);
+  EXPECT_LE(m.allocated_node_count(), limit);
+
+  m.set_node_limit(SIZE_MAX);
+  const bdd f = ops.compose_from(&source, pairs_equal(source, n), substitutes);
+  EXPECT_EQ(f, pairs_equal(m, n));
+  std::vector<long> all, ys;
+  for (int v = 0; v < 2 * n; ++v) all.push_back(v);
+  for (int k = 0; k < n; ++k) ys.push_back(n + k);
+  std::uint64_t count = 0;
+  ASSERT_TRUE(ops.count_minterms(f, all, count));
+  EXPECT_EQ(count, std::uint64_t(1) << n);
+  EXPECT_EQ(m.Bdd_is_tautology(ops.exist(f, ops.cube_of_indexes(ys)), 1), 1);
+}
+
+}  // namespace

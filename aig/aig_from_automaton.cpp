@@ -37,10 +37,44 @@ aig_from_automaton::aig_from_automaton(b_automaton* automaton) : automaton_(auto
     why_ = "no output";
     return;
   }
+  // A loop anywhere, even outside the cones built here, changes what the
+  // explicit search does on every step: the network would not match it.
+  for (long v = 0; v < n && usable(); ++v) find_loop(v);
+  if (!usable()) return;
   const long equiv = 2 * s + automaton->nb_inputs() + automaton->nb_outputs() - 1;
   bad_ = aig_not(resolve(equiv));
   for (long k = 0; k < s && usable(); ++k) network_.set_latch_next(static_cast<std::size_t>(k), resolve(s + k));
   if (usable()) network_.add_output("bad", bad_);
+}
+
+void aig_from_automaton::find_loop(long root) {
+  Bddexpressionwood* wood = automaton_->wood_associee();
+  quenda_manager* m = automaton_->manager_associe();
+  // Colours in loop_state_: 0 unseen, 1 on the current path, 2 done.
+  if (loop_state_.empty()) loop_state_.assign(state_.size(), 0);
+  std::vector<std::pair<long, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [v, ready] = stack.back();
+    stack.pop_back();
+    if (ready) {
+      loop_state_[v] = 2;
+      continue;
+    }
+    if (loop_state_[v] == 2) continue;
+    if (loop_state_[v] == 1) {
+      why_ = "combinational loop through variable " + std::to_string(v);
+      return;
+    }
+    const Bddexpression* e = equation_of(wood, v);
+    if (e == nullptr) {
+      loop_state_[v] = 2;
+      continue;
+    }
+    loop_state_[v] = 1;
+    stack.push_back({v, true});
+    for (long d : m->set_of_index_depend_on(e->getBddExp()))
+      if (loop_state_[d] != 2) stack.push_back({d, false});
+  }
 }
 
 aig_literal aig_from_automaton::resolve(long root) {

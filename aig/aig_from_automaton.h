@@ -15,7 +15,8 @@
 // register without an equation (the register starts at its initial value,
 // then takes any value) and outputs or locals without an equation (any
 // value at every step). Only the cone of "equiv" and of the registers is
-// built. A combinational loop among the equations leaves the network unusable.
+// built. A combinational loop among the equations, anywhere, leaves the
+// network unusable.
 class aig_from_automaton {
  public:
   // The automaton is only read; its manager must hold no dead nodes that
@@ -40,6 +41,8 @@ class aig_from_automaton {
   // reads first. Sets why_ on a loop.
   aig_literal resolve(long v);
   aig_literal translate(const bdd& f);
+  // Sets why_ when the equations reached from variable root read each other in a loop.
+  void find_loop(long root);
 
   b_automaton* automaton_;
   aig_network network_;
@@ -48,6 +51,7 @@ class aig_from_automaton {
   std::vector<long> free_variables_;
   // Per variable: 0 not reached, 1 being translated, 2 done.
   std::vector<char> state_;
+  std::vector<char> loop_state_;
   std::vector<aig_literal> literal_of_variable_;
   std::unordered_map<const bdd_node*, aig_literal> literal_of_node_;
   std::string why_;

@@ -151,13 +151,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             if (rep_[x] != x) any.push_back(violation(u, memo, f, x, rep_[x], phase_[x]));
         u.add_clause(any);
         const sat_unrolling::answer a = u.solve({act}, left(u));
-        u.add_clause({-act});
         if (a == sat_unrolling::answer::unknown) {
           spent += u.conflicts();
           return give_up("conflict budget spent in the base case at k = " + std::to_string(k));
         }
+        // The model is read before the next clause clears it.
+        if (a == sat_unrolling::answer::satisfiable)
+          for (int f = 0; f < k; ++f) refine(frame_values(u, net, f));
+        u.add_clause({-act});
         if (a == sat_unrolling::answer::unsatisfiable) break;
-        for (int f = 0; f < k; ++f) refine(frame_values(u, net, f));
         memo.clear();
       }
       spent += u.conflicts();
@@ -184,13 +186,13 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (rep_[x] != x) any.push_back(violation(u, memo, k, x, rep_[x], phase_[x]));
       u.add_clause(any);
       const sat_unrolling::answer a = u.solve({act}, left(u));
-      u.add_clause({-act});
       if (a == sat_unrolling::answer::unknown) {
         spent += u.conflicts();
         return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
       }
+      if (a == sat_unrolling::answer::satisfiable) refine(frame_values(u, net, k));
+      u.add_clause({-act});
       if (a == sat_unrolling::answer::unsatisfiable) break;
-      refine(frame_values(u, net, k));
       memo.clear();
     }
 

@@ -15,6 +15,9 @@ struct sat_unrolling::counter : CaDiCaL::Learner {
 
 sat_unrolling::sat_unrolling(const aig_network& network, bool from_init)
     : network_(network), from_init_(from_init), solver_(new CaDiCaL::Solver), counter_(new counter) {
+  // Clauses falsified when added are normal here (a constant miter); the
+  // solver would report each on the standard output.
+  solver_->set("quiet", 1);
   solver_->connect_learner(counter_.get());
   true_var_ = new_variable();
   add_clause({true_var_});

@@ -100,6 +100,11 @@ long induction_engine::refine(const std::vector<char>& values) {
   return moved;
 }
 
+bool induction_engine::in_constant_false_class(aig_literal l) const {
+  const std::uint32_t x = aig_node_of(l);
+  return rep_[x] == 0 && phase_[x] == aig_is_complemented(l);
+}
+
 long induction_engine::candidate_count() const {
   long c = 0;
   for (std::uint32_t x = 0; x < rep_.size(); ++x) c += rep_[x] != x;
@@ -124,6 +129,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   };
   simulate(simulation_frames, simulation_rounds);
   r.candidates = candidate_count();
+  auto bad_may_be_false = [&] { return bad == kAigFalse || (bad != kAigTrue && in_constant_false_class(bad)); };
+  if (!bad_may_be_false()) return give_up("a disagreement is reachable: simulation met one");
 
   // Violation literal of candidate x in frame f: x xor rep xor phase.
   auto violation = [](sat_unrolling& u, std::map<std::pair<int, std::uint32_t>, int>& memo, int f, std::uint32_t x,
@@ -165,6 +172,9 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       spent += u.conflicts();
       r.sat_calls += u.calls();
     }
+    // Simulation and base counterexamples are real runs: once they take
+    // bad out of the constant-false class, a disagreement is reachable.
+    if (!bad_may_be_false()) return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
     const std::vector<std::uint32_t> base_rep = rep_;
     const std::vector<char> base_phase = phase_;
 
@@ -197,8 +207,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     }
 
     // bad in the constant-false class, or false where the classes hold.
-    const std::uint32_t b = aig_node_of(bad);
-    bool proved = bad == kAigFalse || (rep_[b] == 0 && phase_[b] == aig_is_complemented(bad));
+    bool proved = bad == kAigFalse || in_constant_false_class(bad);
     if (!proved && bad != kAigTrue) {
       const int act = u.new_variable();
       assume_classes(act, k);

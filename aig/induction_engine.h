@@ -38,6 +38,8 @@ class induction_engine {
   // that left their class.
   long refine(const std::vector<char>& values);
   long candidate_count() const;
+  // l is in the class of the constant, as false.
+  bool in_constant_false_class(aig_literal l) const;
 
   const aig_from_automaton& translation_;
   std::vector<std::uint32_t> rep_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "aig/aig_simulator.h"
@@ -133,11 +134,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   if (!bad_may_be_false()) return give_up("a disagreement is reachable: simulation met one");
 
   // Violation literal of candidate x in frame f: x xor rep xor phase.
-  auto violation = [](sat_unrolling& u, std::map<std::pair<int, std::uint32_t>, int>& memo, int f, std::uint32_t x,
-                      std::uint32_t rep, bool phase) {
-    auto [it, fresh] = memo.emplace(std::make_pair(f, x), 0);
-    // Keyed by (frame, node) with the representative fixed: a node changes
-    // representative only by refinement, which clears the memo.
+  using memo_key = std::tuple<int, std::uint32_t, std::uint32_t>;
+  auto violation = [](sat_unrolling& u, std::map<memo_key, int>& memo, int f, std::uint32_t x, std::uint32_t rep,
+                      bool phase) {
+    auto [it, fresh] = memo.emplace(memo_key(f, x, rep), 0);
     if (fresh) it->second = u.xor_of(u.literal(f, aig_literal_of(x)), u.literal(f, aig_literal_of(rep)));
     return phase ? -it->second : it->second;
   };
@@ -149,7 +149,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     {
       sat_unrolling u(net, true);
       for (int f = 0; f < k; ++f) u.add_frame();
-      std::map<std::pair<int, std::uint32_t>, int> memo;
+      std::map<memo_key, int> memo;
       for (;;) {
         const int act = u.new_variable();
         std::vector<int> any{-act};
@@ -167,7 +167,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           for (int f = 0; f < k; ++f) refine(frame_values(u, net, f));
         u.add_clause({-act});
         if (a == sat_unrolling::answer::unsatisfiable) break;
-        memo.clear();
       }
       spent += u.conflicts();
       r.sat_calls += u.calls();
@@ -182,28 +181,32 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // frame k; a counterexample splits them on frame k's values.
     sat_unrolling u(net, false);
     for (int f = 0; f <= k; ++f) u.add_frame();
-    std::map<std::pair<int, std::uint32_t>, int> memo;
+    std::map<memo_key, int> memo;
     auto assume_classes = [&](int act, int last_frame) {
       for (int f = 0; f <= last_frame; ++f)
         for (std::uint32_t x = 1; x < rep_.size(); ++x)
           if (rep_[x] != x) u.add_clause({-act, -violation(u, memo, f, x, rep_[x], phase_[x])});
     };
-    for (;;) {
+    // One query per candidate, each an easy one as a rule. A
+    // counterexample also satisfies the weaker classes left after it, so
+    // it may refine them; refutations count only in a round without one.
+    for (bool refined = true; refined;) {
+      refined = false;
       const int act = u.new_variable();
       assume_classes(act, k - 1);
-      std::vector<int> any{-act};
-      for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x) any.push_back(violation(u, memo, k, x, rep_[x], phase_[x]));
-      u.add_clause(any);
-      const sat_unrolling::answer a = u.solve({act}, left(u));
-      if (a == sat_unrolling::answer::unknown) {
-        spent += u.conflicts();
-        return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
+      for (std::uint32_t x = 1; x < rep_.size(); ++x) {
+        if (rep_[x] == x) continue;
+        const sat_unrolling::answer a = u.solve({act, violation(u, memo, k, x, rep_[x], phase_[x])}, left(u));
+        if (a == sat_unrolling::answer::unknown) {
+          spent += u.conflicts();
+          return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
+        }
+        if (a == sat_unrolling::answer::satisfiable) {
+          refine(frame_values(u, net, k));
+          refined = true;
+        }
       }
-      if (a == sat_unrolling::answer::satisfiable) refine(frame_values(u, net, k));
       u.add_clause({-act});
-      if (a == sat_unrolling::answer::unsatisfiable) break;
-      memo.clear();
     }
 
     // bad in the constant-false class, or false where the classes hold.

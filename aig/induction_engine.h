@@ -24,7 +24,7 @@ class induction_engine {
   // (the proof check included). Classes come from simulation_frames steps
   // of 64 random patterns, repeated simulation_rounds times, from a fixed
   // seed. equivalent only when invariant_checker accepts the invariant.
-  engine_result run(int max_k, long conflict_budget, int simulation_frames = 32, int simulation_rounds = 4);
+  engine_result run(int max_k, long conflict_budget, int simulation_frames = 256, int simulation_rounds = 4);
 
   // The invariant of the last equivalent answer.
   const inductive_invariant& invariant() const { return invariant_; }

@@ -1,8 +1,6 @@
 #include "aig/induction_engine.h"
 
-#include <algorithm>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <tuple>

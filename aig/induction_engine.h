@@ -1,0 +1,50 @@
+#ifndef NORVEX_AIG_INDUCTION_ENGINE_H
+#define NORVEX_AIG_INDUCTION_ENGINE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "aig/aig_from_automaton.h"
+#include "aig/engine_result.h"
+#include "aig/inductive_invariant.h"
+
+// k-induction strengthened by signal correspondence. Random simulation from
+// the initial state proposes classes of nodes that look equal or opposite
+// (the constant among them); the classes are refined on counterexamples
+// until, together, they hold in the first k frames and are k-inductive.
+// "bad" is proved when it falls in the constant-false class, or is false
+// wherever the proved equalities hold over k + 1 frames. Never answers
+// not_equivalent: a disagreement is the business of bounded model checking.
+class induction_engine {
+ public:
+  // The translation must be usable and outlive the engine.
+  explicit induction_engine(const aig_from_automaton& translation);
+
+  // Tries k = 1 .. max_k, spending at most conflict_budget conflicts in all
+  // (the proof check included). Classes come from simulation_frames steps
+  // of 64 random patterns, repeated simulation_rounds times, from a fixed
+  // seed. equivalent only when invariant_checker accepts the invariant.
+  engine_result run(int max_k, long conflict_budget, int simulation_frames = 256, int simulation_rounds = 4);
+
+  // The invariant of the last equivalent answer.
+  const inductive_invariant& invariant() const { return invariant_; }
+
+ private:
+  // Classes by representative: node n is rep_[n] xor phase_[n]; rep_[n] == n
+  // for a representative or a node outside every class. Representatives
+  // are the smallest node of their class; node 0 stands for the constant.
+  void simulate(int frames, int rounds);
+  // Splits the classes on one frame's values; returns the number of nodes
+  // that left their class.
+  long refine(const std::vector<char>& values);
+  long candidate_count() const;
+  // l is in the class of the constant, as false.
+  bool in_constant_false_class(aig_literal l) const;
+
+  const aig_from_automaton& translation_;
+  std::vector<std::uint32_t> rep_;
+  std::vector<char> phase_;
+  inductive_invariant invariant_;
+};
+
+#endif

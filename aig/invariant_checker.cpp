@@ -1,0 +1,62 @@
+#include "aig/invariant_checker.h"
+
+#include <vector>
+
+#include "aig/sat_unrolling.h"
+
+namespace {
+
+// Solver literals that are true where an equality fails in frame f.
+std::vector<int> violations(sat_unrolling& u, const inductive_invariant& inv, int f) {
+  std::vector<int> out;
+  for (const auto& [a, b] : inv.equalities) out.push_back(u.xor_of(u.literal(f, a), u.literal(f, b)));
+  return out;
+}
+
+}  // namespace
+
+invariant_checker::verdict invariant_checker::check(const aig_network& network, aig_literal bad,
+                                                    const inductive_invariant& invariant, long conflict_budget,
+                                                    std::string* why, long* conflicts) {
+  long spent = 0;
+  // Runs one query on its own solver; the query is satisfiable when the
+  // invariant fails.
+  auto ask = [&](sat_unrolling& u, const std::vector<int>& assumptions, const char* what) {
+    const sat_unrolling::answer a = u.solve(assumptions, conflict_budget - spent > 0 ? conflict_budget - spent : 0);
+    spent += u.conflicts();
+    if (a == sat_unrolling::answer::satisfiable && why != nullptr) *why = what;
+    return a == sat_unrolling::answer::unsatisfiable ? verdict::holds
+           : a == sat_unrolling::answer::satisfiable ? verdict::refuted
+                                                     : verdict::unknown;
+  };
+  const int k = invariant.k < 1 ? 1 : invariant.k;
+  verdict v = verdict::holds;
+  {
+    sat_unrolling u(network, true);
+    std::vector<int> any;
+    for (int f = 0; f < k; ++f) {
+      u.add_frame();
+      for (int x : violations(u, invariant, f)) any.push_back(x);
+    }
+    u.add_clause(any);
+    v = ask(u, {}, "initiation");
+  }
+  if (v == verdict::holds) {
+    sat_unrolling u(network, false);
+    for (int f = 0; f < k; ++f) {
+      u.add_frame();
+      for (int x : violations(u, invariant, f)) u.add_clause({-x});
+    }
+    u.add_frame();
+    u.add_clause(violations(u, invariant, k));
+    v = ask(u, {}, "consecution");
+  }
+  if (v == verdict::holds) {
+    sat_unrolling u(network, false);
+    u.add_frame();
+    for (int x : violations(u, invariant, 0)) u.add_clause({-x});
+    v = ask(u, {u.literal(0, bad)}, "safety");
+  }
+  if (conflicts != nullptr) *conflicts = spent;
+  return v;
+}

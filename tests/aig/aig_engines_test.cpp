@@ -1,0 +1,301 @@
+// The SAT engines against the explicit search on the same composed
+// automaton: bounded model checking must find the first disagreement at the
+// search's depth (its first bad path is a shortest one), its traces must
+// replay to a disagreement, and induction must never prove a pair that
+// disagrees. Pairs: generated circuits (equivalent and not, some with free
+// registers and loops through locals) and benchmark pairs with mutants.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "aig/aig_from_automaton.h"
+#include "aig/aig_simulator.h"
+#include "aig/bmc_engine.h"
+#include "aig/induction_engine.h"
+#include "aig/invariant_checker.h"
+#include "automaton/circuit_simulator.h"
+#include "blif_test_support.h"
+#include "circuit_generator.h"
+#include "seq_circuit.h"
+#include "verify/FSM_context.h"
+#include "verify/check_b_automaton.h"
+#include "verify/equiv_observer.h"
+
+namespace {
+
+using outcome = engine_result::outcome;
+
+constexpr int kMaxSteps = 40;
+constexpr long kBudget = 2000000;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The two texts read and composed with the observer; null when a text is
+// not read or an output has no partner.
+b_automaton* compose(const std::string& text1, const std::string& text2) {
+  const blif_test::reading a = blif_test::read_blif(text1, 0);
+  const blif_test::reading b = blif_test::read_blif(text2, 0);
+  if (a.result != 0 || b.result != 0) return nullptr;
+  b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+  composed->sort();
+  return composed->nb_outputs() == 1 ? composed : nullptr;
+}
+
+// Steps of the explicit search's first bad path; 0 when it finds none.
+int explicit_depth(b_automaton* composed) {
+  const std::string file = testing::TempDir() + "aig_engines_" + std::to_string(getpid()) + ".rst";
+  FSM_context first_bad;
+  testing::internal::CaptureStderr();
+  const int verdict = check_always_true_property(file, composed, composed->nb_outputs() - 1, &first_bad);
+  testing::internal::GetCapturedStderr();
+  std::filesystem::remove(file);
+  return verdict == 1 ? 0 : static_cast<int>(first_bad.inputs().size());
+}
+
+// "equiv" of each step when the automaton runs the trace; 2s are filled
+// from rng. Only meaningful without free signals (the simulator holds them at 0).
+std::vector<int> replay(b_automaton* composed, const std::vector<std::vector<int>>& trace, std::mt19937& rng) {
+  circuit_simulator sim(composed);
+  std::vector<int> equiv;
+  for (std::vector<int> inputs : trace) {
+    for (int& v : inputs)
+      if (v == 2) v = static_cast<int>(rng() & 1);
+    equiv.push_back(sim.step(inputs).back());
+  }
+  return equiv;
+}
+
+// bad in the last frame when the network runs the trace and free values.
+bool network_disagrees(const aig_from_automaton& t, const engine_result& r) {
+  aig_simulator sim(t.network());
+  bool bad = false;
+  for (std::size_t step = 0; step < r.input_trace.size(); ++step) {
+    std::vector<std::uint64_t> words;
+    for (int v : r.input_trace[step]) words.push_back(v ? ~std::uint64_t(0) : 0);
+    for (int v : r.free_values[step]) words.push_back(v ? ~std::uint64_t(0) : 0);
+    sim.evaluate(words);
+    bad = (sim.value(t.bad()) & 1) != 0;
+    sim.advance();
+  }
+  return bad;
+}
+
+struct pair_figures {
+  int compared = 0, different = 0, proved = 0, unusable = 0;
+};
+
+// Runs both engines on the pair and checks them against the explicit
+// search. Returns false when the pair is not compared.
+bool compare_engines(const std::string& what, const std::string& text1, const std::string& text2,
+                     pair_figures& figures, bool may_loop = false) {
+  b_automaton* composed = compose(text1, text2);
+  if (composed == nullptr) return false;
+  const aig_from_automaton translation(composed);
+  if (!translation.usable()) {
+    EXPECT_TRUE(may_loop) << what << ": " << translation.why();
+    ++figures.unusable;
+    return false;
+  }
+  const int depth = explicit_depth(composed);
+  ++figures.compared;
+  const engine_result bmc = bmc_engine(translation).run(kMaxSteps, kBudget);
+  const engine_result induction = induction_engine(translation).run(4, kBudget);
+  if (depth > 0) {
+    ++figures.different;
+    EXPECT_EQ(bmc.verdict, outcome::not_equivalent) << what;
+    EXPECT_EQ(static_cast<int>(bmc.input_trace.size()), depth) << what;
+    EXPECT_NE(induction.verdict, outcome::equivalent) << what << "\n" << text1 << "\n" << text2;
+    if (bmc.verdict != outcome::not_equivalent) return true;
+    EXPECT_EQ(bmc.lifted_trace.size(), bmc.input_trace.size());
+    EXPECT_TRUE(network_disagrees(translation, bmc)) << what;
+    if (translation.free_variables().empty()) {
+      std::mt19937 rng(1);
+      std::vector<int> expected(static_cast<std::size_t>(depth), 1);
+      expected.back() = 0;
+      EXPECT_EQ(replay(composed, bmc.input_trace, rng), expected) << what;
+      for (int fill = 0; fill < 4; ++fill)
+        EXPECT_EQ(replay(composed, bmc.lifted_trace, rng).back(), 0) << what << ", lifted, fill " << fill;
+    }
+  } else {
+    EXPECT_NE(bmc.verdict, outcome::not_equivalent) << what;
+    figures.proved += induction.verdict == outcome::equivalent;
+  }
+  return true;
+}
+
+// A local signal that reads itself through a buffer.
+void add_loop(seq_circuit& c, std::mt19937& rng) {
+  if (c.tables.empty()) return;
+  seq_table& t = c.tables[rng() % c.tables.size()];
+  const std::string loop = "loop_" + t.out;
+  t.ins.push_back(loop);
+  for (std::string& cube : t.cubes) cube += "01-"[rng() % 3];
+  seq_table buffer;
+  buffer.ins = {t.out};
+  buffer.out = loop;
+  buffer.cubes = {"1"};
+  c.tables.push_back(buffer);
+}
+
+// A register whose next state no table defines.
+void free_register(seq_circuit& c, std::mt19937& rng) {
+  if (c.latches.empty()) return;
+  const std::string next = c.latches[rng() % c.latches.size()].next;
+  for (std::size_t k = 0; k < c.tables.size(); ++k)
+    if (c.tables[k].out == next) {
+      c.tables.erase(c.tables.begin() + static_cast<long>(k));
+      return;
+    }
+}
+
+TEST(AigEngines, GeneratedPairsAgreeWithTheExplicitSearch) {
+  circuit_generator gen(20261214);
+  std::mt19937 rng(11);
+  pair_figures figures;
+  for (int i = 0; i < 120; ++i) {
+    const bool rich = i % 3 != 0;
+    const seq_circuit first = gen.random_circuit("g" + std::to_string(i), rich);
+    seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
+    second.model = first.model + "_b";
+    const bool loop = i % 5 == 4;
+    if (loop) add_loop(second, rng);
+    if (i % 7 == 6) free_register(second, rng);
+    compare_engines("pair " + std::to_string(i), first.to_blif(), second.to_blif(), figures, loop);
+  }
+  // Both kinds of pairs, and induction proving most agreeing ones.
+  EXPECT_GE(figures.compared, 90);
+  EXPECT_GE(figures.different, 20);
+  EXPECT_GE(figures.compared - figures.different, 20);
+  EXPECT_GE(figures.proved * 10, (figures.compared - figures.different) * 8)
+      << figures.proved << " of " << figures.compared - figures.different;
+}
+
+TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  circuit_generator gen(5);
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"s27", "s27_opt"},   {"s27", "s27_ret"},   {"s27", "s27_onehot"}, {"s208", "s208_opt"},
+      {"s208", "s208_ret"}, {"s298", "s298_opt"}, {"s298", "s298_ret"},  {"s386", "s386_opt"},
+      {"s386", "s386_ret"}};
+  for (const auto& p : pairs) {
+    const std::string text1 = file_text(fixtures + "/" + p.first + ".blif");
+    const std::string text2 = file_text(fixtures + "/" + p.second + ".blif");
+    b_automaton* composed = compose(text1, text2);
+    ASSERT_NE(composed, nullptr) << p.second;
+    const aig_from_automaton translation(composed);
+    ASSERT_TRUE(translation.usable()) << p.second;
+    const engine_result r = induction_engine(translation).run(4, kBudget);
+    EXPECT_EQ(r.verdict, outcome::equivalent) << p.second << ": " << r.gave_up_reason;
+    seq_circuit partner;
+    std::string error;
+    ASSERT_TRUE(seq_circuit::from_blif(text2, &partner, &error)) << error;
+    pair_figures figures;
+    for (int m = 0; m < 3; ++m) {
+      seq_circuit mutant = gen.mutate(partner);
+      mutant.model = partner.model + "_m";
+      compare_engines(p.second + " mutant " + std::to_string(m), text1, mutant.to_blif(), figures);
+    }
+  }
+}
+
+TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
+  const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
+  b_automaton* composed =
+      compose(one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
+              one_input + ".names a o\n1 1\n.end\n");
+  ASSERT_NE(composed, nullptr);
+  const aig_from_automaton translation(composed);
+  EXPECT_FALSE(translation.usable());
+}
+
+// A register without a driver starts at its initial value, then is free:
+// the pair first disagrees at step 2.
+TEST(AigEngines, FreeRegisterStartsAtItsInitialValue) {
+  const std::string head = ".model m\n.inputs a\n.outputs o\n";
+  b_automaton* composed = compose(head + ".latch n q 0\n.names q a o\n11 1\n.end\n",
+                                  head + ".names o\n.end\n");
+  ASSERT_NE(composed, nullptr);
+  const aig_from_automaton translation(composed);
+  ASSERT_TRUE(translation.usable());
+  ASSERT_EQ(translation.free_variables().size(), 1u);
+  EXPECT_EQ(explicit_depth(composed), 2);
+  const engine_result r = bmc_engine(translation).run(5, kBudget);
+  ASSERT_EQ(r.verdict, outcome::not_equivalent);
+  EXPECT_EQ(r.input_trace.size(), 2u);
+}
+
+// Latch a stays 0 and latch b copies it; bad is b.
+TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
+  aig_network net;
+  const aig_literal a = net.create_latch(false), b = net.create_latch(false);
+  net.set_latch_next(0, a);
+  net.set_latch_next(1, a);
+  const aig_literal bad = b;
+  using verdict = invariant_checker::verdict;
+  using equalities = std::vector<std::pair<aig_literal, aig_literal>>;
+  struct row {
+    const char* what;
+    int k;
+    equalities inv;
+    verdict expected;
+    std::string failed;
+  };
+  const std::vector<row> rows = {
+      {"both zero", 1, {{a, kAigFalse}, {b, kAigFalse}}, verdict::holds, ""},
+      {"b alone, 1-inductive", 1, {{b, kAigFalse}}, verdict::refuted, "consecution"},
+      {"b alone, 2-inductive", 2, {{b, kAigFalse}}, verdict::holds, ""},
+      {"a true", 1, {{a, kAigTrue}, {b, kAigFalse}}, verdict::refuted, "initiation"},
+      {"a alone", 1, {{a, kAigFalse}}, verdict::refuted, "safety"},
+  };
+  for (const row& r : rows) {
+    inductive_invariant inv;
+    inv.k = r.k;
+    inv.equalities = r.inv;
+    std::string why;
+    EXPECT_EQ(invariant_checker::check(net, bad, inv, 1000, &why), r.expected) << r.what;
+    EXPECT_EQ(why, r.failed) << r.what;
+  }
+}
+
+// The invariant induction proves for a benchmark pair passes the check; with
+// any one equality turned around it is refused.
+TEST(InvariantChecker, RefusesABrokenProof) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  b_automaton* composed =
+      compose(file_text(fixtures + "/s27.blif"), file_text(fixtures + "/s27_ret.blif"));
+  ASSERT_NE(composed, nullptr);
+  const aig_from_automaton translation(composed);
+  induction_engine engine(translation);
+  ASSERT_EQ(engine.run(4, kBudget).verdict, outcome::equivalent);
+  const inductive_invariant proved = engine.invariant();
+  const aig_network& net = translation.network();
+  EXPECT_EQ(invariant_checker::check(net, translation.bad(), proved, kBudget), invariant_checker::verdict::holds);
+  for (std::size_t e = 0; e < proved.equalities.size(); ++e) {
+    inductive_invariant broken = proved;
+    broken.equalities[e].second = aig_not(broken.equalities[e].second);
+    EXPECT_EQ(invariant_checker::check(net, translation.bad(), broken, kBudget), invariant_checker::verdict::refuted)
+        << "equality " << e;
+  }
+  // Nothing at all, and "bad" false alone: retiming leaves no register
+  // pair equal, so it is not inductive by itself.
+  std::string why;
+  inductive_invariant bare;
+  EXPECT_EQ(invariant_checker::check(net, translation.bad(), bare, kBudget, &why), invariant_checker::verdict::refuted);
+  EXPECT_EQ(why, "safety");
+  bare.equalities.push_back({translation.bad(), kAigFalse});
+  EXPECT_EQ(invariant_checker::check(net, translation.bad(), bare, kBudget, &why), invariant_checker::verdict::refuted);
+  EXPECT_EQ(why, "consecution");
+}
+
+}  // namespace

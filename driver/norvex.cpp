@@ -1,5 +1,6 @@
 // norvex: tells whether two sequential circuits in BLIF behave the same.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "automaton/b_automaton.h"
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
+#include "driver/command_line.h"
 #include "driver/run_names.h"
 #include "ui/messages.h"
 #include "verify/FSM_context.h"
@@ -29,22 +31,23 @@ std::string help_text() {
   return std::string("        norvex: check the equivalence of blif automata\n") +
          "        author Tessaro, version " + kVersion +
          "\n\n   syntax:\n\n"
-         "         norvex <filename1> <filename2>\n\n"
+         "         norvex [--stats] <filename1> <filename2>\n\n"
          "         or norvex -v\n\n"
          "         or norvex -h\n\n"
          "   options:\n\n"
          "      -h : this help\n\n"
-         "      -v : version\n\n";
+         "      -v : version\n\n"
+         "      --stats : which stage decided, with its figures, on the error stream\n\n";
 }
 
 std::string version_text() { return std::string("norvex : version  ") + kVersion; }
 
-const char kUsageText[] =
-    "missing input filename in parameter !\n"
+const std::string kSyntaxText =
     "syntax :\n\n"
     "   norvex <filename1> <filename2>\n\n"
     "   or norvex -v\n\n"
     "   or norvex -h";
+const std::string kUsageText = "missing input filename in parameter !\n" + kSyntaxText;
 
 const char kCannotOpenFile[] = "ERROR: cannot open file ";
 const std::string kParsingError = "parsing error in file ";
@@ -98,6 +101,16 @@ std::string parse_error_text(const std::string& file, const class_blif_parser& r
   return text;
 }
 
+// One line per stage that ran, the deciding one last.
+void print_stages(const std::vector<stage_report>& stages) {
+  for (const stage_report& stage : stages) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", stage.seconds);
+    std::cerr << "stats: " << stage.stage << ": " << outcome_text(stage.said) << "; " << stage.figures << "; "
+              << seconds << " s" << std::endl;
+  }
+}
+
 bool has_output(const b_automaton* automaton, const std::string& name) {
   const std::list<std::string> outputs = automaton->outputs_list();
   return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
@@ -107,8 +120,8 @@ bool has_output(const b_automaton* automaton, const std::string& name) {
 // the observer's output and tells the verdict. The streams are open and stay
 // owned by the caller. Returns the exit status of the run; outputs that
 // cannot be compared end the process at once.
-int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream& in2,
-                      std::ofstream& log) {
+int check_equivalence(const run_names& names, const command_line& line, std::ifstream& in1,
+                      std::ifstream& in2, std::ofstream& log) {
   // One reader and one scanner serve both files; the scanner and the
   // automata live until the process ends.
   class_blif_parser reader;
@@ -156,8 +169,12 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
   }
 
   FSM_context first_bad_path;
-  if (check_always_true_property(names.result, composed, composed->nb_outputs() - 1,
-                                 &first_bad_path) != 0) {
+  std::vector<stage_report> stages;
+  check_options options;
+  if (line.stats) options.reports = &stages;
+  const int verdict = check_always_true_property(names.result, composed, composed->nb_outputs() - 1,
+                                                 &first_bad_path, options);
+  if (verdict != 0) {
     std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
               << std::endl;
   } else {
@@ -168,14 +185,15 @@ int check_equivalence(const run_names& names, std::ifstream& in1, std::ifstream&
     std::cout << text << std::endl;
     fl_show_Sbigmessages(text, kMessageWidth);
   }
+  print_stages(stages);
   return 0;
 }
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Runs the check on the files the two arguments name; returns the exit status.
-int run(const std::string& argument1, const std::string& argument2) {
-  const run_names names = derive_names(argument1, argument2, file_exists);
+int run(const command_line& line) {
+  const run_names names = derive_names(line.argument1, line.argument2, file_exists);
   std::cout << "parsing of " << names.input1 << " and " << names.input2 << std::endl;
 
   std::ifstream in1(names.input1);
@@ -197,7 +215,7 @@ int run(const std::string& argument1, const std::string& argument2) {
     return 1;
   }
 
-  const int status = check_equivalence(names, in1, in2, log);
+  const int status = check_equivalence(names, line, in1, in2, log);
   in1.close();
   in2.close();
   log.close();
@@ -207,23 +225,22 @@ int run(const std::string& argument1, const std::string& argument2) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc < 2) {
-    fl_show_Sbigmessages(kUsageText, kMessageWidth);
-    std::exit(1);
+  const command_line line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.what) {
+    case command_line::action::help:
+      fl_show_Smessages(help_text());
+      return 0;
+    case command_line::action::version:
+      fl_show_Smessages(version_text());
+      return 0;
+    case command_line::action::refused:
+      fl_show_Sbigmessages("ERROR: " + line.refusal + "\n" + kSyntaxText, kMessageWidth);
+      std::exit(1);
+    case command_line::action::usage:
+      fl_show_Sbigmessages(kUsageText, kMessageWidth);
+      std::exit(1);
+    case command_line::action::check:
+      break;
   }
-  const std::string first = argv[1];
-  if (first == "-h" || first == "--help") {
-    fl_show_Smessages(help_text());
-    return 0;
-  }
-  if (first == "-v" || first == "--version") {
-    fl_show_Smessages(version_text());
-    return 0;
-  }
-  if (argc == 2) {
-    fl_show_Sbigmessages(kUsageText, kMessageWidth);
-    std::exit(1);
-  }
-  // Further arguments are ignored.
-  return run(first, argv[2]);
+  return run(line);
 }

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -42,9 +44,20 @@ void copy_circuits(const std::string& folder, const scratch_dir& dir) {
   closedir(d);
 }
 
+// The lines of text that start with prefix, and the others.
+std::pair<std::string, std::string> split_lines(const std::string& text, const std::string& prefix) {
+  std::pair<std::string, std::string> parts;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    (line.compare(0, prefix.size(), prefix) == 0 ? parts.first : parts.second) += line + "\n";
+  return parts;
+}
+
 // Runs every pair with the given options before the file names and checks
-// that each writes what the default run wrote.
+// that each writes what the default run wrote. With --stats the standard
+// error stream also has the stages' lines, the deciding one last.
 void expect_default_run_output(const std::vector<std::string>& options) {
+  const bool stats = std::find(options.begin(), options.end(), "--stats") != options.end();
   scratch_dir dir;
   copy_circuits(NORVEX_EXAMPLES_DIR, dir);
   copy_circuits(CROSSCHECK_FIXTURES, dir);
@@ -59,7 +72,14 @@ void expect_default_run_output(const std::vector<std::string>& options) {
     const norvex_outcome o = run_norvex(dir.path(), args);
     EXPECT_EQ(std::to_string(o.status) + "\n", read_file(kGolden + "/" + base + ".status")) << base;
     EXPECT_EQ(o.out, read_file(kGolden + "/" + base + ".out")) << base;
-    EXPECT_EQ(o.err, read_file(kGolden + "/" + base + ".err")) << base;
+    const auto [stage_lines, err] = split_lines(o.err, "stats: ");
+    EXPECT_EQ(err, read_file(kGolden + "/" + base + ".err")) << base;
+    // A pair whose outputs cannot be compared never reaches the check.
+    if (stats && o.status == 0) {
+      EXPECT_NE(stage_lines.find("equivalent;"), std::string::npos) << base << "\n" << stage_lines;
+    } else if (o.status == 0) {
+      EXPECT_EQ(stage_lines, "") << base;
+    }
     for (const char* kind : {".rst", ".vcd"}) {
       const std::string expected = read_file(kGolden + "/" + base + kind);
       EXPECT_EQ(mask_seconds(read_file(dir.file(base + kind))), expected) << base << kind;
@@ -68,5 +88,7 @@ void expect_default_run_output(const std::vector<std::string>& options) {
 }
 
 TEST(DefaultRun, WritesWhatItAlwaysWrote) { expect_default_run_output({}); }
+
+TEST(DefaultRun, StatsAddOnlyTheirLines) { expect_default_run_output({"--stats"}); }
 
 }  // namespace

@@ -30,12 +30,13 @@ class NorvexRun : public ::testing::Test {
 const char kHelp[] =
     "        norvex: check the equivalence of blif automata\n"
     "        author Tessaro, version 0.2.1\n\n   syntax:\n\n"
-    "         norvex <filename1> <filename2>\n\n"
+    "         norvex [--stats] <filename1> <filename2>\n\n"
     "         or norvex -v\n\n"
     "         or norvex -h\n\n"
     "   options:\n\n"
     "      -h : this help\n\n"
-    "      -v : version\n\n";
+    "      -v : version\n\n"
+    "      --stats : which stage decided, with its figures, on the error stream\n\n";
 const char kVersion[] = "norvex : version  0.2.1";
 const char kUsage[] =
     "missing input filename in parameter !\nsyntax :\n\n"
@@ -64,6 +65,9 @@ TEST_F(NorvexRun, AnswersHelpVersionAndUsage) {
       {{"onlyone"}, 1, std::string(kUsage) + "\n"},
       {{"-hv"}, 1, std::string(kUsage) + "\n"},
       {{"-H"}, 1, std::string(kUsage) + "\n"},
+      {{"-H", "a", "b"}, 1, "ERROR: unknown option -H\n" + std::string(kUsage).substr(38) + "\n"},
+      {{"a", "b", "--stats"}, 1,
+       "ERROR: option --stats must come before the file names\n" + std::string(kUsage).substr(38) + "\n"},
   };
   for (const Row& r : rows) {
     const std::string label = r.args.empty() ? "(none)" : r.args[0];

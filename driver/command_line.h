@@ -1,0 +1,24 @@
+#ifndef NORVEX_DRIVER_COMMAND_LINE_H
+#define NORVEX_DRIVER_COMMAND_LINE_H
+
+#include <string>
+#include <vector>
+
+// What the arguments ask for. Options come before the two file names; the
+// arguments after the second file name are ignored, but an option there is
+// refused, since it would otherwise be silently dropped.
+struct command_line {
+  enum class action { help, version, usage, refused, check };
+  action what = action::usage;
+  // refused: the message that says why.
+  std::string refusal;
+  // check: the two file arguments and the options.
+  std::string argument1, argument2;
+  bool prove = false;  // --prove, -p
+  bool stats = false;  // --stats
+};
+
+// Reads the arguments after the program name.
+command_line parse_command_line(const std::vector<std::string>& arguments);
+
+#endif

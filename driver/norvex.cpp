@@ -31,12 +31,13 @@ std::string help_text() {
   return std::string("        norvex: check the equivalence of blif automata\n") +
          "        author Tessaro, version " + kVersion +
          "\n\n   syntax:\n\n"
-         "         norvex [--stats] <filename1> <filename2>\n\n"
+         "         norvex [--prove] [--stats] <filename1> <filename2>\n\n"
          "         or norvex -v\n\n"
          "         or norvex -h\n\n"
          "   options:\n\n"
          "      -h : this help\n\n"
          "      -v : version\n\n"
+         "      -p, --prove : also decide pairs the search cannot finish (status 3: no verdict)\n\n"
          "      --stats : which stage decided, with its figures, on the error stream\n\n";
 }
 
@@ -53,6 +54,11 @@ const char kCannotOpenFile[] = "ERROR: cannot open file ";
 const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
+
+// With --prove the enumeration that may decide agreeing pairs before the
+// search stops after this many word operations (some seconds), where a
+// default run lets it go on as long as its memory lasts.
+constexpr std::uint64_t kProveEnumerationWork = std::uint64_t(1) << 36;
 
 // What a run makes lives until the process ends and is never released. It
 // stays referenced from here, so that none of it becomes unreachable when
@@ -172,8 +178,20 @@ int check_equivalence(const run_names& names, const command_line& line, std::ifs
   std::vector<stage_report> stages;
   check_options options;
   if (line.stats) options.reports = &stages;
+  std::string known;
+  if (line.prove) {
+    options.prove = true;
+    options.known = &known;
+    options.budgets.final_enumeration_work = kProveEnumerationWork;
+  }
   const int verdict = check_always_true_property(names.result, composed, composed->nb_outputs() - 1,
                                                  &first_bad_path, options);
+  if (verdict == kUndecided) {
+    std::cout << "File " << names.input1 << " and file " << names.input2 << ": no verdict: " << known
+              << std::endl;
+    print_stages(stages);
+    return kUndecided;
+  }
   if (verdict != 0) {
     std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
               << std::endl;

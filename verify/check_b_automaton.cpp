@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -85,6 +86,20 @@ std::string statistics_text(std::clock_t start, long states_covered, long bad_ca
          std::to_string(bad_cases) + " BAD CASES... " + "\n";
 }
 
+// The closing lines of a check that did not explore every state.
+std::string closing_text(std::clock_t start, const std::string& how, long bad_cases) {
+  const long seconds = static_cast<long>((std::clock() - start) / CLOCKS_PER_SEC);
+  std::string text = how;
+  const std::string::size_type mark = text.find('#');
+  if (mark != std::string::npos) text.replace(mark, 1, std::to_string(seconds));
+  return text + ":\n   ==> FINDING " + std::to_string(bad_cases) + " BAD CASES... \n";
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
 
 int check_always_true_property_reclaiming(std::string result_file, b_automaton* automaton,
@@ -104,6 +119,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   std::vector<bdd> conditions(kTableSize);
   std::vector<bdd> next_states(kTableSize);
   std::vector<bdd> outputs(kTableSize);
+  std::uint64_t cases = 0, expanded = 0;
+  bool stopped = false;
 
   result_file_writer result(result_file);
   const std::string output_name = automaton->nom_output(output_index);
@@ -160,10 +177,28 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     progress.update(figures);
     if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
-    const int n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(),
-                                                       next_states.data(), outputs.data(),
-                                                       kTableSize);
-    if (n > kMaxNextStates) {
+    int n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
+                                                 outputs.data(), static_cast<int>(conditions.size()));
+    // With --prove a state may have more cases, up to the budget: the
+    // tables grow to it at once, and the state is evaluated again.
+    if (options.prove && n > static_cast<int>(conditions.size()) &&
+        conditions.size() < options.search_state_case_budget) {
+      const std::size_t size = options.search_state_case_budget;
+      conditions.resize(size);
+      next_states.resize(size);
+      outputs.resize(size);
+      n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
+                                               outputs.data(), static_cast<int>(size));
+    }
+    if (options.prove && (n > static_cast<int>(conditions.size()) ||
+                          cases + static_cast<std::uint64_t>(n) > options.search_case_budget ||
+                          expanded == options.search_state_budget)) {
+      stopped = true;
+      break;
+    }
+    cases += static_cast<std::uint64_t>(n);
+    ++expanded;
+    if (n > kMaxNextStates && !options.prove) {
       result.write();
       progress.erase();
       std::cerr << verify_messages::kTooManyNextStates << std::endl;
@@ -207,12 +242,51 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   }
   progress.erase();
 
-  result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);
-  result.close();
   if (options.reports != nullptr)
     options.reports->push_back(stage_report{
-        "search", verdict == 1 ? stage_report::outcome::equivalent : stage_report::outcome::not_equivalent,
-        std::to_string(figures.states_covered) + " states, " + std::to_string(figures.bad_cases) + " bad cases",
+        "search",
+        stopped && figures.bad_cases == 0 ? stage_report::outcome::gave_up
+        : verdict == 1                    ? stage_report::outcome::equivalent
+                                          : stage_report::outcome::not_equivalent,
+        std::to_string(figures.states_covered) + " states, " + std::to_string(cases) + " cases, " +
+            std::to_string(figures.bad_cases) + " bad cases" + (stopped ? ", stopped at its budget" : ""),
         std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count()});
+  if (stopped && figures.bad_cases > 0) {
+    result.text() += closing_text(start, "SEARCH STOPPED AFTER " + std::to_string(cases) + " CASES IN # SECONDS, COVERING " +
+                                             std::to_string(figures.states_covered) + " STATES",
+                                  figures.bad_cases);
+  } else if (stopped) {
+    sat_stages engines(automaton, options.sat);
+    const stage_report::outcome said = engines.run();
+    if (options.reports != nullptr)
+      options.reports->insert(options.reports->end(), engines.reports().begin(), engines.reports().end());
+    switch (said) {
+      case stage_report::outcome::equivalent:
+        result.text() += closing_text(start, "PROVED BY " + engines.proof() + " IN # SECONDS, STATES NOT COUNTED", 0);
+        break;
+      case stage_report::outcome::not_equivalent: {
+        verdict = 0;
+        if (first_bad_path != nullptr) *first_bad_path = engines.path();
+        std::string& text = result.text();
+        text += "PATH: 1\n";
+        engines.path().append_step_lines(text, &step_texts);
+        text += "\n";
+        text += kDashes;
+        text += "\n";
+        text += closing_text(start, "SEARCH STOPPED AT THE FIRST DISAGREEMENT IN # SECONDS, AT STEP " +
+                                        std::to_string(engines.disagreement_step()),
+                             1);
+        break;
+      }
+      case stage_report::outcome::gave_up:
+        verdict = kUndecided;
+        if (options.known != nullptr) *options.known = engines.known();
+        result.text() += closing_text(start, "NO VERDICT IN # SECONDS: " + upper(engines.known()), 0);
+        break;
+    }
+  } else {
+    result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);
+  }
+  result.close();
   return verdict;
 }

@@ -204,7 +204,7 @@ stage_report::outcome proof_pipeline::run() {
     return reports_.back().said;
 
   start = std::chrono::steady_clock::now();
-  verdict = enumeration.explore(UINT64_MAX);
+  verdict = enumeration.explore(budgets_.final_enumeration_work);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;
   return report("enumeration", outcome_of(verdict),

@@ -19,6 +19,8 @@ struct proof_budgets {
   // Word operations the first enumeration may spend (a fraction of a second).
   std::uint64_t quick_enumeration_work = std::uint64_t(1) << 32;
   image_reachability::budgets images;
+  // Word operations the last enumeration may spend.
+  std::uint64_t final_enumeration_work = UINT64_MAX;
   // Bytes the enumerated states may hold.
   std::size_t enumeration_memory = bit_parallel_reachability::kDefaultMemoryBudget;
   // Threads that enumerate; 0 for one per core.

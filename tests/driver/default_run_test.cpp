@@ -91,4 +91,7 @@ TEST(DefaultRun, WritesWhatItAlwaysWrote) { expect_default_run_output({}); }
 
 TEST(DefaultRun, StatsAddOnlyTheirLines) { expect_default_run_output({"--stats"}); }
 
+// Every pair here is within the budget of the search of a run with --prove.
+TEST(DefaultRun, ProveWritesTheSameWhereTheSearchFinishes) { expect_default_run_output({"--prove"}); }
+
 }  // namespace

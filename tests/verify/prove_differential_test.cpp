@@ -1,0 +1,139 @@
+// The check of a run with --prove, its search stopped at once so that the
+// SAT stages decide, against the default check on the same pairs: the same
+// verdict, the first disagreement at the same step, and a result file with
+// one path to it and the closing lines that say how the verdict was reached.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blif_test_support.h"
+#include "circuit_generator.h"
+#include "seq_circuit.h"
+#include "verify/check_b_automaton.h"
+#include "verify/equiv_observer.h"
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct prove_counts {
+  int compared = 0, different = 0, proved = 0, undecided = 0;
+};
+
+// Checks one pair both ways; false when a text is not read.
+bool compare_with_search(const std::string& what, const std::string& text1, const std::string& text2,
+                         prove_counts& counts) {
+  const blif_test::reading a = blif_test::read_blif(text1, 0);
+  const blif_test::reading b = blif_test::read_blif(text2, 0);
+  if (a.result != 0 || b.result != 0) return false;
+  b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+  composed->sort();
+  if (composed->nb_outputs() != 1) return false;
+  const std::string file =
+      testing::TempDir() + "prove_differential_" + std::to_string(getpid()) + ".rst";
+
+  FSM_context search_path;
+  const int expected = check_always_true_property(file, composed, 0, &search_path);
+
+  check_options options;
+  options.prove = true;
+  options.search_state_budget = 0;
+  options.budgets.quick_enumeration_work = 0;
+  options.budgets.images.nodes = 0;
+  options.budgets.enumeration_memory = 0;
+  std::string known;
+  options.known = &known;
+  FSM_context engine_path;
+  const int verdict = check_always_true_property(file, composed, 0, &engine_path, options);
+  const std::string result = file_text(file);
+  std::filesystem::remove(file);
+
+  ++counts.compared;
+  counts.different += expected == 0;
+  if (verdict == kUndecided) {
+    ++counts.undecided;
+    EXPECT_NE(result.find("NO VERDICT IN "), std::string::npos) << what;
+    return true;
+  }
+  EXPECT_EQ(verdict, expected) << what << "\n" << text1 << "\n" << text2;
+  if (verdict == 1) {
+    ++counts.proved;
+    EXPECT_TRUE(std::regex_search(result, std::regex("\nPROVED BY [A-Z ]+ IN [0-9]+ SECONDS, STATES NOT COUNTED:\n"
+                                                     "   ==> FINDING 0 BAD CASES... \n$")))
+        << what << "\n" << result;
+  } else if (verdict == 0) {
+    const std::size_t step = search_path.inputs().size();
+    EXPECT_EQ(engine_path.inputs().size(), step) << what;
+    EXPECT_TRUE(std::regex_search(
+        result, std::regex("^CHECK PROPERTY: equiv IS ALWAYS TRUE\n\nPATH: 1\n(- .*\n){" + std::to_string(step) +
+                           "}\n-{47}\nSEARCH STOPPED AT THE FIRST DISAGREEMENT IN [0-9]+ SECONDS, AT STEP " +
+                           std::to_string(step) + ":\n   ==> FINDING 1 BAD CASES... \n$")))
+        << what << "\n" << result;
+  }
+  return true;
+}
+
+// A register whose next state no table defines.
+void free_register(seq_circuit& c, std::mt19937& rng) {
+  if (c.latches.empty()) return;
+  const std::string next = c.latches[rng() % c.latches.size()].next;
+  for (std::size_t k = 0; k < c.tables.size(); ++k)
+    if (c.tables[k].out == next) {
+      c.tables.erase(c.tables.begin() + static_cast<long>(k));
+      return;
+    }
+}
+
+TEST(ProveDifferential, GeneratedPairsGetTheSearchsVerdictAndStep) {
+  circuit_generator gen(20261214);
+  std::mt19937 rng(11);
+  prove_counts counts;
+  for (int i = 0; i < 80; ++i) {
+    const seq_circuit first = gen.random_circuit("p" + std::to_string(i), i % 3 != 0);
+    seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
+    second.model = first.model + "_b";
+    if (i % 7 == 6) free_register(second, rng);
+    compare_with_search("pair " + std::to_string(i), first.to_blif(), second.to_blif(), counts);
+  }
+  EXPECT_GE(counts.compared, 70);
+  EXPECT_GE(counts.different, 15);
+  EXPECT_GE(counts.proved, 20);
+  // Only pairs whose disagreement needs a free signal other than 0 may stay
+  // undecided: the simulation holds free signals at 0.
+  EXPECT_LE(counts.undecided, 5);
+}
+
+TEST(ProveDifferential, BenchmarkPairsAndMutants) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  circuit_generator gen(7);
+  prove_counts counts;
+  for (const char* partner : {"s27_opt", "s27_onehot", "s298_opt", "s386_ret", "s208_opt"}) {
+    const std::string original = std::string(partner).substr(0, std::string(partner).rfind('_'));
+    const std::string text1 = file_text(fixtures + "/" + original + ".blif");
+    const std::string text2 = file_text(fixtures + "/" + partner + ".blif");
+    EXPECT_TRUE(compare_with_search(partner, text1, text2, counts));
+    seq_circuit copy;
+    std::string error;
+    ASSERT_TRUE(seq_circuit::from_blif(text2, &copy, &error)) << error;
+    for (int m = 0; m < 3; ++m) {
+      seq_circuit mutant = gen.mutate(copy);
+      mutant.model = copy.model + "_m";
+      compare_with_search(std::string(partner) + " mutant", text1, mutant.to_blif(), counts);
+    }
+  }
+  EXPECT_EQ(counts.undecided, 0);
+}
+
+}  // namespace

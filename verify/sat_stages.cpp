@@ -1,0 +1,117 @@
+#include "verify/sat_stages.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "aig/aig_from_automaton.h"
+#include "aig/bmc_engine.h"
+#include "aig/induction_engine.h"
+#include "automaton/circuit_simulator.h"
+#include "bdd/quenda_manager.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+stage_report::outcome outcome_of(engine_result::outcome verdict) {
+  switch (verdict) {
+    case engine_result::outcome::equivalent:
+      return stage_report::outcome::equivalent;
+    case engine_result::outcome::not_equivalent:
+      return stage_report::outcome::not_equivalent;
+    case engine_result::outcome::gave_up:
+      break;
+  }
+  return stage_report::outcome::gave_up;
+}
+
+std::string figures_of(const engine_result& r) {
+  std::string text = std::to_string(r.steps_checked) + " steps, " + std::to_string(r.conflicts) + " conflicts, " +
+                     std::to_string(r.sat_calls) + " solver calls";
+  if (r.candidates != 0)
+    text += ", k " + std::to_string(r.k) + ", " + std::to_string(r.proved) + " of " +
+            std::to_string(r.candidates) + " candidate equalities";
+  if (!r.gave_up_reason.empty()) text += ", " + r.gave_up_reason;
+  return text;
+}
+
+}  // namespace
+
+sat_stages::sat_stages(b_automaton* composed, const sat_budgets& budgets) : composed_(composed), budgets_(budgets) {}
+
+bool sat_stages::make_path(const std::vector<std::vector<int>>& trace) {
+  quenda_manager* m = composed_->manager_associe();
+  const long s = composed_->nb_state_vars();
+  const long first_input = 2 * s;
+  const int equiv = composed_->nb_outputs() - 1;
+  const bdd equiv_literal = m->Bdd_var_by_index(first_input + composed_->nb_inputs() + equiv);
+  circuit_simulator simulator(composed_);
+  FSM_context path;
+  path.define_manager(m);
+  path.add_state(composed_->bdd_etat_init());
+  for (std::size_t step = 0; step < trace.size(); ++step) {
+    bdd condition = m->Bdd_one();
+    std::vector<int> values(static_cast<std::size_t>(composed_->nb_inputs()), 0);
+    for (std::size_t j = 0; j < trace[step].size() && j < values.size(); ++j) {
+      if (trace[step][j] == 2) continue;
+      values[j] = trace[step][j];
+      const bdd x = m->Bdd_var_by_index(first_input + static_cast<long>(j));
+      condition = m->Bdd_and(condition, values[j] ? x : m->Bdd_not(x));
+    }
+    const std::vector<int> outputs = simulator.step(values);
+    const bool last = step + 1 == trace.size();
+    // Every step before the last agrees, the last one disagrees.
+    if (outputs.at(static_cast<std::size_t>(equiv)) != (last ? 0 : 1)) return false;
+    bdd next_state = m->Bdd_one();
+    for (long k = 0; k < s; ++k) {
+      const bdd x = m->Bdd_var_by_index(k);
+      next_state = m->Bdd_and(next_state, simulator.state()[static_cast<std::size_t>(k)] ? x : m->Bdd_not(x));
+    }
+    path.add_trans(condition, last ? m->Bdd_not(equiv_literal) : equiv_literal, next_state);
+  }
+  path_ = path;
+  disagreement_step_ = static_cast<int>(trace.size());
+  return true;
+}
+
+stage_report::outcome sat_stages::run() {
+  using outcome = stage_report::outcome;
+  reports_.clear();
+  auto start = std::chrono::steady_clock::now();
+  const aig_from_automaton translation(composed_);
+  if (!translation.usable()) {
+    reports_.push_back({"and-inverter graph", outcome::gave_up, translation.why(), seconds_since(start)});
+    known_ = "no proof found (" + translation.why() + ")";
+    return outcome::gave_up;
+  }
+  int steps_agreeing = 0;
+  // A trace the simulation does not confirm is no verdict.
+  auto bounded_check = [&](const char* stage, int steps, long conflicts) {
+    start = std::chrono::steady_clock::now();
+    engine_result r = bmc_engine(translation).run(steps, conflicts);
+    steps_agreeing = std::max(steps_agreeing, static_cast<int>(r.steps_checked));
+    outcome said = outcome_of(r.verdict);
+    if (said == outcome::not_equivalent && !make_path(r.lifted_trace) && !make_path(r.input_trace)) {
+      said = outcome::gave_up;
+      r.gave_up_reason = "the simulation does not confirm the trace";
+    }
+    if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";
+    reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
+    return said;
+  };
+  start = std::chrono::steady_clock::now();
+  induction_engine induction(translation);
+  const engine_result proved = induction.run(budgets_.induction_max_k, budgets_.induction_conflicts);
+  reports_.push_back({"induction", outcome_of(proved.verdict), figures_of(proved), seconds_since(start)});
+  if (proved.verdict == engine_result::outcome::equivalent) {
+    proof_ = "INDUCTION";
+    return outcome::equivalent;
+  }
+
+  if (bounded_check("bounded model check", budgets_.bmc_steps, budgets_.bmc_conflicts) != outcome::gave_up)
+    return reports_.back().said;
+  known_ = "no disagreement in the first " + std::to_string(steps_agreeing) + " steps; no proof found";
+  return outcome::gave_up;
+}

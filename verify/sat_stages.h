@@ -1,0 +1,61 @@
+#ifndef NORVEX_VERIFY_SAT_STAGES_H
+#define NORVEX_VERIFY_SAT_STAGES_H
+
+#include <string>
+#include <vector>
+
+#include "automaton/b_automaton.h"
+#include "verify/FSM_context.h"
+#include "verify/proof_pipeline.h"
+
+// Budgets of the SAT-based stages: counts (steps, frames, conflicts),
+// never time, so that a pair gets the same answer on any machine.
+struct sat_budgets {
+  int induction_max_k = 4;
+  long induction_conflicts = 4000000;
+  // The last word: a longer bounded model check.
+  int bmc_steps = 200;
+  long bmc_conflicts = 20000000;
+};
+
+// The stages that decide what the explicit search could not finish, on the
+// and-inverter graph of the composed automaton (its output "equiv" must be
+// the last): induction strengthened by signal correspondence, which gives
+// up at once when its simulation meets a disagreement, then bounded model
+// checking. A proof counts only once
+// a fresh solver has checked its invariant; a disagreement only once the
+// composed automaton, simulated step by step, disagrees along it.
+class sat_stages {
+ public:
+  sat_stages(b_automaton* composed, const sat_budgets& budgets = sat_budgets());
+
+  // Runs the stages in order until one decides.
+  stage_report::outcome run();
+  const std::vector<stage_report>& reports() const { return reports_; }
+  // After equivalent: what proved it, in capitals ("INDUCTION").
+  const std::string& proof() const { return proof_; }
+  // After not_equivalent: a shortest path to a disagreement in the composed
+  // automaton's manager, each step's condition a cube over the inputs that
+  // matter, its outputs the literal of "equiv".
+  const FSM_context& path() const { return path_; }
+  int disagreement_step() const { return disagreement_step_; }
+  // After gave_up: what is known, as "no disagreement in the first 200
+  // steps; no proof found".
+  const std::string& known() const { return known_; }
+
+ private:
+  // The path of trace (values by input, 2 for any) in the composed
+  // automaton; false when simulating the automaton along it, any input to
+  // 0, shows no disagreement at its last step.
+  bool make_path(const std::vector<std::vector<int>>& trace);
+
+  b_automaton* composed_;
+  sat_budgets budgets_;
+  std::vector<stage_report> reports_;
+  std::string proof_;
+  FSM_context path_;
+  int disagreement_step_ = 0;
+  std::string known_;
+};
+
+#endif

@@ -55,10 +55,10 @@ const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
 
-// With --prove the enumeration that may decide agreeing pairs before the
-// search stops after this many word operations (some seconds), where a
-// default run lets it go on as long as its memory lasts.
-constexpr std::uint64_t kProveEnumerationWork = std::uint64_t(1) << 36;
+// With --prove the last enumeration that may decide agreeing pairs before
+// the search stops after this many word operations, where a default run
+// lets it go on as long as its memory lasts.
+constexpr std::uint64_t kProveEnumerationWork = std::uint64_t(1) << 32;
 
 // What a run makes lives until the process ends and is never released. It
 // stays referenced from here, so that none of it becomes unreachable when

@@ -14,7 +14,8 @@ std::string too_many_next_states_detail(int limit, int cases_at_least, long dept
   return "the limit is " + std::to_string(limit) + " cases of one state; the state at depth " +
          std::to_string(depth) + " from the initial state has at least " +
          std::to_string(cases_at_least) + " cases over the " + std::to_string(inputs) +
-         " inputs of the pair";
+         " inputs of the pair\n"
+         "norvex --prove decides such pairs: no limit on the cases of a state, then SAT-based engines";
 }
 
 void fatal(const std::string& text, int status) {

@@ -11,7 +11,7 @@ namespace verify_messages {
 extern const char* const kTooManyNextStates;
 // Standard error, the line after kTooManyNextStates: the limit, the cases
 // the state has at least, its depth from the initial state and the number
-// of inputs of the pair.
+// of inputs of the pair; then a line that points to --prove.
 std::string too_many_next_states_detail(int limit, int cases_at_least, long depth, int inputs);
 // Standard error, followed by the file name: the result file cannot be
 // written; the check goes on without it.

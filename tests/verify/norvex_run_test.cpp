@@ -17,8 +17,8 @@ namespace {
 
 // The processor time of the run is the one volatile part of a result file.
 std::string mask_seconds(const std::string& text) {
-  static const std::regex seconds("TERMINATED IN [0-9]+ SECONDS");
-  return std::regex_replace(text, seconds, "TERMINATED IN # SECONDS");
+  static const std::regex seconds(" IN [0-9]+ SECONDS");
+  return std::regex_replace(text, seconds, " IN # SECONDS");
 }
 
 std::string verdict_equivalent(const std::string& a, const std::string& b) {
@@ -220,12 +220,88 @@ TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
     const std::string expected_end =
         "Too many next states! aborting ...\nthe limit is 1023 cases of one state; the state at "
         "depth " + std::to_string(r.depth) +
-        " from the initial state has at least 1024 cases over the 10 inputs of the pair\n";
+        " from the initial state has at least 1024 cases over the 10 inputs of the pair\n"
+        "norvex --prove decides such pairs: no limit on the cases of a state, then SAT-based engines\n";
     ASSERT_GE(o.err.size(), expected_end.size()) << o.err;
     EXPECT_EQ(o.err.substr(o.err.size() - expected_end.size()), expected_end) << o.err;
     EXPECT_EQ(read_file(path(std::string(r.base) + "_" + r.base + ".rst")),
               "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
   }
+}
+
+// A register that counts the steps in which its ten enables are all 1,
+// bits wide, and whose output y is 1 when every bit is; the mutant raises y
+// one count early.
+std::string enabled_counter(const std::string& model, int bits, bool early) {
+  std::string text = ".model " + model + "\n.inputs e0 e1 e2 e3 e4 e5 e6 e7 e8 e9\n.outputs y\n";
+  text += ".names e0 e1 e2 e3 e4 e5 e6 e7 e8 e9 en\n1111111111 1\n";
+  for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " s" + std::to_string(k) + " 0\n";
+  std::string carry = "en";
+  for (int k = 0; k < bits; ++k) {
+    const std::string s = "s" + std::to_string(k), c = "c" + std::to_string(k + 1);
+    text += ".names " + carry + " " + s + " n" + std::to_string(k) + "\n10 1\n01 1\n";
+    text += ".names " + carry + " " + s + " " + c + "\n11 1\n";
+    carry = c;
+  }
+  text += ".names";
+  for (int k = 0; k < bits; ++k) text += " s" + std::to_string(k);
+  text += " y\n" + std::string(early ? "0" : "1") + std::string(bits - 1, '1') + " 1\n";
+  if (early) text += std::string(bits, '1') + " 1\n";
+  return text + ".end\n";
+}
+
+// The parity of inputs inputs, kept in a register and read through an
+// output; inverted, the output is the complement.
+std::string parity_register(const std::string& model, int inputs, bool inverted) {
+  std::string text = ".model " + model + "\n.inputs";
+  for (int k = 0; k < inputs; ++k) text += " i" + std::to_string(k);
+  text += "\n.outputs y\n.latch t" + std::to_string(inputs - 1) + " x 0\n.names i0 x t0\n10 1\n01 1\n";
+  for (int k = 1; k < inputs; ++k)
+    text += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" + std::to_string(k) +
+            "\n10 1\n01 1\n";
+  return text + ".names x y\n" + (inverted ? "0" : "1") + " 1\n.end\n";
+}
+
+// Pairs past the successor limit, decided with --prove: by the search
+// without the limit, by induction, at the first disagreement, or not at all.
+TEST_F(NorvexVerdict, ProveDecidesPastTheSuccessorLimit) {
+  struct row {
+    const char* a;
+    const char* b;
+    std::string text_a, text_b;
+    int status;
+    std::string out_end;
+    std::string result_end;
+  };
+  const std::vector<row> rows = {
+      {"par10", "par10_b", parity_register("par10", 10, false), parity_register("par10_b", 10, false), 0,
+       " are equivalent\n",
+       "EXPLORATION TERMINATED IN # SECONDS, COVERING 2 REAL STATES:\n   ==> FINDING 0 BAD CASES... \n"},
+      {"par13", "par13_b", parity_register("par13", 13, false), parity_register("par13_b", 13, false), 0,
+       " are equivalent\n", "PROVED BY INDUCTION IN # SECONDS, STATES NOT COUNTED:\n   ==> FINDING 0 BAD CASES... \n"},
+      {"par13", "par13_inv", parity_register("par13", 13, false), parity_register("par13_inv", 13, true), 0,
+       "for understanding ...\n",
+       // Any input disagrees: the condition is lifted to the constant.
+       "PATH: 1\n- 1  ---> not equiv ::\n\n" + std::string(kDashes) +
+           "SEARCH STOPPED AT THE FIRST DISAGREEMENT IN # SECONDS, AT STEP 1:\n   ==> FINDING 1 BAD CASES... \n"},
+      {"cnt", "cnt_early", enabled_counter("cnt", 24, false), enabled_counter("cnt_early", 24, true), 3,
+       ": no verdict: no disagreement in the first 200 steps; no proof found\n",
+       "NO VERDICT IN # SECONDS: NO DISAGREEMENT IN THE FIRST 200 STEPS; NO PROOF FOUND:\n"
+       "   ==> FINDING 0 BAD CASES... \n"},
+  };
+  for (const row& r : rows) {
+    write(r.a, r.text_a);
+    write(r.b, r.text_b);
+    const norvex_outcome o = run_norvex(dir_.path(), {"--prove", r.a, r.b});
+    EXPECT_EQ(o.status, r.status) << r.b << o.err;
+    ASSERT_GE(o.out.size(), r.out_end.size()) << r.b << o.out;
+    EXPECT_EQ(o.out.substr(o.out.size() - r.out_end.size()), r.out_end) << r.b;
+    const std::string rst = result(r.a, r.b);
+    ASSERT_GE(rst.size(), r.result_end.size()) << r.b << rst;
+    EXPECT_EQ(rst.substr(rst.size() - r.result_end.size()), r.result_end) << r.b << "\n" << rst;
+  }
+  // The disagreement is named and drawn as in a default run.
+  EXPECT_EQ(access(path("par13_par13_inv.vcd").c_str(), F_OK), 0);
 }
 
 // A result file that fills the disk: the run says so once and still gives

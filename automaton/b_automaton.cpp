@@ -83,7 +83,9 @@ void b_automaton::keep_outputs_registers_equations() {
 bdd b_automaton::bdd_etat_init() const {
   quenda_manager* m = manager_associe();
   bdd state = m->Bdd_one();
-  for (int k = 0; k < nb_state_vars_; ++k) {
+  // From the last variable up, each literal lands on top of the product: a
+  // node a literal, where the other way round rebuilds it every time.
+  for (int k = nb_state_vars_; k-- > 0;) {
     bdd literal = m->Bdd_var_by_index(k);
     state = m->Bdd_and(state, initial_values_[static_cast<std::size_t>(k)] == 1 ? literal : m->Bdd_not(literal));
   }
@@ -349,11 +351,31 @@ struct pending_case {
 
 }  // namespace
 
+namespace {
+
+// Working forests share the automaton's manager while the successors are
+// computed; the flag is restored also when a manager with a node limit
+// throws.
+class shared_manager_scope {
+ public:
+  explicit shared_manager_scope(Bddexpressionwood* wood) : wood_(wood), saved_(wood->common_bdd_manager) {
+    wood_->common_bdd_manager = 1;
+  }
+  ~shared_manager_scope() { wood_->common_bdd_manager = saved_; }
+  shared_manager_scope(const shared_manager_scope&) = delete;
+  shared_manager_scope& operator=(const shared_manager_scope&) = delete;
+
+ private:
+  Bddexpressionwood* wood_;
+  int saved_;
+};
+
+}  // namespace
+
 int b_automaton::evaluation_etats_suivants_by_copies(const bdd& state, bdd* conditions, bdd* next_states,
                                                     bdd* outputs, int capacity) {
   quenda_manager* m = manager_associe();
-  const int saved_flag = wood_->common_bdd_manager;
-  wood_->common_bdd_manager = 1;
+  const shared_manager_scope shared(wood_);
   const std::list<int> keep{1};
   const long s = nb_state_vars_;
   const long first_output = 2 * s + nb_inputs_;
@@ -412,7 +434,6 @@ int b_automaton::evaluation_etats_suivants_by_copies(const bdd& state, bdd* cond
     ++count;
   }
 
-  wood_->common_bdd_manager = saved_flag;
   return count;
 }
 
@@ -429,9 +450,6 @@ int b_automaton::evaluation_etats_suivants(const bdd& state, bdd* conditions, bd
 int b_automaton::evaluation_etats_suivants(successor_walk& walk, const bdd& state, bdd* conditions,
                                            bdd* next_states, bdd* outputs, int capacity) {
   if (!walk.build(state)) return evaluation_etats_suivants_by_copies(state, conditions, next_states, outputs, capacity);
-  const int saved_flag = wood_->common_bdd_manager;
-  wood_->common_bdd_manager = 1;
-  const int count = walk.run(state, conditions, next_states, outputs, capacity);
-  wood_->common_bdd_manager = saved_flag;
-  return count;
+  const shared_manager_scope shared(wood_);
+  return walk.run(state, conditions, next_states, outputs, capacity);
 }

@@ -290,9 +290,10 @@ struct successor_walk::impl {
     one_sat(f.node(), f.link_type());
     std::sort(satisfied_.begin(), satisfied_.end());
     bdd cube = m_->Bdd_one();
-    for (long i : satisfied_) {
-      cube = m_->Bdd_and(cube, bdd(m_, satisfying_[i] == 0 ? -1 : 1, m_->internals().var_nodes[m_->internals().id_of_index[i]]));
-      satisfying_[i] = 2;
+    // From the last variable up, so that each literal lands on top.
+    for (auto i = satisfied_.rbegin(); i != satisfied_.rend(); ++i) {
+      cube = m_->Bdd_and(cube, bdd(m_, satisfying_[*i] == 0 ? -1 : 1, m_->internals().var_nodes[m_->internals().id_of_index[*i]]));
+      satisfying_[*i] = 2;
     }
     return cube;
   }

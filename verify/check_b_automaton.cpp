@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -141,6 +143,10 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     return 1;
   }
   const auto search_start = std::chrono::steady_clock::now();
+  // With --prove one expansion may not make more nodes than the budget
+  // either: the manager throws past it.
+  if (options.prove) m->set_node_limit(m->allocated_node_count() + options.search_node_budget);
+  const long first_node = m->next_global_id();
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -177,22 +183,31 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     progress.update(figures);
     if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
-    int n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
-                                                 outputs.data(), static_cast<int>(conditions.size()));
-    // With --prove a state may have more cases, up to the budget: the
-    // tables grow to it at once, and the state is evaluated again.
-    if (options.prove && n > static_cast<int>(conditions.size()) &&
-        conditions.size() < options.search_state_case_budget) {
-      const std::size_t size = options.search_state_case_budget;
-      conditions.resize(size);
-      next_states.resize(size);
-      outputs.resize(size);
+    int n = 0;
+    try {
       n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
-                                               outputs.data(), static_cast<int>(size));
+                                               outputs.data(), static_cast<int>(conditions.size()));
+      // With --prove a state may have more cases, up to the budget: the
+      // tables grow to it at once, and the state is evaluated again.
+      if (options.prove && n > static_cast<int>(conditions.size()) &&
+          conditions.size() < options.search_state_case_budget) {
+        const std::size_t size = options.search_state_case_budget;
+        conditions.resize(size);
+        next_states.resize(size);
+        outputs.resize(size);
+        n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
+                                                 outputs.data(), static_cast<int>(size));
+      }
+    } catch (const std::bad_alloc&) {
+      // Only with --prove: the manager reached the search's node budget.
+      stopped = true;
+      break;
     }
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
                           cases + static_cast<std::uint64_t>(n) > options.search_case_budget ||
-                          expanded == options.search_state_budget)) {
+                          expanded * static_cast<std::uint64_t>(std::max(1, automaton->nb_state_vars())) >=
+                              options.search_register_state_budget ||
+                          static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search_node_budget)) {
       stopped = true;
       break;
     }
@@ -241,6 +256,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     }
   }
   progress.erase();
+  m->set_node_limit(SIZE_MAX);
 
   if (options.reports != nullptr)
     options.reports->push_back(stage_report{
@@ -249,7 +265,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
         : verdict == 1                    ? stage_report::outcome::equivalent
                                           : stage_report::outcome::not_equivalent,
         std::to_string(figures.states_covered) + " states, " + std::to_string(cases) + " cases, " +
-            std::to_string(figures.bad_cases) + " bad cases" + (stopped ? ", stopped at its budget" : ""),
+            std::to_string(figures.bad_cases) + " bad cases, " + std::to_string(m->next_global_id() - first_node) +
+            " nodes made" + (stopped ? ", stopped at its budget" : ""),
         std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count()});
   if (stopped && figures.bad_cases > 0) {
     result.text() += closing_text(start, "SEARCH STOPPED AFTER " + std::to_string(cases) + " CASES IN # SECONDS, COVERING " +

@@ -31,11 +31,13 @@ constexpr int kMaxNextStates = 1023;
 constexpr std::size_t kReclaimThreshold = std::size_t(1) << 18;
 
 // The work budget of the search of a run with --prove: successor cases of
-// one state, cases in all, states expanded. Far more than any pair that a
+// one state, cases in all, states expanded times registers (an expansion
+// costs in proportion to the registers), nodes made and held. Far more than any pair that a
 // default run decides in a few seconds.
 constexpr std::uint64_t kSearchStateCaseBudget = std::uint64_t(1) << 12;
 constexpr std::uint64_t kSearchCaseBudget = std::uint64_t(1) << 21;
-constexpr std::uint64_t kSearchStateBudget = std::uint64_t(1) << 13;
+constexpr std::uint64_t kSearchRegisterStateBudget = std::uint64_t(1) << 22;
+constexpr std::uint64_t kSearchNodeBudget = std::uint64_t(1) << 22;
 
 // How a check runs, beyond what it writes: whatever they are, it writes
 // the same and returns the same.
@@ -53,7 +55,10 @@ struct check_options {
   bool prove = false;
   std::uint64_t search_state_case_budget = kSearchStateCaseBudget;
   std::uint64_t search_case_budget = kSearchCaseBudget;
-  std::uint64_t search_state_budget = kSearchStateBudget;
+  std::uint64_t search_register_state_budget = kSearchRegisterStateBudget;
+  // Nodes the search may make, and hold beyond those the manager held
+  // when it began.
+  std::uint64_t search_node_budget = kSearchNodeBudget;
   sat_budgets sat;
   // When not null, receives after an undecided check what is known.
   std::string* known = nullptr;

@@ -54,7 +54,7 @@ bool sat_stages::make_path(const std::vector<std::vector<int>>& trace) {
   for (std::size_t step = 0; step < trace.size(); ++step) {
     bdd condition = m->Bdd_one();
     std::vector<int> values(static_cast<std::size_t>(composed_->nb_inputs()), 0);
-    for (std::size_t j = 0; j < trace[step].size() && j < values.size(); ++j) {
+    for (std::size_t j = std::min(trace[step].size(), values.size()); j-- > 0;) {
       if (trace[step][j] == 2) continue;
       values[j] = trace[step][j];
       const bdd x = m->Bdd_var_by_index(first_input + static_cast<long>(j));
@@ -65,7 +65,7 @@ bool sat_stages::make_path(const std::vector<std::vector<int>>& trace) {
     // Every step before the last agrees, the last one disagrees.
     if (outputs.at(static_cast<std::size_t>(equiv)) != (last ? 0 : 1)) return false;
     bdd next_state = m->Bdd_one();
-    for (long k = 0; k < s; ++k) {
+    for (long k = s; k-- > 0;) {
       const bdd x = m->Bdd_var_by_index(k);
       next_state = m->Bdd_and(next_state, simulator.state()[static_cast<std::size_t>(k)] ? x : m->Bdd_not(x));
     }

@@ -21,11 +21,12 @@ std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
-// Node values of frame f of a satisfied unrolling.
-std::vector<char> frame_values(sat_unrolling& u, const aig_network& net, int f) {
-  std::vector<char> values(net.node_count(), 0);
-  for (std::uint32_t n = 1; n < net.node_count(); ++n) values[n] = u.value(u.literal(f, aig_literal_of(n))) ? 1 : 0;
-  return values;
+// Input words for a simulation around a model: lane 0 is the model's
+// value; lanes 1..31 flip it with probability 1/8, lanes 32..63 are random.
+std::uint64_t around(bool model, std::mt19937_64& rng) {
+  const std::uint64_t near = rng() & rng() & rng() & 0x00000000fffffffeULL;
+  const std::uint64_t far = rng() & 0xffffffff00000000ULL;
+  return (((model ? ~std::uint64_t(0) : 0) ^ near ^ far) & ~std::uint64_t(1)) | (model ? 1 : 0);
 }
 
 }  // namespace
@@ -76,16 +77,24 @@ void induction_engine::simulate(int frames, int rounds) {
   for (std::uint32_t x = 0; x < n; ++x) phase_[x] = rep_[x] == x ? 0 : lane_zero[x] ^ lane_zero[rep_[x]];
 }
 
-long induction_engine::refine(const std::vector<char>& values) {
+long induction_engine::refine(const std::vector<std::uint64_t>& values) {
   long moved = 0;
-  // Movers of one class stay together: they agree with each other here.
-  std::unordered_map<std::uint32_t, std::uint32_t> new_rep;
+  // Movers of one class that agree on every pattern stay together: key
+  // (old representative, their word), value: the group's smallest node.
+  struct key_hash {
+    std::size_t operator()(const std::pair<std::uint32_t, std::uint64_t>& k) const {
+      return static_cast<std::size_t>(mix(k.second ^ (std::uint64_t(k.first) << 32 | k.first)));
+    }
+  };
+  std::unordered_map<std::pair<std::uint32_t, std::uint64_t>, std::uint32_t, key_hash> heads;
+  auto word = [&](std::uint32_t x) { return x == 0 ? std::uint64_t(0) : values[x]; };
   for (std::uint32_t x = 1; x < rep_.size(); ++x) {
     const std::uint32_t r = rep_[x];
     if (r == x) continue;
-    if ((values[x] ^ phase_[x]) == values[r]) continue;
+    const std::uint64_t w = word(x) ^ (phase_[x] ? ~std::uint64_t(0) : 0);
+    if (w == word(r)) continue;
     ++moved;
-    auto [it, fresh] = new_rep.emplace(r, x);
+    auto [it, fresh] = heads.emplace(std::make_pair(r, w), x);
     if (fresh) {
       rep_[x] = x;
       // phase_[x] still holds x's phase relative to r until the others read it.
@@ -95,7 +104,7 @@ long induction_engine::refine(const std::vector<char>& values) {
     rep_[x] = head;
     phase_[x] = phase_[x] ^ phase_[head];
   }
-  for (const auto& [old_rep, head] : new_rep) phase_[head] = 0;
+  for (const auto& entry : heads) phase_[entry.second] = 0;
   return moved;
 }
 
@@ -140,6 +149,9 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     return phase ? -it->second : it->second;
   };
 
+  aig_simulator sim(net);
+  std::vector<std::uint64_t> words(net.inputs().size());
+  std::mt19937_64 rng(20261215);
   for (int k = 1; k <= max_k; ++k) {
     r.k = k;
     // Base: the classes hold in frames 0 .. k-1 from the initial state.
@@ -160,9 +172,18 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           spent += u.conflicts();
           return give_up("conflict budget spent in the base case at k = " + std::to_string(k));
         }
-        // The model is read before the next clause clears it.
-        if (a == sat_unrolling::answer::satisfiable)
-          for (int f = 0; f < k; ++f) refine(frame_values(u, net, f));
+        // The model is read before the next clause clears it. Every lane
+        // of its simulation is a run from the initial state.
+        if (a == sat_unrolling::answer::satisfiable) {
+          sim.reset();
+          for (int f = 0; f < k; ++f) {
+            for (std::size_t i = 0; i < words.size(); ++i)
+              words[i] = around(u.value(u.literal(f, aig_literal_of(net.inputs()[i]))), rng);
+            sim.evaluate(words);
+            refine(sim.node_values());
+            sim.advance();
+          }
+        }
         u.add_clause({-act});
         if (a == sat_unrolling::answer::unsatisfiable) break;
       }
@@ -179,32 +200,85 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // frame k; a counterexample splits them on frame k's values.
     sat_unrolling u(net, false);
     for (int f = 0; f <= k; ++f) u.add_frame();
-    std::map<memo_key, int> memo;
+    // act implies every class of frames 0 .. last_frame.
     auto assume_classes = [&](int act, int last_frame) {
       for (int f = 0; f <= last_frame; ++f)
-        for (std::uint32_t x = 1; x < rep_.size(); ++x)
-          if (rep_[x] != x) u.add_clause({-act, -violation(u, memo, f, x, rep_[x], phase_[x])});
+        for (std::uint32_t x = 1; x < rep_.size(); ++x) {
+          if (rep_[x] == x) continue;
+          const int a = u.literal(f, aig_literal_of(x)), b = u.literal(f, aig_literal_of(rep_[x], phase_[x]));
+          u.add_clause({-act, -a, b});
+          u.add_clause({-act, a, -b});
+        }
     };
-    // One query per candidate, each an easy one as a rule. A
-    // counterexample also satisfies the weaker classes left after it, so
-    // it may refine them; refutations count only in a round without one.
-    for (bool refined = true; refined;) {
-      refined = false;
-      const int act = u.new_variable();
-      assume_classes(act, k - 1);
+    // Per frame f <= k and node x: a literal that implies x equals its
+    // class (f < k) or differs from it (f == k), kept while x's
+    // representative and phase stay.
+    struct guard {
+      int var = 0;
+      std::uint32_t rep = 0;
+      char phase = 0;
+    };
+    std::vector<std::vector<guard>> guards(k + 1, std::vector<guard>(rep_.size()));
+    auto guard_of = [&](int f, std::uint32_t x) {
+      guard& g = guards[f][x];
+      if (g.var == 0 || g.rep != rep_[x] || g.phase != phase_[x]) {
+        const int a = u.literal(f, aig_literal_of(x)), b = u.literal(f, aig_literal_of(rep_[x], phase_[x]));
+        g = {u.new_variable(), rep_[x], phase_[x]};
+        const int s = f < k ? 1 : -1;
+        u.add_clause({-g.var, -a, s * b});
+        u.add_clause({-g.var, a, -s * b});
+      }
+      return g.var;
+    };
+    std::vector<std::uint64_t> state(net.latches().size()), values;
+    // Each query assumes the present classes in frames 0 .. k-1 and asks
+    // whether any of them breaks in frame k; a counterexample refines them
+    // all, and the first refutation ends the step.
+    for (;;) {
+      std::vector<int> assumptions;
+      const int some = u.new_variable();
+      std::vector<int> any{-some};
       for (std::uint32_t x = 1; x < rep_.size(); ++x) {
         if (rep_[x] == x) continue;
-        const sat_unrolling::answer a = u.solve({act, violation(u, memo, k, x, rep_[x], phase_[x])}, left(u));
-        if (a == sat_unrolling::answer::unknown) {
-          spent += u.conflicts();
-          return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
-        }
-        if (a == sat_unrolling::answer::satisfiable) {
-          refine(frame_values(u, net, k));
-          refined = true;
-        }
+        for (int f = 0; f < k; ++f) assumptions.push_back(guard_of(f, x));
+        any.push_back(guard_of(k, x));
       }
-      u.add_clause({-act});
+      if (any.size() == 1) break;
+      u.add_clause(any);
+      assumptions.push_back(some);
+      const sat_unrolling::answer a = u.solve(assumptions, left(u));
+      if (a == sat_unrolling::answer::unknown) {
+        spent += u.conflicts();
+        return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
+      }
+      if (a == sat_unrolling::answer::unsatisfiable) {
+        u.add_clause({-some});
+        break;
+      }
+      // The model's frame-0 state and inputs, varied: lanes where a class
+      // breaks before frame k copy lane 0, so that every lane is a state
+      // where the hypothesis holds.
+      for (std::size_t i = 0; i < state.size(); ++i) {
+        const bool model = u.value(u.literal(0, aig_literal_of(net.latches()[i].node)));
+        const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
+        state[i] = (model ? ~std::uint64_t(0) : 0) ^ flips;
+      }
+      sim.set_state(state);
+      std::uint64_t valid = ~std::uint64_t(0);
+      for (int f = 0; f <= k; ++f) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+          words[i] = around(u.value(u.literal(f, aig_literal_of(net.inputs()[i]))), rng);
+        sim.evaluate(words);
+        if (f == k) break;
+        const std::vector<std::uint64_t>& v = sim.node_values();
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
+        sim.advance();
+      }
+      u.add_clause({-some});
+      values = sim.node_values();
+      for (std::uint64_t& w : values) w = (w & valid) | ((w & 1) ? ~valid : 0);
+      refine(values);
     }
 
     // bad in the constant-false class, or false where the classes hold.

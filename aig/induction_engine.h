@@ -34,9 +34,10 @@ class induction_engine {
   // for a representative or a node outside every class. Representatives
   // are the smallest node of their class; node 0 stands for the constant.
   void simulate(int frames, int rounds);
-  // Splits the classes on one frame's values; returns the number of nodes
-  // that left their class.
-  long refine(const std::vector<char>& values);
+  // Splits the classes on one frame's values, 64 patterns per word (all of
+  // them real runs, or all states where the hypothesis holds); returns the
+  // number of nodes that left their class.
+  long refine(const std::vector<std::uint64_t>& values);
   long candidate_count() const;
   // l is in the class of the constant, as false.
   bool in_constant_false_class(aig_literal l) const;

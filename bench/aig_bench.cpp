@@ -3,7 +3,8 @@
 // first row dropped), induction then, when it does not prove the pair,
 // bounded model checking. Prints per pair the network size, the verdict,
 // the engine figures and processor seconds.
-//   aig_bench BENCH_DIR [MAX_LATCHES]
+//   aig_bench BENCH_DIR [MAX_LATCHES [NAME_PART]]
+// NAME_PART, when given, keeps only the partners whose path contains it.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -99,11 +100,12 @@ void run_pair(const std::string& what, const std::string& text1, const std::stri
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: aig_bench BENCH_DIR [MAX_LATCHES]\n");
+    std::fprintf(stderr, "usage: aig_bench BENCH_DIR [MAX_LATCHES [NAME_PART]]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const std::size_t max_latches = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
+  const std::string name_part = argc > 3 ? argv[3] : "";
   std::ifstream table(dir + "/abc_timings.tsv");
   std::string line;
   std::getline(table, line);
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     for (std::string f; std::getline(cells, f, '\t');) fields.push_back(f);
     if (fields.size() < 10) continue;
     const std::string partner = fields[9];
+    if (partner.find(name_part) == std::string::npos) continue;
     const std::string original = partner.substr(0, partner.find('/') + 1) + fields[0] + ".blif";
     const std::string text1 = file_text(dir + "/" + original), text2 = file_text(dir + "/" + partner);
     const std::string name = partner.substr(partner.find('/') + 1);

@@ -209,6 +209,45 @@ TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
   }
 }
 
+// Induction on the benchmark pairs answers alike on a second engine (its
+// random choices come from fixed seeds), its invariant passes the check,
+// and every proved equality holds on random runs from the initial state.
+TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"s27", "s27_onehot"}, {"s208", "s208_opt"}, {"s208", "s208_ret"}, {"s298", "s298_opt"},
+      {"s298", "s298_ret"},  {"s386", "s386_opt"}, {"s386", "s386_ret"}};
+  for (const auto& p : pairs) {
+    b_automaton* composed =
+        compose(file_text(fixtures + "/" + p.first + ".blif"), file_text(fixtures + "/" + p.second + ".blif"));
+    ASSERT_NE(composed, nullptr) << p.second;
+    const aig_from_automaton translation(composed);
+    ASSERT_TRUE(translation.usable()) << p.second;
+    const aig_network& net = translation.network();
+    induction_engine first(translation), second(translation);
+    const engine_result a = first.run(4, kBudget), b = second.run(4, kBudget);
+    ASSERT_EQ(a.verdict, outcome::equivalent) << p.second << ": " << a.gave_up_reason;
+    EXPECT_EQ(b.verdict, a.verdict) << p.second;
+    EXPECT_EQ(b.k, a.k) << p.second;
+    EXPECT_EQ(b.sat_calls, a.sat_calls) << p.second;
+    EXPECT_EQ(b.conflicts, a.conflicts) << p.second;
+    EXPECT_EQ(second.invariant().equalities, first.invariant().equalities) << p.second;
+    EXPECT_EQ(invariant_checker::check(net, translation.bad(), first.invariant(), kBudget),
+              invariant_checker::verdict::holds)
+        << p.second;
+    aig_simulator sim(net);
+    std::mt19937_64 rng(7);
+    std::vector<std::uint64_t> words(net.inputs().size());
+    for (int step = 0; step < 300; ++step) {
+      for (std::uint64_t& w : words) w = rng();
+      sim.evaluate(words);
+      for (const auto& [x, y] : first.invariant().equalities)
+        ASSERT_EQ(sim.value(x), sim.value(y)) << p.second << " step " << step << ": " << x << " = " << y;
+      sim.advance();
+    }
+  }
+}
+
 TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
   const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
   b_automaton* composed =

@@ -121,7 +121,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   std::vector<bdd> conditions(kTableSize);
   std::vector<bdd> next_states(kTableSize);
   std::vector<bdd> outputs(kTableSize);
-  std::uint64_t cases = 0, expanded = 0;
+  std::uint64_t cases = 0;
   bool stopped = false;
 
   result_file_writer result(result_file);
@@ -145,7 +145,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   const auto search_start = std::chrono::steady_clock::now();
   // With --prove one expansion may not make more nodes than the budget
   // either: the manager throws past it.
-  if (options.prove) m->set_node_limit(m->allocated_node_count() + options.search_node_budget);
+  if (options.prove) m->set_node_limit(m->allocated_node_count() + options.search.nodes_held);
+  const std::uint64_t registers = static_cast<std::uint64_t>(std::max(1, automaton->nb_state_vars()));
   const long first_node = m->next_global_id();
 
   const bdd property = m->Bdd_var_by_name(output_name);
@@ -190,8 +191,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       // With --prove a state may have more cases, up to the budget: the
       // tables grow to it at once, and the state is evaluated again.
       if (options.prove && n > static_cast<int>(conditions.size()) &&
-          conditions.size() < options.search_state_case_budget) {
-        const std::size_t size = options.search_state_case_budget;
+          conditions.size() < options.search.cases_of_a_state) {
+        const std::size_t size = options.search.cases_of_a_state;
         conditions.resize(size);
         next_states.resize(size);
         outputs.resize(size);
@@ -204,15 +205,12 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       break;
     }
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
-                          cases + static_cast<std::uint64_t>(n) > options.search_case_budget ||
-                          expanded * static_cast<std::uint64_t>(std::max(1, automaton->nb_state_vars())) >=
-                              options.search_register_state_budget ||
-                          static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search_node_budget)) {
+                          (cases + static_cast<std::uint64_t>(n)) * registers > options.search.register_cases ||
+                          static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search.nodes_made)) {
       stopped = true;
       break;
     }
     cases += static_cast<std::uint64_t>(n);
-    ++expanded;
     if (n > kMaxNextStates && !options.prove) {
       result.write();
       progress.erase();

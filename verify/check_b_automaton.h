@@ -30,14 +30,21 @@ constexpr int kMaxNextStates = 1023;
 // frees the nodes no handle holds, between two expansions.
 constexpr std::size_t kReclaimThreshold = std::size_t(1) << 18;
 
-// The work budget of the search of a run with --prove: successor cases of
-// one state, cases in all, states expanded times registers (an expansion
-// costs in proportion to the registers), nodes made and held. Far more than any pair that a
-// default run decides in a few seconds.
-constexpr std::uint64_t kSearchStateCaseBudget = std::uint64_t(1) << 12;
-constexpr std::uint64_t kSearchCaseBudget = std::uint64_t(1) << 21;
-constexpr std::uint64_t kSearchRegisterStateBudget = std::uint64_t(1) << 22;
-constexpr std::uint64_t kSearchNodeBudget = std::uint64_t(1) << 22;
+// The work budget of the search of a run with --prove: counts, never
+// time, far above what the pairs that a default run decides in a few
+// seconds need.
+struct search_budget {
+  // Successor cases of one state.
+  std::uint64_t cases_of_a_state = std::uint64_t(1) << 12;
+  // Cases in all, each counted once per register of the pair: a case costs
+  // in proportion to the registers.
+  std::uint64_t register_cases = std::uint64_t(1) << 27;
+  // BDD nodes the search may make.
+  std::uint64_t nodes_made = std::uint64_t(1) << 20;
+  // Nodes the manager may hold beyond those it held when the search began,
+  // within one expansion too.
+  std::uint64_t nodes_held = std::uint64_t(1) << 22;
+};
 
 // How a check runs, beyond what it writes: whatever they are, it writes
 // the same and returns the same.
@@ -48,17 +55,11 @@ struct check_options {
   std::vector<stage_report>* reports = nullptr;
   // Nodes beyond which unheld ones are freed (0: after every expansion).
   std::size_t reclaim_threshold = kReclaimThreshold;
-  // A run with --prove: a state may have any number of successor cases;
-  // the search stops at its budget (cases of one state, cases in all,
-  // states expanded), and when it has met no bad step by then, the SAT
-  // stages decide.
+  // A run with --prove: a state may have more successor cases than the
+  // default limit; the search stops at its budget, and when it has met no
+  // bad step by then, the SAT stages decide.
   bool prove = false;
-  std::uint64_t search_state_case_budget = kSearchStateCaseBudget;
-  std::uint64_t search_case_budget = kSearchCaseBudget;
-  std::uint64_t search_register_state_budget = kSearchRegisterStateBudget;
-  // Nodes the search may make, and hold beyond those the manager held
-  // when it began.
-  std::uint64_t search_node_budget = kSearchNodeBudget;
+  search_budget search;
   sat_budgets sat;
   // When not null, receives after an undecided check what is known.
   std::string* known = nullptr;

@@ -49,7 +49,7 @@ bool compare_with_search(const std::string& what, const std::string& text1, cons
 
   check_options options;
   options.prove = true;
-  options.search_register_state_budget = 0;
+  options.search.register_cases = 0;
   options.budgets.quick_enumeration_work = 0;
   options.budgets.images.nodes = 0;
   options.budgets.enumeration_memory = 0;

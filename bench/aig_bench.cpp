@@ -1,9 +1,10 @@
 // The SAT engines on the bench pairs: for every pair of abc_timings.tsv
 // (original, partner), and for one mutant of the partner (its first table's
 // first row dropped), induction then, when it does not prove the pair,
-// bounded model checking. Prints per pair the network size, the verdict,
-// the engine figures and processor seconds.
-//   aig_bench BENCH_DIR [MAX_LATCHES]
+// bounded model checking; then property-directed reachability on its own.
+// Prints per pair the network size, the verdicts, the engine figures and
+// processor seconds, and ABC's dsec median seconds from the table.
+//   aig_bench BENCH_DIR [MAX_LATCHES [PAIR_SUBSTRING]]
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "aig/aig_from_automaton.h"
 #include "aig/bmc_engine.h"
 #include "aig/induction_engine.h"
+#include "aig/pdr_engine.h"
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
 #include "verify/equiv_observer.h"
@@ -64,7 +66,8 @@ const char* name_of(engine_result::outcome o) {
          : o == engine_result::outcome::not_equivalent ? "different" : "gave_up";
 }
 
-void run_pair(const std::string& what, const std::string& text1, const std::string& text2, std::size_t max_latches) {
+void run_pair(const std::string& what, const std::string& text1, const std::string& text2, std::size_t max_latches,
+              const std::string& abc_seconds) {
   b_automaton* a = read_text(text1);
   b_automaton* b = read_text(text2);
   if (a == nullptr || b == nullptr) {
@@ -86,12 +89,16 @@ void run_pair(const std::string& what, const std::string& text1, const std::stri
   engine_result bmc;
   if (r.verdict != engine_result::outcome::equivalent) bmc = bmc_engine(t).run(50, 2000000);
   const double total_s = double(std::clock() - start) / CLOCKS_PER_SEC;
-  std::printf("%-28s %6zu %7zu | %-10s k=%d cand=%-6ld proved=%-6ld confl=%-8ld calls=%-5ld %7.2fs | bmc %-10s steps=%-3zu confl=%-8ld %7.2fs  %s\n",
+  const std::clock_t pdr_start = std::clock();
+  const engine_result pdr = pdr_engine(t).run(1000, 2000000);
+  const double pdr_s = double(std::clock() - pdr_start) / CLOCKS_PER_SEC;
+  std::printf("%-28s %6zu %7zu | %-10s k=%d cand=%-6ld proved=%-6ld confl=%-8ld calls=%-5ld %7.2fs | bmc %-10s steps=%-3zu confl=%-8ld %7.2fs | pdr %-10s frames=%-3d learned=%-6ld inv=%-5ld confl=%-8ld calls=%-6ld %7.2fs | abc %ss  %s %s\n",
               what.c_str(), net.latches().size(), net.and_count(), name_of(r.verdict), r.k, r.candidates, r.proved,
               r.conflicts, r.sat_calls, induction_s, r.verdict == engine_result::outcome::equivalent ? "-" : name_of(bmc.verdict),
               bmc.verdict == engine_result::outcome::not_equivalent ? bmc.input_trace.size() : std::size_t(bmc.steps_checked),
-              bmc.conflicts, total_s - induction_s,
-              r.verdict == engine_result::outcome::equivalent ? "" : r.gave_up_reason.c_str());
+              bmc.conflicts, total_s - induction_s, name_of(pdr.verdict), pdr.k, pdr.candidates, pdr.proved,
+              pdr.conflicts, pdr.sat_calls, pdr_s, abc_seconds.c_str(),
+              r.verdict == engine_result::outcome::equivalent ? "" : r.gave_up_reason.c_str(), pdr.gave_up_reason.c_str());
   std::fflush(stdout);
 }
 
@@ -104,6 +111,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::size_t max_latches = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
+  const std::string filter = argc > 3 ? argv[3] : "";
   std::ifstream table(dir + "/abc_timings.tsv");
   std::string line;
   std::getline(table, line);
@@ -117,8 +125,9 @@ int main(int argc, char** argv) {
     const std::string original = partner.substr(0, partner.find('/') + 1) + fields[0] + ".blif";
     const std::string text1 = file_text(dir + "/" + original), text2 = file_text(dir + "/" + partner);
     const std::string name = partner.substr(partner.find('/') + 1);
-    run_pair(name, text1, text2, max_latches);
-    run_pair(name + " mutant", text1, mutant_of(text2), max_latches);
+    if (name.find(filter) == std::string::npos) continue;
+    run_pair(name, text1, text2, max_latches, fields[7]);
+    run_pair(name + " mutant", text1, mutant_of(text2), max_latches, "-");
   }
   return 0;
 }

@@ -4,7 +4,9 @@
 // bounded model checking; then property-directed reachability on its own.
 // Prints per pair the network size, the verdicts, the engine figures and
 // processor seconds, and ABC's dsec median seconds from the table.
-//   aig_bench BENCH_DIR [MAX_LATCHES [PAIR_SUBSTRING]]
+// ENGINES "pdr" runs property-directed reachability alone.
+// PDR_FRAMES and PDR_CONFLICTS bound PDR (default 1000 and 2000000).
+//   aig_bench BENCH_DIR [MAX_LATCHES [PAIR_SUBSTRING [ENGINES [PDR_FRAMES [PDR_CONFLICTS]]]]]
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +24,9 @@
 #include "verify/equiv_observer.h"
 
 namespace {
+
+int pdr_frames = 1000;
+long pdr_conflicts = 2000000;
 
 b_automaton* read_text(const std::string& text) {
   // Everything read lives until the process ends, as in a run.
@@ -67,7 +72,7 @@ const char* name_of(engine_result::outcome o) {
 }
 
 void run_pair(const std::string& what, const std::string& text1, const std::string& text2, std::size_t max_latches,
-              const std::string& abc_seconds) {
+              const std::string& abc_seconds, bool pdr_only) {
   b_automaton* a = read_text(text1);
   b_automaton* b = read_text(text2);
   if (a == nullptr || b == nullptr) {
@@ -84,13 +89,14 @@ void run_pair(const std::string& what, const std::string& text1, const std::stri
   }
   const aig_network& net = t.network();
   if (net.latches().size() > max_latches) return;
-  engine_result r = induction_engine(t).run(4, 2000000);
+  engine_result r;
+  if (!pdr_only) r = induction_engine(t).run(4, 2000000);
   const double induction_s = double(std::clock() - start) / CLOCKS_PER_SEC;
   engine_result bmc;
-  if (r.verdict != engine_result::outcome::equivalent) bmc = bmc_engine(t).run(50, 2000000);
+  if (!pdr_only && r.verdict != engine_result::outcome::equivalent) bmc = bmc_engine(t).run(50, 2000000);
   const double total_s = double(std::clock() - start) / CLOCKS_PER_SEC;
   const std::clock_t pdr_start = std::clock();
-  const engine_result pdr = pdr_engine(t).run(1000, 2000000);
+  const engine_result pdr = pdr_engine(t).run(pdr_frames, pdr_conflicts);
   const double pdr_s = double(std::clock() - pdr_start) / CLOCKS_PER_SEC;
   std::printf("%-28s %6zu %7zu | %-10s k=%d cand=%-6ld proved=%-6ld confl=%-8ld calls=%-5ld %7.2fs | bmc %-10s steps=%-3zu confl=%-8ld %7.2fs | pdr %-10s frames=%-3d learned=%-6ld inv=%-5ld confl=%-8ld calls=%-6ld %7.2fs | abc %ss  %s %s\n",
               what.c_str(), net.latches().size(), net.and_count(), name_of(r.verdict), r.k, r.candidates, r.proved,
@@ -112,6 +118,9 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const std::size_t max_latches = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
   const std::string filter = argc > 3 ? argv[3] : "";
+  const bool pdr_only = argc > 4 && std::string(argv[4]) == "pdr";
+  if (argc > 5) pdr_frames = std::atoi(argv[5]);
+  if (argc > 6) pdr_conflicts = std::atol(argv[6]);
   std::ifstream table(dir + "/abc_timings.tsv");
   std::string line;
   std::getline(table, line);
@@ -126,8 +135,8 @@ int main(int argc, char** argv) {
     const std::string text1 = file_text(dir + "/" + original), text2 = file_text(dir + "/" + partner);
     const std::string name = partner.substr(partner.find('/') + 1);
     if (name.find(filter) == std::string::npos) continue;
-    run_pair(name, text1, text2, max_latches, fields[7]);
-    run_pair(name + " mutant", text1, mutant_of(text2), max_latches, "-");
+    run_pair(name, text1, text2, max_latches, fields[7], pdr_only);
+    run_pair(name + " mutant", text1, mutant_of(text2), max_latches, "-", pdr_only);
   }
   return 0;
 }

@@ -32,18 +32,21 @@ void pdr_engine::rebuild_solver() {
     calls_ += solver_->calls();
   }
   const aig_network& net = translation_.network();
+  // Only the solver of the unrolling is used: gates are encoded on demand.
   solver_ = std::make_unique<sat_unrolling>(net, false);
-  solver_->add_frame();
   retired_ = 0;
   now_.clear();
-  next_.clear();
+  next_.assign(net.latches().size(), 0);
   inputs_.clear();
-  for (const aig_network::latch& l : net.latches()) {
-    now_.push_back(solver_->literal(0, aig_literal_of(l.node)));
-    next_.push_back(solver_->literal(0, l.next));
-  }
-  for (std::uint32_t n : net.inputs()) inputs_.push_back(solver_->literal(0, aig_literal_of(n)));
-  bad_ = solver_->literal(0, translation_.bad());
+  node_var_.assign(net.node_count(), 0);
+  latch_used_.assign(net.latches().size(), 0);
+  input_used_.assign(net.inputs().size(), 0);
+  const int true_var = solver_->new_variable();
+  solver_->add_clause({true_var});
+  node_var_[0] = -true_var;
+  for (const aig_network::latch& l : net.latches()) now_.push_back(node_var_[l.node] = solver_->new_variable());
+  for (std::uint32_t n : net.inputs()) inputs_.push_back(node_var_[n] = solver_->new_variable());
+  bad_ = encode(translation_.bad());
   activations_.clear();
   const int init = activation(0);
   for (std::size_t i = 0; i < now_.size(); ++i) solver_->add_clause({-init, net.latches()[i].init ? now_[i] : -now_[i]});
@@ -56,6 +59,49 @@ void pdr_engine::rebuild_solver() {
       }
       solver_->add_clause(clause);
     }
+}
+
+int pdr_engine::encode(aig_literal l) {
+  using kind = aig_network::node_kind;
+  const aig_network& net = translation_.network();
+  auto lit = [&](aig_literal x) { return aig_is_complemented(x) ? -node_var_[aig_node_of(x)] : node_var_[aig_node_of(x)]; };
+  std::vector<std::uint32_t> stack{aig_node_of(l)};
+  while (!stack.empty()) {
+    const std::uint32_t n = stack.back();
+    if (net.kind(n) != kind::conjunction || node_var_[n] != 0) {
+      stack.pop_back();
+      if (net.kind(n) == kind::latch) latch_used_[net.leaf_position(n)] = 1;
+      if (net.kind(n) == kind::input) input_used_[net.leaf_position(n)] = 1;
+      continue;
+    }
+    // Fanins first; a leaf fanin is marked used when popped.
+    bool pending = false;
+    for (aig_literal f : {net.fanin0(n), net.fanin1(n)})
+      if (net.kind(aig_node_of(f)) != kind::conjunction || node_var_[aig_node_of(f)] == 0) {
+        if (net.kind(aig_node_of(f)) == kind::conjunction) pending = true;
+        stack.push_back(aig_node_of(f));
+      }
+    if (pending) continue;
+    while (stack.back() != n) {
+      const std::uint32_t leaf = stack.back();
+      stack.pop_back();
+      if (net.kind(leaf) == kind::latch) latch_used_[net.leaf_position(leaf)] = 1;
+      if (net.kind(leaf) == kind::input) input_used_[net.leaf_position(leaf)] = 1;
+    }
+    stack.pop_back();
+    const int a = lit(net.fanin0(n)), b = lit(net.fanin1(n));
+    const int v = solver_->new_variable();
+    solver_->add_clause({-v, a});
+    solver_->add_clause({-v, b});
+    solver_->add_clause({v, -a, -b});
+    node_var_[n] = v;
+  }
+  return lit(l);
+}
+
+int pdr_engine::next_literal(std::size_t latch) {
+  if (next_[latch] == 0) next_[latch] = encode(translation_.network().latches()[latch].next);
+  return next_[latch];
 }
 
 void pdr_engine::maybe_rebuild() {
@@ -81,7 +127,7 @@ int pdr_engine::guard_not(const cube& c, bool next_state) {
   std::vector<int> clause{-g};
   for (aig_literal l : c) {
     const std::size_t i = translation_.network().leaf_position(aig_node_of(l));
-    const int v = next_state ? next_[i] : now_[i];
+    const int v = next_state ? next_literal(i) : now_[i];
     clause.push_back(aig_is_complemented(l) ? v : -v);
   }
   solver_->add_clause(clause);
@@ -110,7 +156,8 @@ void pdr_engine::read_model() {
   model_state_.assign(now_.size(), 0);
   for (std::size_t i = 0; i < now_.size(); ++i) model_state_[i] = solver_->value(now_[i]) ? 1 : 0;
   model_inputs_.assign(inputs_.size(), 0);
-  for (std::size_t j = 0; j < inputs_.size(); ++j) model_inputs_[j] = solver_->value(inputs_[j]) ? 1 : 0;
+  for (std::size_t j = 0; j < inputs_.size(); ++j)
+    if (input_used_[j]) model_inputs_[j] = solver_->value(inputs_[j]) ? 1 : 0;
 }
 
 bool pdr_engine::meets_init(const cube& c) const {
@@ -129,7 +176,7 @@ pdr_engine::answer pdr_engine::relative_induction(const cube& c, int level, cube
   assumptions.push_back(g);
   std::vector<int> next_literals;
   for (aig_literal l : c) {
-    const int v = next_[net.leaf_position(aig_node_of(l))];
+    const int v = next_literal(net.leaf_position(aig_node_of(l)));
     next_literals.push_back(aig_is_complemented(l) ? -v : v);
   }
   assumptions.insert(assumptions.end(), next_literals.begin(), next_literals.end());
@@ -157,31 +204,24 @@ pdr_engine::answer pdr_engine::lifted_predecessor(const cube* target, cube& stat
   maybe_rebuild();
   const aig_network& net = translation_.network();
   inputs = model_inputs_;
-  std::vector<int> assumptions;
-  for (std::size_t j = 0; j < inputs_.size(); ++j) assumptions.push_back(model_inputs_[j] ? inputs_[j] : -inputs_[j]);
+  // The target's cone is encoded first: only the leaves it reads are fixed.
+  std::vector<int> assumptions{target != nullptr ? guard_not(*target, true) : -bad_};
+  for (std::size_t j = 0; j < inputs_.size(); ++j)
+    if (input_used_[j]) assumptions.push_back(model_inputs_[j] ? inputs_[j] : -inputs_[j]);
+  std::vector<std::size_t> fixed;
+  for (std::size_t i = 0; i < now_.size(); ++i)
+    if (latch_used_[i]) fixed.push_back(i);
   const std::size_t first_state = assumptions.size();
-  for (std::size_t i = 0; i < now_.size(); ++i) assumptions.push_back(model_state_[i] ? now_[i] : -now_[i]);
-  int g = 0;
-  if (target != nullptr) {
-    g = guard_not(*target, true);
-    assumptions.push_back(g);
-  } else {
-    assumptions.push_back(-bad_);
-  }
+  for (std::size_t i : fixed) assumptions.push_back(model_state_[i] ? now_[i] : -now_[i]);
   // With the inputs fixed the step is a function: the query is refuted, and
   // the state literals it used are enough.
   const answer a = solve(assumptions);
   state.clear();
-  if (a == answer::holds) {
-    for (std::size_t i = 0; i < now_.size(); ++i)
-      if (solver_->failed(assumptions[first_state + i]))
-        state.push_back(aig_literal_of(net.latches()[i].node, model_state_[i] == 0));
-  } else if (a == answer::fails) {
-    for (std::size_t i = 0; i < now_.size(); ++i)
-      state.push_back(aig_literal_of(net.latches()[i].node, model_state_[i] == 0));
-  }
+  for (std::size_t k = 0; k < fixed.size(); ++k)
+    if (a == answer::fails || (a == answer::holds && solver_->failed(assumptions[first_state + k])))
+      state.push_back(aig_literal_of(net.latches()[fixed[k]].node, model_state_[fixed[k]] == 0));
   std::sort(state.begin(), state.end());
-  if (g != 0) retire(g);
+  if (target != nullptr) retire(assumptions[0]);
   return a == answer::unknown ? answer::unknown : answer::holds;
 }
 

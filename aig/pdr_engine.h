@@ -14,7 +14,8 @@ class sat_unrolling;
 // Property-directed reachability (IC3): frames F_1 .. F_N of clauses over
 // latches, each over-approximating the states reachable in at most i steps,
 // kept in one incremental solver holding one copy of the transition
-// relation, a frame's clauses guarded by its activation literal. A state
+// relation (the cones queries read, encoded on demand), a frame's clauses
+// guarded by its activation literal. A state
 // that reaches bad is blocked by a clause, generalised by dropping
 // literals, or its predecessor is blocked first (obligations by level in a
 // priority queue); predecessors are shrunk with the solver's failed
@@ -58,6 +59,9 @@ class pdr_engine {
   };
 
   void rebuild_solver();
+  // Solver literal of l, encoding the gates of its cone not yet encoded.
+  int encode(aig_literal l);
+  int next_literal(std::size_t latch);
   // A new solver once many guards are retired, between queries only.
   void maybe_rebuild();
   void read_model();
@@ -94,8 +98,12 @@ class pdr_engine {
   long learned_ = 0;
   int retired_ = 0;
   int top_ = 1;  // N, the last frame
-  // Solver literals of the latches now and next, and of the inputs.
+  // Solver literals of the latches now and next (0: not encoded yet), and
+  // of the inputs. Gates get a variable once a query reads their cone;
+  // leaves outside every encoded cone are not fixed when lifting.
   std::vector<int> now_, next_, inputs_;
+  std::vector<int> node_var_;
+  std::vector<char> latch_used_, input_used_;
   int bad_ = 0;
   std::vector<int> activations_;
   // frames_[j]: cubes whose negation was proved for F_1 .. F_j and no further.

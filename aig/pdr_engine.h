@@ -69,7 +69,8 @@ class pdr_engine {
   int activation(int level);
   // Assumptions making the solver hold frame F_level (F_0 is the initial state).
   void assume_frame(int level, std::vector<int>& assumptions);
-  // A guard literal for the clause "not c" in the current state, retired by retire().
+  // A guard literal for the clause "not c" in the current (or next) state,
+  // retired by retire().
   int guard_not(const cube& c, bool next_state);
   void retire(int guard);
   answer solve(const std::vector<int>& assumptions);
@@ -82,12 +83,16 @@ class pdr_engine {
   // the latches that force the successor into target (or bad when target
   // is null) with those inputs.
   answer lifted_predecessor(const cube* target, cube& state, std::vector<char>& inputs);
+  // Drops literals of c while "not c" stays inductive relative to F_level
+  // and c outside the initial state.
   answer generalise(cube& c, int level);
+  // "not c" into frames 1 .. level, removing the clauses it subsumes.
   void add_blocked(const cube& c, int level);
   // Blocks the obligation root and everything it needs; fails when a run
   // from the initial state reaches it (trace_ then holds its inputs).
   answer block(int root);
-  // Pushes clauses forward; returns a level whose clauses all moved (0: none).
+  // Pushes clauses forward; converged is then a level whose clauses all
+  // moved (0: none).
   answer propagate(int& converged);
 
   const aig_from_automaton& translation_;
@@ -110,7 +115,7 @@ class pdr_engine {
   std::vector<std::vector<cube>> frames_;
   std::vector<obligation> obligations_;
   // Present state and inputs of the last satisfiable query, read before
-  // the solver changes.
+  // the solver changes (inputs outside the encoded cones read 0).
   std::vector<char> model_state_, model_inputs_;
   std::vector<std::vector<char>> trace_;
   inductive_invariant invariant_;

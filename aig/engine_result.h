@@ -24,12 +24,12 @@ struct engine_result {
   std::string gave_up_reason;
 
   // Figures for the statistics line.
-  long steps_checked = 0;  // bmc: steps shown to agree; induction: frames unrolled
+  long steps_checked = 0;  // bmc: steps shown to agree; induction: frames unrolled; pdr: frames opened
   long conflicts = 0;      // SAT conflicts spent
   long sat_calls = 0;
-  int k = 0;               // induction depth of the proof
-  long candidates = 0;     // proposed equalities (induction)
-  long proved = 0;         // equalities in the proved invariant
+  int k = 0;               // induction depth of the proof; pdr: frames opened
+  long candidates = 0;     // proposed equalities (induction); clauses learned (pdr)
+  long proved = 0;         // equalities (induction) or clauses (pdr) in the proved invariant
 };
 
 #endif

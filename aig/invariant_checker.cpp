@@ -6,10 +6,22 @@
 
 namespace {
 
-// Solver literals that are true where an equality fails in frame f.
+// Solver literals that are true exactly where an equality or a clause
+// fails in frame f: both directions, since the checks assume them false in
+// some frames and ask for one true in another.
 std::vector<int> violations(sat_unrolling& u, const inductive_invariant& inv, int f) {
   std::vector<int> out;
   for (const auto& [a, b] : inv.equalities) out.push_back(u.xor_of(u.literal(f, a), u.literal(f, b)));
+  for (const std::vector<aig_literal>& clause : inv.clauses) {
+    const int v = u.new_variable();
+    std::vector<int> some_true{v};
+    for (aig_literal l : clause) {
+      u.add_clause({-v, -u.literal(f, l)});
+      some_true.push_back(u.literal(f, l));
+    }
+    u.add_clause(some_true);
+    out.push_back(v);
+  }
   return out;
 }
 

@@ -13,7 +13,7 @@ class invariant_checker {
   enum class verdict { holds, refuted, unknown };
 
   // Checks that invariant is a k-inductive invariant of network that
-  // excludes bad: (initiation) its equalities hold in the first k frames
+  // excludes bad: (initiation) its equalities and clauses hold in the first k frames
   // from the initial state; (consecution) holding in k consecutive frames
   // from any state, they hold in the next; (safety) where they hold, bad is
   // false. Each check gets a fresh solver; at most conflict_budget conflicts

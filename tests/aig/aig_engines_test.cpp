@@ -2,7 +2,7 @@
 // automaton: bounded model checking must find the first disagreement at the
 // search's depth (its first bad path is a shortest one), its traces must
 // replay to a disagreement, and induction must never prove a pair that
-// disagrees. Pairs: generated circuits (equivalent and not, some with free
+// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs: generated circuits (equivalent and not, some with free
 // registers and loops through locals) and benchmark pairs with mutants.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "aig/bmc_engine.h"
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
+#include "aig/pdr_engine.h"
 #include "automaton/circuit_simulator.h"
 #include "blif_test_support.h"
 #include "circuit_generator.h"
@@ -92,7 +93,7 @@ bool network_disagrees(const aig_from_automaton& t, const engine_result& r) {
 }
 
 struct pair_figures {
-  int compared = 0, different = 0, proved = 0, unusable = 0;
+  int compared = 0, different = 0, proved = 0, unusable = 0, pdr_proved = 0, pdr_found = 0;
 };
 
 // Runs both engines on the pair and checks them against the explicit
@@ -111,8 +112,15 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
   ++figures.compared;
   const engine_result bmc = bmc_engine(translation).run(kMaxSteps, kBudget);
   const engine_result induction = induction_engine(translation).run(4, kBudget);
+  const engine_result pdr = pdr_engine(translation).run(kMaxSteps, kBudget);
   if (depth > 0) {
     ++figures.different;
+    EXPECT_NE(pdr.verdict, outcome::equivalent) << what << ": pdr\n" << text1 << "\n" << text2;
+    if (pdr.verdict == outcome::not_equivalent) {
+      ++figures.pdr_found;
+      EXPECT_EQ(static_cast<int>(pdr.input_trace.size()), depth) << what << ": pdr";
+      EXPECT_TRUE(network_disagrees(translation, pdr)) << what << ": pdr";
+    }
     EXPECT_EQ(bmc.verdict, outcome::not_equivalent) << what;
     EXPECT_EQ(static_cast<int>(bmc.input_trace.size()), depth) << what;
     EXPECT_NE(induction.verdict, outcome::equivalent) << what << "\n" << text1 << "\n" << text2;
@@ -129,7 +137,9 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
     }
   } else {
     EXPECT_NE(bmc.verdict, outcome::not_equivalent) << what;
+    EXPECT_NE(pdr.verdict, outcome::not_equivalent) << what << ": pdr";
     figures.proved += induction.verdict == outcome::equivalent;
+    figures.pdr_proved += pdr.verdict == outcome::equivalent;
   }
   return true;
 }
@@ -179,6 +189,10 @@ TEST(AigEngines, GeneratedPairsAgreeWithTheExplicitSearch) {
   EXPECT_GE(figures.compared - figures.different, 20);
   EXPECT_GE(figures.proved * 10, (figures.compared - figures.different) * 8)
       << figures.proved << " of " << figures.compared - figures.different;
+  // PDR is complete: within the bounds it decides nearly every pair.
+  EXPECT_GE(figures.pdr_proved * 10, (figures.compared - figures.different) * 9)
+      << figures.pdr_proved << " of " << figures.compared - figures.different;
+  EXPECT_GE(figures.pdr_found * 10, figures.different * 9) << figures.pdr_found << " of " << figures.different;
 }
 
 TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
@@ -197,6 +211,8 @@ TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
     ASSERT_TRUE(translation.usable()) << p.second;
     const engine_result r = induction_engine(translation).run(4, kBudget);
     EXPECT_EQ(r.verdict, outcome::equivalent) << p.second << ": " << r.gave_up_reason;
+    const engine_result pdr = pdr_engine(translation).run(kMaxSteps, kBudget);
+    EXPECT_EQ(pdr.verdict, outcome::equivalent) << p.second << ": pdr: " << pdr.gave_up_reason;
     seq_circuit partner;
     std::string error;
     ASSERT_TRUE(seq_circuit::from_blif(text2, &partner, &error)) << error;
@@ -335,6 +351,115 @@ TEST(InvariantChecker, RefusesABrokenProof) {
   bare.equalities.push_back({translation.bad(), kAigFalse});
   EXPECT_EQ(invariant_checker::check(net, translation.bad(), bare, kBudget, &why), invariant_checker::verdict::refuted);
   EXPECT_EQ(why, "consecution");
+}
+
+// Clauses on the same network: a stays 0, b copies a, bad is b.
+TEST(InvariantChecker, ChecksClauses) {
+  aig_network net;
+  const aig_literal a = net.create_latch(false), b = net.create_latch(false);
+  net.set_latch_next(0, a);
+  net.set_latch_next(1, a);
+  using verdict = invariant_checker::verdict;
+  using clauses = std::vector<std::vector<aig_literal>>;
+  struct row {
+    const char* what;
+    clauses inv;
+    verdict expected;
+    std::string failed;
+  };
+  const std::vector<row> rows = {
+      {"both zero", {{aig_not(a)}, {aig_not(b)}}, verdict::holds, ""},
+      {"a zero, b implies a", {{aig_not(a)}, {aig_not(b), a}}, verdict::holds, ""},
+      {"b alone", {{aig_not(b)}}, verdict::refuted, "consecution"},
+      {"b implies a alone", {{aig_not(b), a}}, verdict::refuted, "safety"},
+      {"a true", {{a}, {aig_not(b)}}, verdict::refuted, "initiation"},
+      {"empty clause", {{}}, verdict::refuted, "initiation"},
+      {"a alone", {{aig_not(a)}}, verdict::refuted, "safety"},
+  };
+  for (const row& r : rows) {
+    inductive_invariant inv;
+    inv.clauses = r.inv;
+    std::string why;
+    EXPECT_EQ(invariant_checker::check(net, b, inv, 1000, &why), r.expected) << r.what;
+    EXPECT_EQ(why, r.failed) << r.what;
+  }
+}
+
+// The checker's answer on a clause invariant over latches, found by
+// enumerating every state and input word (at most 22 bits of them).
+std::string enumerated_verdict(const aig_network& net, aig_literal bad, const inductive_invariant& inv) {
+  const std::size_t nl = net.latches().size(), ni = net.inputs().size();
+  auto holds_in = [&](const std::vector<aig_literal>& clause, auto value_of) {
+    for (aig_literal l : clause)
+      if (value_of(l)) return true;
+    return false;
+  };
+  for (const auto& clause : inv.clauses)
+    if (!holds_in(clause, [&](aig_literal l) {
+          return net.latches()[net.leaf_position(aig_node_of(l))].init != aig_is_complemented(l);
+        }))
+      return "initiation";
+  bool consecution = true, safety = true;
+  aig_simulator sim(net);
+  const std::uint64_t total = std::uint64_t(1) << (nl + ni);
+  for (std::uint64_t base = 0; base < total; base += 64) {
+    std::vector<std::uint64_t> state(nl), inputs(ni);
+    for (unsigned lane = 0; lane < 64; ++lane) {
+      const std::uint64_t x = (base + lane) % total;
+      for (std::size_t i = 0; i < nl; ++i) state[i] |= ((x >> i) & 1) << lane;
+      for (std::size_t j = 0; j < ni; ++j) inputs[j] |= ((x >> (nl + j)) & 1) << lane;
+    }
+    sim.set_state(state);
+    sim.evaluate(inputs);
+    std::uint64_t inside = ~std::uint64_t(0), next_inside = ~std::uint64_t(0);
+    for (const auto& clause : inv.clauses) {
+      std::uint64_t now = 0, next = 0;
+      for (aig_literal l : clause) {
+        now |= sim.value(l);
+        next |= sim.value(aig_not_if(net.latches()[net.leaf_position(aig_node_of(l))].next, aig_is_complemented(l)));
+      }
+      inside &= now;
+      next_inside &= next;
+    }
+    consecution &= (inside & ~next_inside) == 0;
+    safety &= (inside & sim.value(bad)) == 0;
+  }
+  return !consecution ? "consecution" : !safety ? "safety" : "";
+}
+
+// PDR's invariant for s27 against its one-hot partner passes the check; its
+// variants (a clause dropped, a literal turned around, a clause's literals
+// all turned around) get the enumeration's answer, and some are refused.
+TEST(InvariantChecker, ClauseInvariantsAgreeWithEnumeration) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  b_automaton* composed = compose(file_text(fixtures + "/s27.blif"), file_text(fixtures + "/s27_onehot.blif"));
+  ASSERT_NE(composed, nullptr);
+  const aig_from_automaton translation(composed);
+  const aig_network& net = translation.network();
+  ASSERT_LE(net.latches().size() + net.inputs().size(), 22u);
+  pdr_engine engine(translation);
+  ASSERT_EQ(engine.run(kMaxSteps, kBudget).verdict, outcome::equivalent);
+  const inductive_invariant proved = engine.invariant();
+  ASSERT_FALSE(proved.clauses.empty());
+  EXPECT_EQ(enumerated_verdict(net, translation.bad(), proved), "");
+  std::vector<inductive_invariant> variants;
+  for (std::size_t c = 0; c < proved.clauses.size(); ++c) {
+    inductive_invariant dropped = proved, flipped = proved, negated = proved;
+    dropped.clauses.erase(dropped.clauses.begin() + static_cast<long>(c));
+    flipped.clauses[c][0] = aig_not(flipped.clauses[c][0]);
+    for (aig_literal& l : negated.clauses[c]) l = aig_not(l);
+    variants.insert(variants.end(), {dropped, flipped, negated});
+  }
+  int refused = 0;
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    std::string why;
+    const invariant_checker::verdict verdict =
+        invariant_checker::check(net, translation.bad(), variants[v], kBudget, &why);
+    ASSERT_NE(verdict, invariant_checker::verdict::unknown);
+    EXPECT_EQ(why, enumerated_verdict(net, translation.bad(), variants[v])) << "variant " << v;
+    refused += verdict == invariant_checker::verdict::refuted;
+  }
+  EXPECT_GE(refused * 2, static_cast<int>(variants.size())) << refused << " of " << variants.size();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "aig/aig_from_automaton.h"
 #include "aig/bmc_engine.h"
 #include "aig/induction_engine.h"
+#include "aig/pdr_engine.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
 
@@ -109,6 +110,22 @@ stage_report::outcome sat_stages::run() {
     proof_ = "INDUCTION";
     return outcome::equivalent;
   }
+
+  if (bounded_check("quick bounded model check", budgets_.quick_bmc_steps, budgets_.quick_bmc_conflicts) !=
+      outcome::gave_up)
+    return reports_.back().said;
+
+  start = std::chrono::steady_clock::now();
+  pdr_engine reachability(translation);
+  engine_result pdr = reachability.run(budgets_.pdr_frames, budgets_.pdr_conflicts);
+  outcome said = outcome_of(pdr.verdict);
+  if (said == outcome::not_equivalent && !make_path(pdr.lifted_trace) && !make_path(pdr.input_trace)) {
+    said = outcome::gave_up;
+    pdr.gave_up_reason = "the simulation does not confirm the trace";
+  }
+  reports_.push_back({"property-directed reachability", said, figures_of(pdr), seconds_since(start)});
+  if (said == outcome::equivalent) proof_ = "PROPERTY-DIRECTED REACHABILITY";
+  if (said != outcome::gave_up) return said;
 
   if (bounded_check("bounded model check", budgets_.bmc_steps, budgets_.bmc_conflicts) != outcome::gave_up)
     return reports_.back().said;

@@ -13,6 +13,12 @@
 struct sat_budgets {
   int induction_max_k = 4;
   long induction_conflicts = 4000000;
+  // A short bounded model check catches early disagreements before the
+  // reachability proof, which is slow to refute.
+  int quick_bmc_steps = 64;
+  long quick_bmc_conflicts = 500000;
+  int pdr_frames = 200;
+  long pdr_conflicts = 2000000;
   // The last word: a longer bounded model check.
   int bmc_steps = 200;
   long bmc_conflicts = 20000000;
@@ -21,8 +27,9 @@ struct sat_budgets {
 // The stages that decide what the explicit search could not finish, on the
 // and-inverter graph of the composed automaton (its output "equiv" must be
 // the last): induction strengthened by signal correspondence, which gives
-// up at once when its simulation meets a disagreement, then bounded model
-// checking. A proof counts only once
+// up at once when its simulation meets a disagreement; a short bounded
+// model check; property-directed reachability, for what induction cannot
+// prove (re-encoded states); a long bounded model check. A proof counts only once
 // a fresh solver has checked its invariant; a disagreement only once the
 // composed automaton, simulated step by step, disagrees along it.
 class sat_stages {
@@ -32,7 +39,8 @@ class sat_stages {
   // Runs the stages in order until one decides.
   stage_report::outcome run();
   const std::vector<stage_report>& reports() const { return reports_; }
-  // After equivalent: what proved it, in capitals ("INDUCTION").
+  // After equivalent: what proved it, in capitals ("INDUCTION",
+  // "PROPERTY-DIRECTED REACHABILITY").
   const std::string& proof() const { return proof_; }
   // After not_equivalent: a shortest path to a disagreement in the composed
   // automaton's manager, each step's condition a cube over the inputs that

@@ -30,12 +30,13 @@ class NorvexRun : public ::testing::Test {
 const char kHelp[] =
     "        norvex: check the equivalence of blif automata\n"
     "        author Tessaro, version 0.2.1\n\n   syntax:\n\n"
-    "         norvex [--stats] <filename1> <filename2>\n\n"
+    "         norvex [--prove] [--stats] <filename1> <filename2>\n\n"
     "         or norvex -v\n\n"
     "         or norvex -h\n\n"
     "   options:\n\n"
     "      -h : this help\n\n"
     "      -v : version\n\n"
+    "      -p, --prove : also decide pairs the search cannot finish (status 3: no verdict)\n\n"
     "      --stats : which stage decided, with its figures, on the error stream\n\n";
 const char kVersion[] = "norvex : version  0.2.1";
 const char kUsage[] =

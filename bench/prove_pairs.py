@@ -46,7 +46,7 @@ def prove_run(norvex, original, partner, timeout):
         if os.path.exists(rst):
             with open(rst, errors="replace") as f:
                 text = f.read()
-            closing = re.search(r"^(EXPLORATION|PROVED BY .+?|SEARCH STOPPED .+?|NO VERDICT) IN \d", text, re.M)
+            closing = re.search(r"^(EXPLORATION TERMINATED|PROVED BY .+?|SEARCH STOPPED .+?|NO VERDICT) IN \d", text, re.M)
             how = closing.group(1).lower() if closing else ""
             found = re.search(r"AT STEP (\d+)", text)
             step = found.group(1) if found else ""

@@ -131,10 +131,10 @@ void expect_abc_agrees(const std::vector<circuit_pair>& pairs) {
   }
 }
 
-void expect_norvex_agrees(const std::vector<circuit_pair>& pairs) {
+void expect_norvex_agrees(const std::vector<circuit_pair>& pairs, const std::string& options = "") {
   for (const circuit_pair& p : pairs) {
     const std::string dir = write_pair(p);
-    const tool_answer nx = run_norvex(kNorvex, dir, p.name + "_1", p.name + "_2");
+    const tool_answer nx = run_norvex(kNorvex, dir, p.name + "_1", p.name + "_2", options);
     if (nx.note.find("not implemented") != std::string::npos) {
       std::filesystem::remove_all(dir);
       FAIL() << "norvex cannot give verdicts yet: it says \"not implemented\"";
@@ -234,14 +234,51 @@ TEST(CrosscheckNorvex, AgreesOnBenchmarkPairs) { expect_norvex_agrees(benchmark_
 
 TEST(CrosscheckNorvex, AgreesOnGeneratedPairs) { expect_norvex_agrees(generated_pairs()); }
 
+TEST(CrosscheckNorvex, ProveAgreesOnBenchmarkAndGeneratedPairs) {
+  expect_norvex_agrees(benchmark_pairs(), "--prove");
+  expect_norvex_agrees(generated_pairs(), "--prove");
+}
+
+// Pairs whose states have more cases than a default run accepts, and
+// mutants of the first: the SAT-based engines of --prove decide them, and
+// ABC's dsec must agree.
+TEST(CrosscheckNorvex, ProveAgreesWithDsecOnLargerPairs) {
+  if (kAbc.empty()) GTEST_SKIP() << "ABC (berkeley-abc) not found";
+  circuit_generator gen(2026);
+  int different = 0;
+  for (const auto& [original, partner] :
+       std::vector<std::pair<std::string, std::string>>{{"s510", "s510_onehot"}, {"s1423", "s1423_opt"}}) {
+    const seq_circuit first = read_fixture(original), second = read_fixture(partner);
+    std::vector<std::pair<std::string, seq_circuit>> partners = {{partner, second}};
+    // Some mutants of s1423 disagree only after a dozen steps, which the
+    // engines take minutes to reach.
+    for (int m = 0; m < 3 && original == "s510"; ++m)
+      partners.push_back({partner + "_m" + std::to_string(m), gen.mutate(second)});
+    for (const auto& [name, copy] : partners) {
+      const std::string dir = make_scratch_dir("prove");
+      ASSERT_TRUE(write_file(dir + "/one.blif", first.to_blif()) && write_file(dir + "/two.blif", copy.to_blif()));
+      const tool_answer nx = run_norvex(kNorvex, dir, "one", "two", "--prove");
+      const tool_answer abc = run_abc_dsec(kAbc, dir, "one.blif", "two.blif");
+      EXPECT_NE(nx.answer, verdict::unknown) << name << ": " << nx.note << "\n" << nx.out << nx.err;
+      EXPECT_EQ(verdict_name(nx.answer), verdict_name(abc.answer)) << name << " in " << dir;
+      EXPECT_EQ(nx.status, 0) << name;
+      different += nx.answer == verdict::different;
+      if (nx.answer == abc.answer) std::filesystem::remove_all(dir);
+    }
+  }
+  EXPECT_GE(different, 2);
+}
+
 // Runs norvex and ABC's dsec on the two texts; both must give `expected`.
 void expect_norvex_and_dsec(const std::string& name, const std::string& first,
                             const std::string& second, verdict expected) {
   const std::string dir = make_scratch_dir("toolfiles");
   ASSERT_TRUE(write_file(dir + "/one.blif", first) && write_file(dir + "/two.blif", second));
-  const tool_answer nx = run_norvex(kNorvex, dir, "one", "two");
-  EXPECT_EQ(nx.status, 0) << name << "\n" << nx.err;
-  EXPECT_EQ(verdict_name(nx.answer), verdict_name(expected)) << name << ": " << nx.note;
+  for (const char* options : {"", "--prove"}) {
+    const tool_answer nx = run_norvex(kNorvex, dir, "one", "two", options);
+    EXPECT_EQ(nx.status, 0) << name << " " << options << "\n" << nx.err;
+    EXPECT_EQ(verdict_name(nx.answer), verdict_name(expected)) << name << " " << options << ": " << nx.note;
+  }
   if (!kAbc.empty()) {
     const tool_answer abc = run_abc_dsec(kAbc, dir, "one.blif", "two.blif");
     EXPECT_EQ(verdict_name(abc.answer), verdict_name(expected)) << name << ": " << abc.note;

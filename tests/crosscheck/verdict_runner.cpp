@@ -72,9 +72,12 @@ std::string make_scratch_dir(const std::string& tag) {
 }
 
 tool_answer run_norvex(const std::string& binary, const std::string& dir, const std::string& base1,
-                       const std::string& base2) {
+                       const std::string& base2, const std::string& options) {
   tool_answer a;
-  run_in(dir, "env -u DISPLAY timeout 60 " + quoted(binary) + " " + quoted(base1) + " " + quoted(base2), "norvex", &a);
+  run_in(dir,
+         "env -u DISPLAY timeout 60 " + quoted(binary) + " " + options + (options.empty() ? "" : " ") + quoted(base1) +
+             " " + quoted(base2),
+         "norvex", &a);
   bool same = false, differ = a.out.find("are not equivalent !!!") != std::string::npos;
   std::istringstream lines(a.out);
   std::string l;

@@ -20,8 +20,9 @@ struct tool_answer {
 // go to standard error), no standard input and a time limit. The verdict is
 // read from standard output: a line ending in " are equivalent" or the text
 // "are not equivalent !!!".
+// options come before the file names.
 tool_answer run_norvex(const std::string& binary, const std::string& dir, const std::string& base1,
-                       const std::string& base2);
+                       const std::string& base2, const std::string& options = "");
 
 // Builds ABC's miter of the two files (outputs paired by position) and proves
 // it with dprove, in `dir`.

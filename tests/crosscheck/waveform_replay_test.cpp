@@ -206,14 +206,18 @@ std::vector<differing_pair> differing_pairs() {
   return pairs;
 }
 
+// With and without --prove: the run writes the same waveform either way.
 TEST(WaveformReplay, GeneratedDifferingPairs) {
   const scratch_dir dir;
+  for (const char* option : {"", "--prove"})
   for (const differing_pair& p : differing_pairs()) {
     const std::string a = p.name + "_1", b = p.name + "_2";
     dir.write_blif(a, p.first.to_blif());
     dir.write_blif(b, p.second.to_blif());
-    const norvex_outcome nx = run_norvex(dir.path(), a, b);
-    const std::string label = p.name;
+    std::vector<std::string> args{a, b};
+    if (*option != 0) args.insert(args.begin(), option);
+    const norvex_outcome nx = run_norvex(dir.path(), args);
+    const std::string label = p.name + " " + option;
     ASSERT_NE(nx.out.find("are not equivalent !!!"), std::string::npos)
         << label << "\n"
         << p.first.to_blif() << p.second.to_blif() << nx.out << nx.err;

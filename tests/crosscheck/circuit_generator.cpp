@@ -264,3 +264,26 @@ seq_circuit circuit_generator::mutate(const seq_circuit& c) {
   m.latches.front().init = 1 - m.latches.front().init;
   return m;
 }
+
+void circuit_generator::add_loop(seq_circuit& c, std::mt19937& rng) {
+  if (c.tables.empty()) return;
+  seq_table& t = c.tables[rng() % c.tables.size()];
+  const std::string loop = "loop_" + t.out;
+  t.ins.push_back(loop);
+  for (std::string& cube : t.cubes) cube += "01-"[rng() % 3];
+  seq_table buffer;
+  buffer.ins = {t.out};
+  buffer.out = loop;
+  buffer.cubes = {"1"};
+  c.tables.push_back(buffer);
+}
+
+void circuit_generator::free_register(seq_circuit& c, std::mt19937& rng) {
+  if (c.latches.empty()) return;
+  const std::string next = c.latches[rng() % c.latches.size()].next;
+  for (std::size_t k = 0; k < c.tables.size(); ++k)
+    if (c.tables[k].out == next) {
+      c.tables.erase(c.tables.begin() + static_cast<long>(k));
+      return;
+    }
+}

@@ -33,6 +33,13 @@ class circuit_generator {
   // The copy may still be equivalent; callers decide with a simulator.
   seq_circuit mutate(const seq_circuit& c);
 
+  // A local signal that reads itself through a buffer: the successor
+  // computation then splits on local variables too.
+  static void add_loop(seq_circuit& c, std::mt19937& rng);
+  // A register whose next state no table defines: next states that leave
+  // it free are sets of states, not single states.
+  static void free_register(seq_circuit& c, std::mt19937& rng);
+
  private:
   uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
   bool coin() { return below(2) == 1; }

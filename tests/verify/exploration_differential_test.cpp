@@ -112,33 +112,6 @@ bool compare_explorations(const std::string& what, const std::string& text1,
   return true;
 }
 
-// A local signal that reads itself through a buffer: the successor
-// computation then splits on local variables too.
-void add_loop(seq_circuit& c, std::mt19937& rng) {
-  if (c.tables.empty()) return;
-  seq_table& t = c.tables[rng() % c.tables.size()];
-  const std::string loop = "loop_" + t.out;
-  t.ins.push_back(loop);
-  for (std::string& cube : t.cubes) cube += "01-"[rng() % 3];
-  seq_table buffer;
-  buffer.ins = {t.out};
-  buffer.out = loop;
-  buffer.cubes = {"1"};
-  c.tables.push_back(buffer);
-}
-
-// A register whose next state no table defines: next states that leave it
-// free are sets of states, not single states.
-void free_register(seq_circuit& c, std::mt19937& rng) {
-  if (c.latches.empty()) return;
-  const std::string next = c.latches[rng() % c.latches.size()].next;
-  for (std::size_t k = 0; k < c.tables.size(); ++k)
-    if (c.tables[k].out == next) {
-      c.tables.erase(c.tables.begin() + static_cast<long>(k));
-      return;
-    }
-}
-
 TEST(ExplorationDifferential, GeneratedPairs) {
   circuit_generator gen(20261213);
   std::mt19937 rng(7);
@@ -149,8 +122,8 @@ TEST(ExplorationDifferential, GeneratedPairs) {
     seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
     second.model = first.model + "_b";
     // Every fifth pair gets a loop, every seventh a free register.
-    if (i % 5 == 4) add_loop(second, rng);
-    if (i % 7 == 6) free_register(second, rng);
+    if (i % 5 == 4) circuit_generator::add_loop(second, rng);
+    if (i % 7 == 6) circuit_generator::free_register(second, rng);
     int verdict = -1;
     bool proved = false;
     if (compare_explorations("pair " + std::to_string(i), first.to_blif(), second.to_blif(),

@@ -85,17 +85,6 @@ bool compare_with_search(const std::string& what, const std::string& text1, cons
   return true;
 }
 
-// A register whose next state no table defines.
-void free_register(seq_circuit& c, std::mt19937& rng) {
-  if (c.latches.empty()) return;
-  const std::string next = c.latches[rng() % c.latches.size()].next;
-  for (std::size_t k = 0; k < c.tables.size(); ++k)
-    if (c.tables[k].out == next) {
-      c.tables.erase(c.tables.begin() + static_cast<long>(k));
-      return;
-    }
-}
-
 TEST(ProveDifferential, GeneratedPairsGetTheSearchsVerdictAndStep) {
   circuit_generator gen(20261214);
   std::mt19937 rng(11);
@@ -104,7 +93,7 @@ TEST(ProveDifferential, GeneratedPairsGetTheSearchsVerdictAndStep) {
     const seq_circuit first = gen.random_circuit("p" + std::to_string(i), i % 3 != 0);
     seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
     second.model = first.model + "_b";
-    if (i % 7 == 6) free_register(second, rng);
+    if (i % 7 == 6) circuit_generator::free_register(second, rng);
     compare_with_search("pair " + std::to_string(i), first.to_blif(), second.to_blif(), counts);
   }
   EXPECT_GE(counts.compared, 70);

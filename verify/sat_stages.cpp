@@ -28,12 +28,13 @@ stage_report::outcome outcome_of(engine_result::outcome verdict) {
   return stage_report::outcome::gave_up;
 }
 
-std::string figures_of(const engine_result& r) {
+// What proved counts: equalities of induction or clauses of reachability.
+std::string figures_of(const engine_result& r, const char* proved_what = "candidate equalities") {
   std::string text = std::to_string(r.steps_checked) + " steps, " + std::to_string(r.conflicts) + " conflicts, " +
                      std::to_string(r.sat_calls) + " solver calls";
   if (r.candidates != 0)
     text += ", k " + std::to_string(r.k) + ", " + std::to_string(r.proved) + " of " +
-            std::to_string(r.candidates) + " candidate equalities";
+            std::to_string(r.candidates) + " " + proved_what;
   if (!r.gave_up_reason.empty()) text += ", " + r.gave_up_reason;
   return text;
 }
@@ -123,7 +124,8 @@ stage_report::outcome sat_stages::run() {
     said = outcome::gave_up;
     pdr.gave_up_reason = "the simulation does not confirm the trace";
   }
-  reports_.push_back({"property-directed reachability", said, figures_of(pdr), seconds_since(start)});
+  reports_.push_back({"property-directed reachability", said, figures_of(pdr, "learned clauses kept"),
+                      seconds_since(start)});
   if (said == outcome::equivalent) proof_ = "PROPERTY-DIRECTED REACHABILITY";
   if (said != outcome::gave_up) return said;
 

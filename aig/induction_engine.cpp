@@ -157,7 +157,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // Base: the classes hold in frames 0 .. k-1 from the initial state.
     // Counterexamples are reachable, so their splits are kept for larger k.
     {
-      sat_unrolling u(net, true);
+      sat_unrolling u(net, true, true);
       for (int f = 0; f < k; ++f) u.add_frame();
       std::map<memo_key, int> memo;
       for (;;) {
@@ -198,7 +198,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
 
     // Step: holding in frames 0 .. k-1 from any state, the classes hold in
     // frame k; a counterexample splits them on frame k's values.
-    sat_unrolling u(net, false);
+    sat_unrolling u(net, false, true);
     for (int f = 0; f <= k; ++f) u.add_frame();
     // act implies every class of frames 0 .. last_frame.
     auto assume_classes = [&](int act, int last_frame) {

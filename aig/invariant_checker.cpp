@@ -34,8 +34,9 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
   // Runs one query on its own solver; the query is satisfiable when the
   // invariant fails.
   auto ask = [&](sat_unrolling& u, const std::vector<int>& assumptions, const char* what) {
+    const long before = u.conflicts();
     const sat_unrolling::answer a = u.solve(assumptions, conflict_budget - spent > 0 ? conflict_budget - spent : 0);
-    spent += u.conflicts();
+    spent += u.conflicts() - before;
     if (a == sat_unrolling::answer::satisfiable && why != nullptr) *why = what;
     return a == sat_unrolling::answer::unsatisfiable ? verdict::holds
            : a == sat_unrolling::answer::satisfiable ? verdict::refuted
@@ -54,14 +55,25 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     v = ask(u, {}, "initiation");
   }
   if (v == verdict::holds) {
-    sat_unrolling u(network, false);
+    sat_unrolling u(network, false, true);
     for (int f = 0; f < k; ++f) {
       u.add_frame();
       for (int x : violations(u, invariant, f)) u.add_clause({-x});
     }
     u.add_frame();
-    u.add_clause(violations(u, invariant, k));
-    v = ask(u, {}, "consecution");
+    // Frame k's violations in batches on the same solver: many small
+    // queries are far easier than one disjunction of them all, and
+    // consecution holds exactly when every batch is refuted.
+    const std::vector<int> next = violations(u, invariant, k);
+    constexpr std::size_t kBatch = 16;
+    for (std::size_t i = 0; i < next.size() && v == verdict::holds; i += kBatch) {
+      const int act = u.new_variable();
+      std::vector<int> some{-act};
+      for (std::size_t j = i; j < next.size() && j < i + kBatch; ++j) some.push_back(next[j]);
+      u.add_clause(some);
+      v = ask(u, {act}, "consecution");
+      u.add_clause({-act});
+    }
   }
   if (v == verdict::holds) {
     sat_unrolling u(network, false);

@@ -311,38 +311,38 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // step: its hypothesis was exactly the present classes.
     std::vector<std::uint64_t> state(net.latches().size()), values, lane_zero;
     auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
-    auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
-    auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-    // Lane 0: frame k alone from the model's frame-k state and inputs;
-    // its first broken candidate is split for sure.
-    for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(rf.own(k, net.latches()[i].node), false));
-    for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
-    sim.set_state(state);
-    sim.evaluate(words);
-    lane_zero = sim.node_values();
-    // Other lanes: runs from the model's frame-0 state and inputs,
-    // varied; lanes where a class breaks before frame k take lane 0, so
-    // that every lane is a state where the hypothesis holds.
-    for (std::size_t i = 0; i < state.size(); ++i) {
-      const bool m = model(rf.own(0, net.latches()[i].node), (rng() & 1) != 0);
-      const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
-      state[i] = all(m) ^ flips;
-    }
-    sim.set_state(state);
-    std::uint64_t valid = ~std::uint64_t(1);
-    for (int f = 0; f <= k; ++f) {
-      for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = around(model(rf.own(f, net.inputs()[i]), (rng() & 1) != 0), rng);
+      auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
+      auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
+      // Lane 0: frame k alone from the model's frame-k state and inputs;
+      // its first broken candidate is split for sure.
+      for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(rf.own(k, net.latches()[i].node), false));
+      for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
+      sim.set_state(state);
       sim.evaluate(words);
-      if (f == k) break;
-      const std::vector<std::uint64_t>& v = sim.node_values();
-      for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
-      sim.advance();
-    }
-    values = sim.node_values();
-    for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
-    return refine(values);
+      lane_zero = sim.node_values();
+      // Other lanes: runs from the model's frame-0 state and inputs,
+      // varied; lanes where a class breaks before frame k take lane 0, so
+      // that every lane is a state where the hypothesis holds.
+      for (std::size_t i = 0; i < state.size(); ++i) {
+        const bool m = model(rf.own(0, net.latches()[i].node), (rng() & 1) != 0);
+        const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
+        state[i] = all(m) ^ flips;
+      }
+      sim.set_state(state);
+      std::uint64_t valid = ~std::uint64_t(1);
+      for (int f = 0; f <= k; ++f) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+          words[i] = around(model(rf.own(f, net.inputs()[i]), (rng() & 1) != 0), rng);
+        sim.evaluate(words);
+        if (f == k) break;
+        const std::vector<std::uint64_t>& v = sim.node_values();
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
+        sim.advance();
+      }
+      values = sim.node_values();
+      for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
+      return refine(values);
     };
     for (;;) {
       sat_unrolling u(net, false, true);
@@ -401,8 +401,11 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // bad in the constant-false class, or false where the classes hold.
     bool proved = bad == kAigFalse || in_constant_false_class(bad);
     if (!proved && bad != kAigTrue) {
-      sat_unrolling u(net, false);
+      sat_unrolling u(net, false, true);
       reduced_frames rf(net, rep_, phase_, u, k + 1, k + 1);
+      for (std::uint32_t x = 1; x < rep_.size(); ++x)
+        if (rep_[x] != x)
+          for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
       rf.want_spec(k, aig_node_of(bad));
       rf.encode();
       const sat_unrolling::answer step = u.solve({rf.spec(k, bad)}, left(u));

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "aig/aig_simulator.h"
 #include "aig/invariant_checker.h"
@@ -28,6 +29,113 @@ std::uint64_t around(bool model, std::mt19937_64& rng) {
   const std::uint64_t far = rng() & 0xffffffff00000000ULL;
   return (((model ? ~std::uint64_t(0) : 0) ^ near ^ far) & ~std::uint64_t(1)) | (model ? 1 : 0);
 }
+
+// Frames 0 .. frames-1 of the network, speculatively reduced: fanouts see
+// each candidate as its representative (with the phase), so equal signals
+// share one variable. In the hypothesis frames (below hyp_frames) each
+// candidate's own logic is constrained equal to its representative; later
+// frames only substitute, and their candidates are compared by the caller.
+// Only the cone of what is asked for is encoded.
+class reduced_frames {
+ public:
+  reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase,
+                 sat_unrolling& u, int frames, int hyp_frames)
+      : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames),
+        need_own_(frames, std::vector<char>(net.node_count(), 0)),
+        need_spec_(frames, std::vector<char>(net.node_count(), 0)),
+        own_(frames, std::vector<int>(net.node_count(), 0)),
+        spec_(frames, std::vector<int>(net.node_count(), 0)) {
+    true_ = u_.new_variable();
+    u_.add_clause({true_});
+  }
+  void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
+  void want_spec(int f, std::uint32_t x) { need_spec_[f][x] = 1; }
+  // Marks the cone backwards, then encodes it forwards: node order is
+  // topological, representatives precede their class.
+  void encode() {
+    for (int f = frames_ - 1; f >= 0; --f)
+      for (std::uint32_t x = static_cast<std::uint32_t>(net_.node_count()); x-- > 1;) {
+        if (need_spec_[f][x]) {
+          if (rep_[x] != x) {
+            need_spec_[f][rep_[x]] = 1;
+            if (f < hyp_) need_own_[f][x] = 1;
+          } else {
+            need_own_[f][x] = 1;
+          }
+        }
+        if (!need_own_[f][x]) continue;
+        if (net_.kind(x) == aig_network::node_kind::conjunction) {
+          need_spec_[f][aig_node_of(net_.fanin0(x))] = 1;
+          need_spec_[f][aig_node_of(net_.fanin1(x))] = 1;
+        } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
+          need_spec_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
+        }
+      }
+    for (int f = 0; f < frames_; ++f) {
+      own_[f][0] = spec_[f][0] = -true_;
+      for (std::uint32_t x = 1; x < net_.node_count(); ++x) {
+        if (need_own_[f][x]) own_[f][x] = make_own(f, x);
+        if (!need_spec_[f][x]) continue;
+        if (rep_[x] == x) {
+          spec_[f][x] = own_[f][x];
+          continue;
+        }
+        const int s = phase_[x] ? -spec_[f][rep_[x]] : spec_[f][rep_[x]];
+        if (f < hyp_ && own_[f][x] != s) {
+          u_.add_clause({-own_[f][x], s});
+          u_.add_clause({own_[f][x], -s});
+        }
+        spec_[f][x] = s;
+      }
+    }
+  }
+  // After encode(): 0 when not encoded.
+  int own(int f, std::uint32_t x) const { return own_[f][x]; }
+  int spec(int f, aig_literal l) const {
+    const int v = spec_[f][aig_node_of(l)];
+    return aig_is_complemented(l) ? -v : v;
+  }
+
+ private:
+  int make_own(int f, std::uint32_t x) {
+    switch (net_.kind(x)) {
+      case aig_network::node_kind::input:
+        return u_.new_variable();
+      case aig_network::node_kind::latch:
+        return f == 0 ? u_.new_variable() : spec(f - 1, net_.latches()[net_.leaf_position(x)].next);
+      case aig_network::node_kind::conjunction:
+        return and_of(spec(f, net_.fanin0(x)), spec(f, net_.fanin1(x)));
+      default:
+        return -true_;
+    }
+  }
+  // Structural hashing over solver literals, constants folded.
+  int and_of(int a, int b) {
+    if (a == -true_ || b == -true_ || a == -b) return -true_;
+    if (a == true_ || a == b) return b;
+    if (b == true_) return a;
+    if (a > b) std::swap(a, b);
+    auto code = [](int l) { return std::uint64_t(l < 0 ? 2 * std::uint64_t(-l) + 1 : 2 * std::uint64_t(l)); };
+    auto [it, fresh] = strash_.emplace(code(a) << 32 | code(b), 0);
+    if (!fresh) return it->second;
+    const int v = u_.new_variable();
+    u_.add_clause({-v, a});
+    u_.add_clause({-v, b});
+    u_.add_clause({v, -a, -b});
+    it->second = v;
+    return v;
+  }
+
+  const aig_network& net_;
+  const std::vector<std::uint32_t>& rep_;
+  const std::vector<char>& phase_;
+  sat_unrolling& u_;
+  int frames_, hyp_;
+  int true_ = 0;
+  std::vector<std::vector<char>> need_own_, need_spec_;
+  std::vector<std::vector<int>> own_, spec_;
+  std::unordered_map<std::uint64_t, int> strash_;
+};
 
 }  // namespace
 
@@ -157,7 +265,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // Base: the classes hold in frames 0 .. k-1 from the initial state.
     // Counterexamples are reachable, so their splits are kept for larger k.
     {
-      sat_unrolling u(net, true);
+      sat_unrolling u(net, true, true);
       for (int f = 0; f < k; ++f) u.add_frame();
       std::map<memo_key, int> memo;
       for (;;) {
@@ -197,77 +305,34 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     const std::vector<char> base_phase = phase_;
 
     // Step: holding in frames 0 .. k-1 from any state, the classes hold in
-    // frame k; a counterexample splits them on frame k's values.
-    sat_unrolling u(net, false);
-    for (int f = 0; f <= k; ++f) u.add_frame();
-    // act implies every class of frames 0 .. last_frame.
-    auto assume_classes = [&](int act, int last_frame) {
-      for (int f = 0; f <= last_frame; ++f)
-        for (std::uint32_t x = 1; x < rep_.size(); ++x) {
-          if (rep_[x] == x) continue;
-          const int a = u.literal(f, aig_literal_of(x)), b = u.literal(f, aig_literal_of(rep_[x], phase_[x]));
-          u.add_clause({-act, -a, b});
-          u.add_clause({-act, a, -b});
-        }
-    };
-    // Per frame f <= k and node x: a literal that implies x equals its
-    // class (f < k) or differs from it (f == k), kept while x's
-    // representative and phase stay.
-    struct guard {
-      int var = 0;
-      std::uint32_t rep = 0;
-      char phase = 0;
-    };
-    std::vector<std::vector<guard>> guards(k + 1, std::vector<guard>(rep_.size()));
-    auto guard_of = [&](int f, std::uint32_t x) {
-      guard& g = guards[f][x];
-      if (g.var == 0 || g.rep != rep_[x] || g.phase != phase_[x]) {
-        const int a = u.literal(f, aig_literal_of(x)), b = u.literal(f, aig_literal_of(rep_[x], phase_[x]));
-        g = {u.new_variable(), rep_[x], phase_[x]};
-        const int s = f < k ? 1 : -1;
-        u.add_clause({-g.var, -a, s * b});
-        u.add_clause({-g.var, a, -s * b});
-      }
-      return g.var;
-    };
-    std::vector<std::uint64_t> state(net.latches().size()), values;
-    // Each query assumes the present classes in frames 0 .. k-1 and asks
-    // whether any of them breaks in frame k; a counterexample refines them
-    // all, and the first refutation ends the step.
-    for (;;) {
-      std::vector<int> assumptions;
-      const int some = u.new_variable();
-      std::vector<int> any{-some};
-      for (std::uint32_t x = 1; x < rep_.size(); ++x) {
-        if (rep_[x] == x) continue;
-        for (int f = 0; f < k; ++f) assumptions.push_back(guard_of(f, x));
-        any.push_back(guard_of(k, x));
-      }
-      if (any.size() == 1) break;
-      u.add_clause(any);
-      assumptions.push_back(some);
-      const sat_unrolling::answer a = u.solve(assumptions, left(u));
-      if (a == sat_unrolling::answer::unknown) {
-        spent += u.conflicts();
-        return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
-      }
-      if (a == sat_unrolling::answer::unsatisfiable) {
-        u.add_clause({-some});
-        break;
-      }
-      // The model's frame-0 state and inputs, varied: lanes where a class
-      // breaks before frame k copy lane 0, so that every lane is a state
-      // where the hypothesis holds.
+    // frame k. Each round encodes the present classes speculatively reduced
+    // on a fresh solver and asks candidate by candidate, in small batches;
+    // counterexamples refine the classes, and a round without one ends the
+    // step: its hypothesis was exactly the present classes.
+    std::vector<std::uint64_t> state(net.latches().size()), values, lane_zero;
+    auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
+      auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
+      auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
+      // Lane 0: frame k alone from the model's frame-k state and inputs;
+      // its first broken candidate is split for sure.
+      for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(rf.own(k, net.latches()[i].node), false));
+      for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
+      sim.set_state(state);
+      sim.evaluate(words);
+      lane_zero = sim.node_values();
+      // Other lanes: runs from the model's frame-0 state and inputs,
+      // varied; lanes where a class breaks before frame k take lane 0, so
+      // that every lane is a state where the hypothesis holds.
       for (std::size_t i = 0; i < state.size(); ++i) {
-        const bool model = u.value(u.literal(0, aig_literal_of(net.latches()[i].node)));
+        const bool m = model(rf.own(0, net.latches()[i].node), (rng() & 1) != 0);
         const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
-        state[i] = (model ? ~std::uint64_t(0) : 0) ^ flips;
+        state[i] = all(m) ^ flips;
       }
       sim.set_state(state);
-      std::uint64_t valid = ~std::uint64_t(0);
+      std::uint64_t valid = ~std::uint64_t(1);
       for (int f = 0; f <= k; ++f) {
         for (std::size_t i = 0; i < words.size(); ++i)
-          words[i] = around(u.value(u.literal(f, aig_literal_of(net.inputs()[i]))), rng);
+          words[i] = around(model(rf.own(f, net.inputs()[i]), (rng() & 1) != 0), rng);
         sim.evaluate(words);
         if (f == k) break;
         const std::vector<std::uint64_t>& v = sim.node_values();
@@ -275,32 +340,89 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
         sim.advance();
       }
-      u.add_clause({-some});
       values = sim.node_values();
-      for (std::uint64_t& w : values) w = (w & valid) | ((w & 1) ? ~valid : 0);
-      refine(values);
+      for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
+      return refine(values);
+    };
+    for (;;) {
+      sat_unrolling u(net, false, true);
+      const std::vector<std::uint32_t> round_rep = rep_;
+      const std::vector<char> round_phase = phase_;
+      reduced_frames rf(net, round_rep, round_phase, u, k + 1, k);
+      // The whole hypothesis, so that models are runs where it holds.
+      for (std::uint32_t x = 1; x < rep_.size(); ++x)
+        if (rep_[x] != x) {
+          for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
+          rf.want_own(k, x);
+        }
+      rf.encode();
+      std::vector<std::uint32_t> open;
+      for (std::uint32_t x = 1; x < rep_.size(); ++x)
+        if (rep_[x] != x && rf.own(k, x) != rf.spec(k, aig_literal_of(x))) open.push_back(x);
+      bool refuted_all = true;
+      constexpr std::size_t kBatch = 8;
+      for (std::size_t i = 0; i < open.size();) {
+        std::vector<int> any;
+        const std::size_t first = i;
+        for (; i < open.size() && any.size() < kBatch; ++i) {
+          const std::uint32_t x = open[i];
+          // Split since the round began: the next round asks again.
+          if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
+          const int a = rf.own(k, x), b = rf.spec(k, aig_literal_of(x));
+          const int d = u.new_variable();
+          u.add_clause({-d, a, b});
+          u.add_clause({-d, -a, -b});
+          any.push_back(d);
+        }
+        if (any.empty()) continue;
+        const int act = u.new_variable();
+        any.push_back(-act);
+        u.add_clause(any);
+        const sat_unrolling::answer a = u.solve({act}, left(u));
+        if (a == sat_unrolling::answer::unknown) {
+          spent += u.conflicts();
+          r.sat_calls += u.calls();
+          return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
+        }
+        if (a == sat_unrolling::answer::satisfiable) {
+          refuted_all = false;
+          // The rest of the batch may still break; but a model that splits
+          // nothing (it breaks a class split earlier in the round) would come
+          // back, so the batch waits for the next round.
+          if (refine_from(u, rf) > 0) i = first;
+        }
+        u.add_clause({-act});
+      }
+      spent += u.conflicts();
+      r.sat_calls += u.calls();
+      if (refuted_all) break;
     }
 
     // bad in the constant-false class, or false where the classes hold.
     bool proved = bad == kAigFalse || in_constant_false_class(bad);
     if (!proved && bad != kAigTrue) {
-      const int act = u.new_variable();
-      assume_classes(act, k);
-      const sat_unrolling::answer step = u.solve({act, u.literal(k, bad)}, left(u));
-      u.add_clause({-act});
+      sat_unrolling u(net, false, true);
+      reduced_frames rf(net, rep_, phase_, u, k + 1, k + 1);
+      for (std::uint32_t x = 1; x < rep_.size(); ++x)
+        if (rep_[x] != x)
+          for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
+      rf.want_spec(k, aig_node_of(bad));
+      rf.encode();
+      const sat_unrolling::answer step = u.solve({rf.spec(k, bad)}, left(u));
+      spent += u.conflicts();
+      r.sat_calls += u.calls();
       if (step == sat_unrolling::answer::unsatisfiable) {
         // bad may still hold in the first k frames.
         sat_unrolling base(net, true);
         std::vector<int> any;
         for (int f = 0; f < k; ++f) any.push_back(base.literal(base.add_frame(), bad));
         base.add_clause(any);
-        proved = base.solve({}, left(u) - base.conflicts()) == sat_unrolling::answer::unsatisfiable;
+        const long base_left = conflict_budget - spent;
+        proved = base.solve({}, base_left > 0 ? base_left : 0) == sat_unrolling::answer::unsatisfiable;
         spent += base.conflicts();
         r.sat_calls += base.calls();
       }
     }
-    spent += u.conflicts();
-    r.sat_calls += u.calls();
     r.steps_checked += 2 * k + 1;
     if (proved) {
       invariant_.k = k;

@@ -1,5 +1,8 @@
 #include "aig/invariant_checker.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "aig/sat_unrolling.h"
@@ -25,6 +28,153 @@ std::vector<int> violations(sat_unrolling& u, const inductive_invariant& inv, in
   return out;
 }
 
+// Frames 0 .. frames-1 of the network, speculatively reduced: fanouts see
+// each candidate as its representative (with the phase), so equal signals
+// share one variable. In the hypothesis frames (below hyp_frames) each
+// candidate's own logic is constrained equal to its representative; later
+// frames only substitute, and their candidates are compared by the caller.
+// Only the cone of what is asked for is encoded.
+class reduced_frames {
+ public:
+  reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase,
+                 sat_unrolling& u, int frames, int hyp_frames)
+      : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames),
+        need_own_(frames, std::vector<char>(net.node_count(), 0)),
+        need_spec_(frames, std::vector<char>(net.node_count(), 0)),
+        own_(frames, std::vector<int>(net.node_count(), 0)),
+        spec_(frames, std::vector<int>(net.node_count(), 0)) {
+    true_ = u_.new_variable();
+    u_.add_clause({true_});
+  }
+  void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
+  void want_spec(int f, std::uint32_t x) { need_spec_[f][x] = 1; }
+  // Marks the cone backwards, then encodes it forwards: node order is
+  // topological, representatives precede their class.
+  void encode() {
+    for (int f = frames_ - 1; f >= 0; --f)
+      for (std::uint32_t x = static_cast<std::uint32_t>(net_.node_count()); x-- > 1;) {
+        if (need_spec_[f][x]) {
+          if (rep_[x] != x) {
+            need_spec_[f][rep_[x]] = 1;
+            if (f < hyp_) need_own_[f][x] = 1;
+          } else {
+            need_own_[f][x] = 1;
+          }
+        }
+        if (!need_own_[f][x]) continue;
+        if (net_.kind(x) == aig_network::node_kind::conjunction) {
+          need_spec_[f][aig_node_of(net_.fanin0(x))] = 1;
+          need_spec_[f][aig_node_of(net_.fanin1(x))] = 1;
+        } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
+          need_spec_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
+        }
+      }
+    for (int f = 0; f < frames_; ++f) {
+      own_[f][0] = spec_[f][0] = -true_;
+      for (std::uint32_t x = 1; x < net_.node_count(); ++x) {
+        if (need_own_[f][x]) own_[f][x] = make_own(f, x);
+        if (!need_spec_[f][x]) continue;
+        if (rep_[x] == x) {
+          spec_[f][x] = own_[f][x];
+          continue;
+        }
+        const int s = phase_[x] ? -spec_[f][rep_[x]] : spec_[f][rep_[x]];
+        if (f < hyp_ && own_[f][x] != s) {
+          u_.add_clause({-own_[f][x], s});
+          u_.add_clause({own_[f][x], -s});
+        }
+        spec_[f][x] = s;
+      }
+    }
+  }
+  // After encode(): 0 when not encoded.
+  int own(int f, std::uint32_t x) const { return own_[f][x]; }
+  int spec(int f, aig_literal l) const {
+    const int v = spec_[f][aig_node_of(l)];
+    return aig_is_complemented(l) ? -v : v;
+  }
+
+ private:
+  int make_own(int f, std::uint32_t x) {
+    switch (net_.kind(x)) {
+      case aig_network::node_kind::input:
+        return u_.new_variable();
+      case aig_network::node_kind::latch:
+        return f == 0 ? u_.new_variable() : spec(f - 1, net_.latches()[net_.leaf_position(x)].next);
+      case aig_network::node_kind::conjunction:
+        return and_of(spec(f, net_.fanin0(x)), spec(f, net_.fanin1(x)));
+      default:
+        return -true_;
+    }
+  }
+  // Structural hashing over solver literals, constants folded.
+  int and_of(int a, int b) {
+    if (a == -true_ || b == -true_ || a == -b) return -true_;
+    if (a == true_ || a == b) return b;
+    if (b == true_) return a;
+    if (a > b) std::swap(a, b);
+    auto code = [](int l) { return std::uint64_t(l < 0 ? 2 * std::uint64_t(-l) + 1 : 2 * std::uint64_t(l)); };
+    auto [it, fresh] = strash_.emplace(code(a) << 32 | code(b), 0);
+    if (!fresh) return it->second;
+    const int v = u_.new_variable();
+    u_.add_clause({-v, a});
+    u_.add_clause({-v, b});
+    u_.add_clause({v, -a, -b});
+    it->second = v;
+    return v;
+  }
+
+  const aig_network& net_;
+  const std::vector<std::uint32_t>& rep_;
+  const std::vector<char>& phase_;
+  sat_unrolling& u_;
+  int frames_, hyp_;
+  int true_ = 0;
+  std::vector<std::vector<char>> need_own_, need_spec_;
+  std::vector<std::vector<int>> own_, spec_;
+  std::unordered_map<std::uint64_t, int> strash_;
+};
+
+// Classes of the equalities, each led by its smallest node (node order is
+// topological, so the leader precedes its class): node x is rep[x] xor
+// phase[x]. False when two equalities contradict.
+bool classes_of(const aig_network& net, const inductive_invariant& inv, std::vector<std::uint32_t>& rep,
+                std::vector<char>& phase) {
+  const std::size_t n = net.node_count();
+  std::vector<std::uint32_t> parent(n);
+  std::vector<char> parity(n, 0);
+  for (std::uint32_t x = 0; x < n; ++x) parent[x] = x;
+  auto find = [&](std::uint32_t x, char& p) {
+    p = 0;
+    while (parent[x] != x) {
+      p ^= parity[x];
+      x = parent[x];
+    }
+    return x;
+  };
+  for (const auto& [a, b] : inv.equalities) {
+    char pa = 0, pb = 0;
+    const std::uint32_t ra = find(aig_node_of(a), pa), rb = find(aig_node_of(b), pb);
+    const char want = static_cast<char>(aig_is_complemented(a) ^ aig_is_complemented(b));
+    if (ra == rb) {
+      if ((pa ^ pb) != want) return false;
+      continue;
+    }
+    // The smaller root leads.
+    const std::uint32_t lo = ra < rb ? ra : rb, hi = ra < rb ? rb : ra;
+    parent[hi] = lo;
+    parity[hi] = static_cast<char>(pa ^ pb ^ want);
+  }
+  rep.assign(n, 0);
+  phase.assign(n, 0);
+  for (std::uint32_t x = 0; x < n; ++x) {
+    char p = 0;
+    rep[x] = find(x, p);
+    phase[x] = p;
+  }
+  return true;
+}
+
 }  // namespace
 
 invariant_checker::verdict invariant_checker::check(const aig_network& network, aig_literal bad,
@@ -34,34 +184,78 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
   // Runs one query on its own solver; the query is satisfiable when the
   // invariant fails.
   auto ask = [&](sat_unrolling& u, const std::vector<int>& assumptions, const char* what) {
+    const long before = u.conflicts();
     const sat_unrolling::answer a = u.solve(assumptions, conflict_budget - spent > 0 ? conflict_budget - spent : 0);
-    spent += u.conflicts();
+    spent += u.conflicts() - before;
     if (a == sat_unrolling::answer::satisfiable && why != nullptr) *why = what;
     return a == sat_unrolling::answer::unsatisfiable ? verdict::holds
            : a == sat_unrolling::answer::satisfiable ? verdict::refuted
                                                      : verdict::unknown;
   };
+  // Whether any of the violations can be true, batch by batch on the same
+  // solver: many small queries are far easier than one disjunction of all.
+  auto ask_in_batches = [&](sat_unrolling& u, const std::vector<int>& violated, const char* what) {
+    constexpr std::size_t kBatch = 16;
+    verdict out = verdict::holds;
+    for (std::size_t i = 0; i < violated.size() && out == verdict::holds; i += kBatch) {
+      const int act = u.new_variable();
+      std::vector<int> some{-act};
+      for (std::size_t j = i; j < violated.size() && j < i + kBatch; ++j) some.push_back(violated[j]);
+      u.add_clause(some);
+      out = ask(u, {act}, what);
+      u.add_clause({-act});
+    }
+    return out;
+  };
   const int k = invariant.k < 1 ? 1 : invariant.k;
   verdict v = verdict::holds;
   {
-    sat_unrolling u(network, true);
+    sat_unrolling u(network, true, true);
     std::vector<int> any;
     for (int f = 0; f < k; ++f) {
       u.add_frame();
       for (int x : violations(u, invariant, f)) any.push_back(x);
     }
-    u.add_clause(any);
-    v = ask(u, {}, "initiation");
+    v = ask_in_batches(u, any, "initiation");
   }
-  if (v == verdict::holds) {
-    sat_unrolling u(network, false);
+  std::vector<std::uint32_t> rep;
+  std::vector<char> phase;
+  if (v == verdict::holds && invariant.clauses.empty() && classes_of(network, invariant, rep, phase)) {
+    // Consecution on the speculatively reduced frames: where the classes
+    // hold in frames 0 .. k-1 every node there equals its leader, and in
+    // frame k, in node order, the first member to differ from its leader
+    // differs from it in the reduced frame too.
+    sat_unrolling u(network, false, true);
+    reduced_frames rf(network, rep, phase, u, k + 1, k);
+    std::vector<std::uint32_t> members;
+    for (std::uint32_t x = 1; x < rep.size(); ++x)
+      if (rep[x] != x) {
+        members.push_back(x);
+        // Every equality of the hypothesis, not just the cone of frame k:
+        // the earlier frames' equalities constrain it too.
+        for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
+        rf.want_own(k, x);
+      }
+    rf.encode();
+    std::vector<int> next;
+    for (std::uint32_t x : members) {
+      const int a = rf.own(k, x), b = rf.spec(k, aig_literal_of(x));
+      if (a == b) continue;
+      const int d = u.new_variable();
+      u.add_clause({-d, a, b});
+      u.add_clause({-d, -a, -b});
+      next.push_back(d);
+    }
+    v = ask_in_batches(u, next, "consecution");
+  } else if (v == verdict::holds) {
+    sat_unrolling u(network, false, true);
     for (int f = 0; f < k; ++f) {
       u.add_frame();
       for (int x : violations(u, invariant, f)) u.add_clause({-x});
     }
     u.add_frame();
-    u.add_clause(violations(u, invariant, k));
-    v = ask(u, {}, "consecution");
+    const std::vector<int> next = violations(u, invariant, k);
+    v = ask_in_batches(u, next, "consecution");
   }
   if (v == verdict::holds) {
     sat_unrolling u(network, false);

@@ -13,11 +13,12 @@ struct sat_unrolling::counter : CaDiCaL::Learner {
   void learn(int) override {}
 };
 
-sat_unrolling::sat_unrolling(const aig_network& network, bool from_init)
+sat_unrolling::sat_unrolling(const aig_network& network, bool from_init, bool keep_variables)
     : network_(network), from_init_(from_init), solver_(new CaDiCaL::Solver), counter_(new counter) {
   // Clauses falsified when added are normal here (a constant miter); the
   // solver would report each on the standard output.
   solver_->set("quiet", 1);
+  if (keep_variables) solver_->set("elim", 0);
   solver_->connect_learner(counter_.get());
   true_var_ = new_variable();
   add_clause({true_var_});

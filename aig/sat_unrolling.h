@@ -19,7 +19,10 @@ class sat_unrolling {
  public:
   enum class answer { satisfiable, unsatisfiable, unknown };
 
-  sat_unrolling(const aig_network& network, bool from_init);
+  // keep_variables turns variable elimination off: where clauses keep
+  // arriving between many calls, eliminated variables are restored and
+  // models extended at every call.
+  sat_unrolling(const aig_network& network, bool from_init, bool keep_variables = false);
   ~sat_unrolling();
   sat_unrolling(const sat_unrolling&) = delete;
   sat_unrolling& operator=(const sat_unrolling&) = delete;

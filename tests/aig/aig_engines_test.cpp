@@ -298,6 +298,51 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
   }
 }
 
+// Equalities that share classes, with phases: the check of consecution
+// merges each class into its smallest node, which must neither hide a
+// broken member nor lose a hypothesis equality. Latch a takes an input;
+// b and c both copy a; g = b and c, h = b and not c; bad is h.
+TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
+  aig_network net;
+  const aig_literal in = net.create_input();
+  const aig_literal a = net.create_latch(false), b = net.create_latch(false), c = net.create_latch(false);
+  net.set_latch_next(0, in);
+  net.set_latch_next(1, a);
+  net.set_latch_next(2, a);
+  const aig_literal g = net.create_and(b, c), h = net.create_and(b, aig_not(c));
+  using verdict = invariant_checker::verdict;
+  using equalities = std::vector<std::pair<aig_literal, aig_literal>>;
+  struct row {
+    const char* what;
+    int k;
+    equalities inv;
+    verdict expected;
+    std::string failed;
+  };
+  const std::vector<row> rows = {
+      {"b equals c", 1, {{b, c}}, verdict::holds, ""},
+      {"b, c and g in one class", 1, {{g, b}, {c, b}}, verdict::holds, ""},
+      {"g equals b alone", 1, {{g, b}}, verdict::holds, ""},
+      {"h false alone", 1, {{h, kAigFalse}}, verdict::holds, ""},
+      {"h false, opposite to true", 1, {{aig_not(h), kAigTrue}, {b, c}}, verdict::holds, ""},
+      {"a joins the class of b", 1, {{b, c}, {a, b}}, verdict::refuted, "consecution"},
+      {"a joins, 2 frames", 2, {{b, c}, {a, c}}, verdict::refuted, "initiation"},
+      {"g false, 2 frames", 2, {{g, kAigFalse}}, verdict::refuted, "consecution"},
+      {"g false", 1, {{g, kAigFalse}, {b, c}}, verdict::refuted, "consecution"},
+      {"b opposite to c", 1, {{b, aig_not(c)}}, verdict::refuted, "initiation"},
+      {"contradictory", 1, {{b, c}, {aig_not(b), c}}, verdict::refuted, "initiation"},
+      {"g opposite to h", 1, {{b, c}, {g, aig_not(h)}}, verdict::refuted, "initiation"},
+  };
+  for (const row& r : rows) {
+    inductive_invariant inv;
+    inv.k = r.k;
+    inv.equalities = r.inv;
+    std::string why;
+    EXPECT_EQ(invariant_checker::check(net, h, inv, 1000, &why), r.expected) << r.what;
+    EXPECT_EQ(why, r.failed) << r.what;
+  }
+}
+
 // The invariant induction proves for a benchmark pair passes the check; with
 // any one equality turned around it is refused.
 TEST(InvariantChecker, RefusesABrokenProof) {

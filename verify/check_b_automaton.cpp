@@ -3,15 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <new>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "automaton/successor_walk.h"
@@ -100,6 +100,38 @@ std::string closing_text(std::clock_t start, const std::string& how, long bad_ca
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// Runs the SAT stages on what the search of a run with --prove could not
+// finish, appends their ending to text and returns the check's verdict.
+int decide_by_engines(b_automaton* automaton, const check_options& options, std::clock_t start,
+                      step_text_memo& step_texts, std::string& text, FSM_context* first_bad_path) {
+  sat_stages engines(automaton, options.sat);
+  const stage_report::outcome said = engines.run();
+  if (options.reports != nullptr)
+    options.reports->insert(options.reports->end(), engines.reports().begin(), engines.reports().end());
+  switch (said) {
+    case stage_report::outcome::equivalent:
+      text += closing_text(start, "PROVED BY " + engines.proof() + " IN # SECONDS, STATES NOT COUNTED", 0);
+      return 1;
+    case stage_report::outcome::not_equivalent:
+      if (first_bad_path != nullptr) *first_bad_path = engines.path();
+      text += "PATH: 1\n";
+      engines.path().append_step_lines(text, &step_texts);
+      text += "\n";
+      text += kDashes;
+      text += "\n";
+      text += closing_text(start,
+                           "SEARCH STOPPED AT THE FIRST DISAGREEMENT IN # SECONDS, AT STEP " +
+                               std::to_string(engines.disagreement_step()),
+                           1);
+      return 0;
+    case stage_report::outcome::gave_up:
+      break;
+  }
+  if (options.known != nullptr) *options.known = engines.known();
+  text += closing_text(start, "NO VERDICT IN # SECONDS: " + upper(engines.known()), 0);
+  return kUndecided;
 }
 
 }  // namespace
@@ -200,7 +232,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                                  outputs.data(), static_cast<int>(size));
       }
     } catch (const std::bad_alloc&) {
-      // Only with --prove: the manager reached the search's node budget.
+      // With --prove the manager reached the search's node budget.
+      if (!options.prove) throw;
       stopped = true;
       break;
     }
@@ -271,34 +304,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                              std::to_string(figures.states_covered) + " STATES",
                                   figures.bad_cases);
   } else if (stopped) {
-    sat_stages engines(automaton, options.sat);
-    const stage_report::outcome said = engines.run();
-    if (options.reports != nullptr)
-      options.reports->insert(options.reports->end(), engines.reports().begin(), engines.reports().end());
-    switch (said) {
-      case stage_report::outcome::equivalent:
-        result.text() += closing_text(start, "PROVED BY " + engines.proof() + " IN # SECONDS, STATES NOT COUNTED", 0);
-        break;
-      case stage_report::outcome::not_equivalent: {
-        verdict = 0;
-        if (first_bad_path != nullptr) *first_bad_path = engines.path();
-        std::string& text = result.text();
-        text += "PATH: 1\n";
-        engines.path().append_step_lines(text, &step_texts);
-        text += "\n";
-        text += kDashes;
-        text += "\n";
-        text += closing_text(start, "SEARCH STOPPED AT THE FIRST DISAGREEMENT IN # SECONDS, AT STEP " +
-                                        std::to_string(engines.disagreement_step()),
-                             1);
-        break;
-      }
-      case stage_report::outcome::gave_up:
-        verdict = kUndecided;
-        if (options.known != nullptr) *options.known = engines.known();
-        result.text() += closing_text(start, "NO VERDICT IN # SECONDS: " + upper(engines.known()), 0);
-        break;
-    }
+    verdict = decide_by_engines(automaton, options, start, step_texts, result.text(), first_bad_path);
   } else {
     result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);
   }

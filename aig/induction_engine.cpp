@@ -42,22 +42,22 @@ class reduced_frames {
                  sat_unrolling& u, int frames, int hyp_frames)
       : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames),
         need_own_(frames, std::vector<char>(net.node_count(), 0)),
-        need_spec_(frames, std::vector<char>(net.node_count(), 0)),
+        need_speculative_(frames, std::vector<char>(net.node_count(), 0)),
         own_(frames, std::vector<int>(net.node_count(), 0)),
-        spec_(frames, std::vector<int>(net.node_count(), 0)) {
+        speculative_(frames, std::vector<int>(net.node_count(), 0)) {
     true_ = u_.new_variable();
     u_.add_clause({true_});
   }
   void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
-  void want_spec(int f, std::uint32_t x) { need_spec_[f][x] = 1; }
+  void want_spec(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
   // Marks the cone backwards, then encodes it forwards: node order is
   // topological, representatives precede their class.
   void encode() {
     for (int f = frames_ - 1; f >= 0; --f)
       for (std::uint32_t x = static_cast<std::uint32_t>(net_.node_count()); x-- > 1;) {
-        if (need_spec_[f][x]) {
+        if (need_speculative_[f][x]) {
           if (rep_[x] != x) {
-            need_spec_[f][rep_[x]] = 1;
+            need_speculative_[f][rep_[x]] = 1;
             if (f < hyp_) need_own_[f][x] = 1;
           } else {
             need_own_[f][x] = 1;
@@ -65,34 +65,34 @@ class reduced_frames {
         }
         if (!need_own_[f][x]) continue;
         if (net_.kind(x) == aig_network::node_kind::conjunction) {
-          need_spec_[f][aig_node_of(net_.fanin0(x))] = 1;
-          need_spec_[f][aig_node_of(net_.fanin1(x))] = 1;
+          need_speculative_[f][aig_node_of(net_.fanin0(x))] = 1;
+          need_speculative_[f][aig_node_of(net_.fanin1(x))] = 1;
         } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
-          need_spec_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
+          need_speculative_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
         }
       }
     for (int f = 0; f < frames_; ++f) {
-      own_[f][0] = spec_[f][0] = -true_;
+      own_[f][0] = speculative_[f][0] = -true_;
       for (std::uint32_t x = 1; x < net_.node_count(); ++x) {
         if (need_own_[f][x]) own_[f][x] = make_own(f, x);
-        if (!need_spec_[f][x]) continue;
+        if (!need_speculative_[f][x]) continue;
         if (rep_[x] == x) {
-          spec_[f][x] = own_[f][x];
+          speculative_[f][x] = own_[f][x];
           continue;
         }
-        const int s = phase_[x] ? -spec_[f][rep_[x]] : spec_[f][rep_[x]];
+        const int s = phase_[x] ? -speculative_[f][rep_[x]] : speculative_[f][rep_[x]];
         if (f < hyp_ && own_[f][x] != s) {
           u_.add_clause({-own_[f][x], s});
           u_.add_clause({own_[f][x], -s});
         }
-        spec_[f][x] = s;
+        speculative_[f][x] = s;
       }
     }
   }
   // After encode(): 0 when not encoded.
   int own(int f, std::uint32_t x) const { return own_[f][x]; }
-  int spec(int f, aig_literal l) const {
-    const int v = spec_[f][aig_node_of(l)];
+  int speculative(int f, aig_literal l) const {
+    const int v = speculative_[f][aig_node_of(l)];
     return aig_is_complemented(l) ? -v : v;
   }
 
@@ -102,9 +102,9 @@ class reduced_frames {
       case aig_network::node_kind::input:
         return u_.new_variable();
       case aig_network::node_kind::latch:
-        return f == 0 ? u_.new_variable() : spec(f - 1, net_.latches()[net_.leaf_position(x)].next);
+        return f == 0 ? u_.new_variable() : speculative(f - 1, net_.latches()[net_.leaf_position(x)].next);
       case aig_network::node_kind::conjunction:
-        return and_of(spec(f, net_.fanin0(x)), spec(f, net_.fanin1(x)));
+        return and_of(speculative(f, net_.fanin0(x)), speculative(f, net_.fanin1(x)));
       default:
         return -true_;
     }
@@ -132,8 +132,8 @@ class reduced_frames {
   sat_unrolling& u_;
   int frames_, hyp_;
   int true_ = 0;
-  std::vector<std::vector<char>> need_own_, need_spec_;
-  std::vector<std::vector<int>> own_, spec_;
+  std::vector<std::vector<char>> need_own_, need_speculative_;
+  std::vector<std::vector<int>> own_, speculative_;
   std::unordered_map<std::uint64_t, int> strash_;
 };
 
@@ -358,7 +358,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       rf.encode();
       std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x && rf.own(k, x) != rf.spec(k, aig_literal_of(x))) open.push_back(x);
+        if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x))) open.push_back(x);
       bool refuted_all = true;
       constexpr std::size_t kBatch = 8;
       for (std::size_t i = 0; i < open.size();) {
@@ -368,7 +368,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           const std::uint32_t x = open[i];
           // Split since the round began: the next round asks again.
           if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
-          const int a = rf.own(k, x), b = rf.spec(k, aig_literal_of(x));
+          const int a = rf.own(k, x), b = rf.speculative(k, aig_literal_of(x));
           const int d = u.new_variable();
           u.add_clause({-d, a, b});
           u.add_clause({-d, -a, -b});
@@ -408,7 +408,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
       rf.want_spec(k, aig_node_of(bad));
       rf.encode();
-      const sat_unrolling::answer step = u.solve({rf.spec(k, bad)}, left(u));
+      const sat_unrolling::answer step = u.solve({rf.speculative(k, bad)}, left(u));
       spent += u.conflicts();
       r.sat_calls += u.calls();
       if (step == sat_unrolling::answer::unsatisfiable) {

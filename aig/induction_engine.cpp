@@ -49,7 +49,7 @@ class reduced_frames {
     u_.add_clause({true_});
   }
   void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
-  void want_spec(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
+  void want_speculative(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
   // Marks the cone backwards, then encodes it forwards: node order is
   // topological, representatives precede their class.
   void encode() {
@@ -352,7 +352,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // The whole hypothesis, so that models are runs where it holds.
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x) {
-          for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
+          for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
           rf.want_own(k, x);
         }
       rf.encode();
@@ -405,8 +405,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       reduced_frames rf(net, rep_, phase_, u, k + 1, k + 1);
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x)
-          for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
-      rf.want_spec(k, aig_node_of(bad));
+          for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
+      rf.want_speculative(k, aig_node_of(bad));
       rf.encode();
       const sat_unrolling::answer step = u.solve({rf.speculative(k, bad)}, left(u));
       spent += u.conflicts();

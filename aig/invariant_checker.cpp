@@ -47,7 +47,7 @@ class reduced_frames {
     u_.add_clause({true_});
   }
   void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
-  void want_spec(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
+  void want_speculative(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
   // Marks the cone backwards, then encodes it forwards: node order is
   // topological, representatives precede their class.
   void encode() {
@@ -233,7 +233,7 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
         members.push_back(x);
         // Every equality of the hypothesis, not just the cone of frame k:
         // the earlier frames' equalities constrain it too.
-        for (int f = 0; f <= k; ++f) rf.want_spec(f, x);
+        for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
         rf.want_own(k, x);
       }
     rf.encode();

@@ -106,7 +106,9 @@ bool compare_explorations(const std::string& what, const std::string& text1,
     if (v.what == std::string("as run") && proved != nullptr)
       *proved = decided.stage != "search" && decided.said == stage_report::outcome::equivalent;
     if (v.what == std::string("images first") && decided.stage == "images") ++images_decided;
-    if (v.what == std::string("starved")) EXPECT_EQ(decided.stage, "search") << what;
+    if (v.what == std::string("starved")) {
+      EXPECT_EQ(decided.stage, "search") << what;
+    }
   }
   if (verdict != nullptr) *verdict = reference.verdict;
   return true;

@@ -366,7 +366,9 @@ TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
   const std::size_t verdict = tty.out.find("are not equivalent !!!");
   ASSERT_NE(verdict, std::string::npos) << tty.out;
   const std::size_t last_line = tty.out.rfind("exploring: ", verdict);
-  if (std::stol(seconds[1]) >= 2) EXPECT_NE(last_line, std::string::npos) << tty.out;
+  if (std::stol(seconds[1]) >= 2) {
+    EXPECT_NE(last_line, std::string::npos) << tty.out;
+  }
   if (last_line != std::string::npos) {
     EXPECT_LT(tty.out.find("\r\033[K", last_line), verdict) << tty.out;
     EXPECT_EQ(tty.out.find("exploring: ", verdict), std::string::npos);

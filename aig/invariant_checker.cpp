@@ -1,10 +1,10 @@
 #include "aig/invariant_checker.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "aig/reduced_frames.h"
 #include "aig/sat_unrolling.h"
 
 namespace {
@@ -28,112 +28,6 @@ std::vector<int> violations(sat_unrolling& u, const inductive_invariant& inv, in
   return out;
 }
 
-// Frames 0 .. frames-1 of the network, speculatively reduced: fanouts see
-// each candidate as its representative (with the phase), so equal signals
-// share one variable. In the hypothesis frames (below hyp_frames) each
-// candidate's own logic is constrained equal to its representative; later
-// frames only substitute, and their candidates are compared by the caller.
-// Only the cone of what is asked for is encoded.
-class reduced_frames {
- public:
-  reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase,
-                 sat_unrolling& u, int frames, int hyp_frames)
-      : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames),
-        need_own_(frames, std::vector<char>(net.node_count(), 0)),
-        need_speculative_(frames, std::vector<char>(net.node_count(), 0)),
-        own_(frames, std::vector<int>(net.node_count(), 0)),
-        speculative_(frames, std::vector<int>(net.node_count(), 0)) {
-    true_ = u_.new_variable();
-    u_.add_clause({true_});
-  }
-  void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
-  void want_speculative(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
-  // Marks the cone backwards, then encodes it forwards: node order is
-  // topological, representatives precede their class.
-  void encode() {
-    for (int f = frames_ - 1; f >= 0; --f)
-      for (std::uint32_t x = static_cast<std::uint32_t>(net_.node_count()); x-- > 1;) {
-        if (need_speculative_[f][x]) {
-          if (rep_[x] != x) {
-            need_speculative_[f][rep_[x]] = 1;
-            if (f < hyp_) need_own_[f][x] = 1;
-          } else {
-            need_own_[f][x] = 1;
-          }
-        }
-        if (!need_own_[f][x]) continue;
-        if (net_.kind(x) == aig_network::node_kind::conjunction) {
-          need_speculative_[f][aig_node_of(net_.fanin0(x))] = 1;
-          need_speculative_[f][aig_node_of(net_.fanin1(x))] = 1;
-        } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
-          need_speculative_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
-        }
-      }
-    for (int f = 0; f < frames_; ++f) {
-      own_[f][0] = speculative_[f][0] = -true_;
-      for (std::uint32_t x = 1; x < net_.node_count(); ++x) {
-        if (need_own_[f][x]) own_[f][x] = make_own(f, x);
-        if (!need_speculative_[f][x]) continue;
-        if (rep_[x] == x) {
-          speculative_[f][x] = own_[f][x];
-          continue;
-        }
-        const int s = phase_[x] ? -speculative_[f][rep_[x]] : speculative_[f][rep_[x]];
-        if (f < hyp_ && own_[f][x] != s) {
-          u_.add_clause({-own_[f][x], s});
-          u_.add_clause({own_[f][x], -s});
-        }
-        speculative_[f][x] = s;
-      }
-    }
-  }
-  // After encode(): 0 when not encoded.
-  int own(int f, std::uint32_t x) const { return own_[f][x]; }
-  int speculative(int f, aig_literal l) const {
-    const int v = speculative_[f][aig_node_of(l)];
-    return aig_is_complemented(l) ? -v : v;
-  }
-
- private:
-  int make_own(int f, std::uint32_t x) {
-    switch (net_.kind(x)) {
-      case aig_network::node_kind::input:
-        return u_.new_variable();
-      case aig_network::node_kind::latch:
-        return f == 0 ? u_.new_variable() : speculative(f - 1, net_.latches()[net_.leaf_position(x)].next);
-      case aig_network::node_kind::conjunction:
-        return and_of(speculative(f, net_.fanin0(x)), speculative(f, net_.fanin1(x)));
-      default:
-        return -true_;
-    }
-  }
-  // Structural hashing over solver literals, constants folded.
-  int and_of(int a, int b) {
-    if (a == -true_ || b == -true_ || a == -b) return -true_;
-    if (a == true_ || a == b) return b;
-    if (b == true_) return a;
-    if (a > b) std::swap(a, b);
-    auto code = [](int l) { return std::uint64_t(l < 0 ? 2 * std::uint64_t(-l) + 1 : 2 * std::uint64_t(l)); };
-    auto [it, fresh] = strash_.emplace(code(a) << 32 | code(b), 0);
-    if (!fresh) return it->second;
-    const int v = u_.new_variable();
-    u_.add_clause({-v, a});
-    u_.add_clause({-v, b});
-    u_.add_clause({v, -a, -b});
-    it->second = v;
-    return v;
-  }
-
-  const aig_network& net_;
-  const std::vector<std::uint32_t>& rep_;
-  const std::vector<char>& phase_;
-  sat_unrolling& u_;
-  int frames_, hyp_;
-  int true_ = 0;
-  std::vector<std::vector<char>> need_own_, need_speculative_;
-  std::vector<std::vector<int>> own_, speculative_;
-  std::unordered_map<std::uint64_t, int> strash_;
-};
 
 // Classes of the equalities, each led by its smallest node (node order is
 // topological, so the leader precedes its class): node x is rep[x] xor

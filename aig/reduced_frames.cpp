@@ -1,0 +1,81 @@
+#include "aig/reduced_frames.h"
+
+#include <utility>
+
+reduced_frames::reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep,
+                               const std::vector<char>& phase, sat_unrolling& u, int frames, int hyp_frames)
+    : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames),
+      need_own_(frames, std::vector<char>(net.node_count(), 0)),
+      need_speculative_(frames, std::vector<char>(net.node_count(), 0)),
+      own_(frames, std::vector<int>(net.node_count(), 0)),
+      speculative_(frames, std::vector<int>(net.node_count(), 0)) {
+  true_ = u_.new_variable();
+  u_.add_clause({true_});
+}
+
+void reduced_frames::encode() {
+  for (int f = frames_ - 1; f >= 0; --f)
+    for (std::uint32_t x = static_cast<std::uint32_t>(net_.node_count()); x-- > 1;) {
+      if (need_speculative_[f][x]) {
+        if (rep_[x] != x) {
+          need_speculative_[f][rep_[x]] = 1;
+          if (f < hyp_) need_own_[f][x] = 1;
+        } else {
+          need_own_[f][x] = 1;
+        }
+      }
+      if (!need_own_[f][x]) continue;
+      if (net_.kind(x) == aig_network::node_kind::conjunction) {
+        need_speculative_[f][aig_node_of(net_.fanin0(x))] = 1;
+        need_speculative_[f][aig_node_of(net_.fanin1(x))] = 1;
+      } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
+        need_speculative_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
+      }
+    }
+  for (int f = 0; f < frames_; ++f) {
+    own_[f][0] = speculative_[f][0] = -true_;
+    for (std::uint32_t x = 1; x < net_.node_count(); ++x) {
+      if (need_own_[f][x]) own_[f][x] = make_own(f, x);
+      if (!need_speculative_[f][x]) continue;
+      if (rep_[x] == x) {
+        speculative_[f][x] = own_[f][x];
+        continue;
+      }
+      const int s = phase_[x] ? -speculative_[f][rep_[x]] : speculative_[f][rep_[x]];
+      if (f < hyp_ && own_[f][x] != s) {
+        u_.add_clause({-own_[f][x], s});
+        u_.add_clause({own_[f][x], -s});
+      }
+      speculative_[f][x] = s;
+    }
+  }
+}
+
+int reduced_frames::make_own(int f, std::uint32_t x) {
+  switch (net_.kind(x)) {
+    case aig_network::node_kind::input:
+      return u_.new_variable();
+    case aig_network::node_kind::latch:
+      return f == 0 ? u_.new_variable() : speculative(f - 1, net_.latches()[net_.leaf_position(x)].next);
+    case aig_network::node_kind::conjunction:
+      return and_of(speculative(f, net_.fanin0(x)), speculative(f, net_.fanin1(x)));
+    default:
+      return -true_;
+  }
+}
+
+int reduced_frames::and_of(int a, int b) {
+  if (a == -true_ || b == -true_ || a == -b) return -true_;
+  if (a == true_ || a == b) return b;
+  if (b == true_) return a;
+  if (a > b) std::swap(a, b);
+  auto code = [](int l) { return std::uint64_t(l < 0 ? 2 * std::uint64_t(-l) + 1 : 2 * std::uint64_t(l)); };
+  auto [it, fresh] = strash_.emplace(code(a) << 32 | code(b), 0);
+  if (!fresh) return it->second;
+  const int v = u_.new_variable();
+  u_.add_clause({-v, a});
+  u_.add_clause({-v, b});
+  u_.add_clause({v, -a, -b});
+  it->second = v;
+  return v;
+}

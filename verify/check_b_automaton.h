@@ -38,12 +38,12 @@ struct search_budget {
   std::uint64_t cases_of_a_state = std::uint64_t(1) << 12;
   // Cases in all, each counted once per register of the pair: a case costs
   // in proportion to the registers.
-  std::uint64_t register_cases = std::uint64_t(1) << 27;
+  std::uint64_t register_cases = std::uint64_t(1) << 24;
   // BDD nodes the search may make.
-  std::uint64_t nodes_made = std::uint64_t(1) << 20;
+  std::uint64_t nodes_made = std::uint64_t(1) << 18;
   // Nodes the manager may hold beyond those it held when the search began,
   // within one expansion too.
-  std::uint64_t nodes_held = std::uint64_t(1) << 22;
+  std::uint64_t nodes_held = std::uint64_t(1) << 21;
 };
 
 // How a check runs, beyond what it writes: whatever they are, it writes

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "ui/messages.h"
+#include "util/text_helpers.h"
 
 namespace blif_messages {
 
@@ -112,6 +113,13 @@ std::string latches_without_initial_value(long count, const std::string& file) {
   return "WARNING: " + std::to_string(count) + (one ? " latch" : " latches") + " of file " + file +
          (one ? " gives" : " give") + " no initial value (2, 3 or none): " +
          (one ? "it starts" : "they start") + " at 0";
+}
+
+std::string undriven_signals(const std::vector<std::string>& names, const std::string& file) {
+  const bool one = names.size() == 1;
+  return "WARNING: " + std::to_string(names.size()) + (one ? " signal" : " signals") +
+         " of file " + file + (one ? " has" : " have") + " no driver (" + quoted_names(names, 5) +
+         "): " + (one ? "it reads" : "they read") + " as constant 0";
 }
 
 void report(const std::string& message) {

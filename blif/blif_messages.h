@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Every text the BLIF reader shows or prints, so that tests check the same
 // strings the code writes.
@@ -40,6 +41,9 @@ std::string location(const std::string& file, int line, const std::string& line_
 
 // Warning line for `count` latches of `file` that give no initial value.
 std::string latches_without_initial_value(long count, const std::string& file);
+// Warning line for the signals of `file` that nothing drives (byte order),
+// naming the first few.
+std::string undriven_signals(const std::vector<std::string>& names, const std::string& file);
 
 // The trace stream of the parse under way (null between parses). Its lines
 // are buffered; it is flushed before every report and when the process ends

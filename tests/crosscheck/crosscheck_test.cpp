@@ -343,6 +343,30 @@ TEST(CrosscheckToolFiles, AgreeWithAbcDsec) {
   }
 }
 
+// A signal that nothing drives is constant 0 for both checkers: the file
+// against itself, against the file that drives it with 0 and with 1.
+TEST(CrosscheckToolFiles, UndrivenSignalsAreConstantZero) {
+  struct row {
+    std::string text;  // the circuit without its ".end"
+    std::vector<std::string> undriven;
+  };
+  const row rows[] = {
+      {".model u\n.inputs a\n.outputs y\n.latch d q 0\n.names a b d\n11 1\n.names q y\n1 1\n", {"b"}},
+      {".model v\n.inputs a\n.outputs y z\n.latch e r 1\n.names a r y\n11 1\n", {"e", "z"}},
+  };
+  for (const row& r : rows) {
+    std::string driven_0 = r.text, driven_1 = r.text;
+    for (const std::string& name : r.undriven) {
+      driven_0 += ".names " + name + "\n";
+      driven_1 += ".names " + name + "\n1\n";
+    }
+    const std::string text = r.text + ".end\n";
+    expect_norvex_and_dsec(r.text + "against itself", text, text, verdict::equivalent);
+    expect_norvex_and_dsec(r.text + "driven with 0", text, driven_0 + ".end\n", verdict::equivalent);
+    expect_norvex_and_dsec(r.text + "driven with 1", text, driven_1 + ".end\n", verdict::different);
+  }
+}
+
 // A latch without initial value is named in one warning line per file.
 TEST(CrosscheckToolFiles, OneWarningPerFileForLatchesWithoutInitialValue) {
   const std::string dir = make_scratch_dir("toolfiles");

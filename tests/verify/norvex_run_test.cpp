@@ -174,6 +174,30 @@ TEST_F(NorvexVerdict, EquivOutputInBothCircuitsIsCompared) {
   EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n" + not_equivalent_text("p", "q"));
 }
 
+// b is read but nothing drives it: constant 0, so y stays 0 whatever a does.
+const char kReadsUndriven[] =
+    ".model u\n.inputs a\n.outputs y\n.latch d q 0\n.names a b d\n11 1\n.names q y\n1 1\n.end\n";
+
+// A file that reads a signal nothing drives is equivalent to itself, and
+// to the file that drives it with 0; each file gets one warning line.
+TEST_F(NorvexVerdict, UndrivenSignalIsConstantZero) {
+  write("u", kReadsUndriven);
+  write("zero", ".model z\n.inputs a\n.outputs y\n.names y\n.end\n");
+  const auto file_lines = [](const std::string& name) {
+    return "preparsing file ...\nWARNING: 1 signal of file " + name +
+           ".blif has no driver (\"b\"): it reads as constant 0\nparsing terminated ...\n";
+  };
+  norvex_outcome o = run("u", "u");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, verdict_equivalent("u", "u"));
+  EXPECT_EQ(o.err, file_lines("u") + file_lines("u"));
+  EXPECT_EQ(result("u", "u"), result_file(1, 0));
+
+  o = run("zero", "u");
+  EXPECT_EQ(o.out, verdict_equivalent("zero", "u"));
+  EXPECT_EQ(o.err, "preparsing file ...\nparsing terminated ...\n" + file_lines("u"));
+}
+
 TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
   write("and1", kAndTable);
   write("and2", kAndDeMorgan);

@@ -198,6 +198,48 @@ TEST_F(NorvexVerdict, UndrivenSignalIsConstantZero) {
   EXPECT_EQ(o.err, "preparsing file ...\nparsing terminated ...\n" + file_lines("u"));
 }
 
+// Inputs pair by name; an input of one circuit only is a free input of the
+// pair, and one line after both files are read names every such input.
+TEST_F(NorvexVerdict, InputsThatDoNotPairAreNamed) {
+  struct row {
+    const char* what;
+    std::string text_p, text_q;
+    std::string warning;
+    bool equivalent;
+  };
+  const std::vector<row> rows = {
+      {"renamed input",
+       ".model p\n.inputs en x\n.outputs y\n.names en x y\n11 1\n.end\n",
+       ".model q\n.inputs enable x\n.outputs y\n.names enable x y\n11 1\n.end\n",
+       "WARNING: input \"en\" is only in p.blif; input \"enable\" is only in q.blif", false},
+      {"an input that nothing reads, in the first file only",
+       ".model p\n.inputs spare x\n.outputs y\n.names x y\n1 1\n.end\n",
+       ".model q\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n",
+       "WARNING: input \"spare\" is only in p.blif", true},
+      {"many on one side",
+       ".model p\n.inputs i1 i2 i3 i4 i5 i6 i7\n.outputs y\n.names y\n.end\n",
+       ".model q\n.inputs x\n.outputs y\n.names y\n.end\n",
+       "WARNING: inputs \"i1\", \"i2\", \"i3\", \"i4\", \"i5\" and 2 more are only in p.blif; "
+       "input \"x\" is only in q.blif",
+       true},
+  };
+  const std::string read_both =
+      "preparsing file ...\nparsing terminated ...\npreparsing file ...\nparsing terminated ...\n";
+  for (const row& r : rows) {
+    write("p", r.text_p);
+    write("q", r.text_q);
+    const norvex_outcome o = run("p", "q");
+    EXPECT_EQ(o.status, 0) << r.what;
+    if (r.equivalent) {
+      EXPECT_EQ(o.out, verdict_equivalent("p", "q")) << r.what;
+      EXPECT_EQ(o.err, read_both + r.warning + "\n") << r.what;
+    } else {
+      EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n" + not_equivalent_text("p", "q")) << r.what;
+      EXPECT_EQ(o.err.rfind(read_both + r.warning + "\n", 0), 0u) << r.what << "\n" << o.err;
+    }
+  }
+}
+
 TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
   write("and1", kAndTable);
   write("and2", kAndDeMorgan);

@@ -27,7 +27,10 @@ std::string misread_name(const std::string& name);
 
 // Files that are no flat netlist of edge-triggered latches on one control.
 // `file` and `line` locate the construct; `latch` is a latch's output.
-std::string refused_construct(const std::string& keyword, const std::string& file, int line);
+// `cell` is the word after ".subckt" or ".gate": a Yosys flip-flop or latch
+// cell gets the Yosys commands that turn it into latches and tables.
+std::string refused_construct(const std::string& keyword, const std::string& file, int line,
+                              const std::string& cell = "");
 std::string level_sensitive_latch(const std::string& latch, const std::string& type,
                                   const std::string& file, int line);
 std::string asynchronous_latch(const std::string& latch, const std::string& file, int line);

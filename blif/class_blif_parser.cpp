@@ -37,6 +37,17 @@ namespace {
 const char kStateSuffix[] = "#state";
 const char kNextSuffix[] = "#next";
 
+// The word that follows keyword on line (what a ".subckt" instantiates);
+// empty when there is none.
+std::string word_after(const std::string& line, const std::string& keyword) {
+  const size_t at = line.find(keyword);
+  if (at == std::string::npos) return "";
+  const size_t start = line.find_first_not_of(" \t\r", at + keyword.size());
+  if (start == std::string::npos || line[start] == '#') return "";
+  const size_t end = line.find_first_of(" \t\r#", start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace
 
 std::string class_blif_parser::written_name(const std::string& variable_name) {
@@ -122,7 +133,9 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
 
   if (!s.refused.empty()) {
     const auto& [keyword, line] = s.refused.front();
-    blif_messages::report(located(blif_messages::refused_construct(keyword, file_name, line), line));
+    const std::string cell = word_after(line_text(line), keyword);
+    blif_messages::report(
+        located(blif_messages::refused_construct(keyword, file_name, line, cell), line));
     return ready;
   }
 

@@ -23,7 +23,7 @@ std::string too_many_next_states_detail(int limit, int cases_at_least, long dept
 namespace {
 
 // `input "a" is only in f`, or `inputs "a", "b" are only in f`.
-std::string inputs_only_in(const std::vector<std::string>& names, const std::string& file) {
+std::string inputs_only_in_text(const std::vector<std::string>& names, const std::string& file) {
   const bool one = names.size() == 1;
   return (one ? "input " : "inputs ") + quoted_names(names, 5) + (one ? " is" : " are") +
          " only in " + file;
@@ -35,9 +35,9 @@ std::string unpaired_inputs(const std::vector<std::string>& only_first, const st
                             const std::vector<std::string>& only_second,
                             const std::string& second) {
   std::string text = "WARNING: ";
-  if (!only_first.empty()) text += inputs_only_in(only_first, first);
+  if (!only_first.empty()) text += inputs_only_in_text(only_first, first);
   if (!only_first.empty() && !only_second.empty()) text += "; ";
-  if (!only_second.empty()) text += inputs_only_in(only_second, second);
+  if (!only_second.empty()) text += inputs_only_in_text(only_second, second);
   return text;
 }
 

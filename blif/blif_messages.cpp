@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "ui/messages.h"
+#include "util/text_helpers.h"
 
 namespace blif_messages {
 
@@ -68,13 +69,52 @@ std::string where(const std::string& file, int line) {
 const char kOneModel[] =
     "norvex reads one flat model of tables and latches";
 
+bool starts_with(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Yosys' fine-grained cell names spell one polarity or value letter per
+// control after the type: "$_DFF_P_" (clock), "$_DFF_PN0_" (clock, reset,
+// reset value), "$_DFFE_PP_" (clock, enable), "$_DFFE_PP0P_".
+std::size_t control_letters(const std::string& cell, const char* type) {
+  const std::size_t start = std::char_traits<char>::length(type);
+  const std::size_t end = cell.find('_', start);
+  return end == std::string::npos ? 0 : end - start;
+}
+
+// Cells with an asynchronous reset, set or load, and level-sensitive
+// latches: async2sync turns them into clocked flip-flops.
+bool asynchronous_yosys_cell(const std::string& cell) {
+  return starts_with(cell, "$_DLATCH") || starts_with(cell, "$_DFFSR") ||
+         starts_with(cell, "$_ALDFF") ||
+         (starts_with(cell, "$_DFF_") && control_letters(cell, "$_DFF_") == 3) ||
+         (starts_with(cell, "$_DFFE_") && control_letters(cell, "$_DFFE_") == 4);
+}
+
+// Clocked cells with an enable or a synchronous reset, which dffunmap turns
+// into latches and tables on its own.
+bool synchronous_yosys_cell(const std::string& cell) {
+  return starts_with(cell, "$_SDFF") ||
+         (starts_with(cell, "$_DFF_") && control_letters(cell, "$_DFF_") == 1) ||
+         (starts_with(cell, "$_DFFE_") && control_letters(cell, "$_DFFE_") == 2);
+}
+
 }  // namespace
 
-std::string refused_construct(const std::string& keyword, const std::string& file, int line) {
+std::string refused_construct(const std::string& keyword, const std::string& file, int line,
+                              const std::string& cell) {
   std::string text = "PARSING ERROR: \"" + keyword + "\" in " + where(file, line) + " is not read: ";
   if (keyword == ".model") return text + kOneModel + ", and this is a second model";
   text += kOneModel;
-  if (keyword == ".subckt" || keyword == ".gate")
+  const bool cell_keyword = keyword == ".subckt" || keyword == ".gate";
+  if (cell_keyword && asynchronous_yosys_cell(cell))
+    text += "; \"" + cell +
+            "\" is a Yosys cell with an asynchronous or level-sensitive control: run "
+            "\"async2sync\" (it models the cell as synchronous) and \"dffunmap\" before "
+            "\"write_blif\"";
+  else if (cell_keyword && synchronous_yosys_cell(cell))
+    text += "; \"" + cell + "\" is a Yosys flip-flop cell: run \"dffunmap\" before \"write_blif\"";
+  else if (cell_keyword)
     text += "; to get a flat file from Yosys, run \"synth -flatten\" and \"dffunmap\" before "
             "\"write_blif\"";
   return text;
@@ -112,6 +152,13 @@ std::string latches_without_initial_value(long count, const std::string& file) {
   return "WARNING: " + std::to_string(count) + (one ? " latch" : " latches") + " of file " + file +
          (one ? " gives" : " give") + " no initial value (2, 3 or none): " +
          (one ? "it starts" : "they start") + " at 0";
+}
+
+std::string undriven_signals(const std::vector<std::string>& names, const std::string& file) {
+  const bool one = names.size() == 1;
+  return "WARNING: " + std::to_string(names.size()) + (one ? " signal" : " signals") +
+         " of file " + file + (one ? " has" : " have") + " no driver (" + quoted_names(names, 5) +
+         "): " + (one ? "it reads" : "they read") + " as constant 0";
 }
 
 void report(const std::string& message) {

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Every text the BLIF reader shows or prints, so that tests check the same
 // strings the code writes.
@@ -26,7 +27,10 @@ std::string misread_name(const std::string& name);
 
 // Files that are no flat netlist of edge-triggered latches on one control.
 // `file` and `line` locate the construct; `latch` is a latch's output.
-std::string refused_construct(const std::string& keyword, const std::string& file, int line);
+// `cell` is the word after ".subckt" or ".gate": a Yosys flip-flop or latch
+// cell gets the Yosys commands that turn it into latches and tables.
+std::string refused_construct(const std::string& keyword, const std::string& file, int line,
+                              const std::string& cell = "");
 std::string level_sensitive_latch(const std::string& latch, const std::string& type,
                                   const std::string& file, int line);
 std::string asynchronous_latch(const std::string& latch, const std::string& file, int line);
@@ -40,6 +44,9 @@ std::string location(const std::string& file, int line, const std::string& line_
 
 // Warning line for `count` latches of `file` that give no initial value.
 std::string latches_without_initial_value(long count, const std::string& file);
+// Warning line for the signals of `file` that nothing drives (byte order),
+// naming the first few.
+std::string undriven_signals(const std::vector<std::string>& names, const std::string& file);
 
 // The trace stream of the parse under way (null between parses). Its lines
 // are buffered; it is flushed before every report and when the process ends

@@ -37,6 +37,17 @@ namespace {
 const char kStateSuffix[] = "#state";
 const char kNextSuffix[] = "#next";
 
+// The word that follows keyword on line (what a ".subckt" instantiates);
+// empty when there is none.
+std::string word_after(const std::string& line, const std::string& keyword) {
+  const size_t at = line.find(keyword);
+  if (at == std::string::npos) return "";
+  const size_t start = line.find_first_not_of(" \t\r", at + keyword.size());
+  if (start == std::string::npos || line[start] == '#') return "";
+  const size_t end = line.find_first_of(" \t\r#", start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace
 
 std::string class_blif_parser::written_name(const std::string& variable_name) {
@@ -122,7 +133,9 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
 
   if (!s.refused.empty()) {
     const auto& [keyword, line] = s.refused.front();
-    blif_messages::report(located(blif_messages::refused_construct(keyword, file_name, line), line));
+    const std::string cell = word_after(line_text(line), keyword);
+    blif_messages::report(
+        located(blif_messages::refused_construct(keyword, file_name, line, cell), line));
     return ready;
   }
 
@@ -198,6 +211,11 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   initial_values = new int[state_list.size() + 1]();
   undefinable_ = s.inputs;
   undefinable_.insert(latch_outputs_.begin(), latch_outputs_.end());
+  only_tables_drive_.clear();
+  const std::set<std::string>& latch_inputs = latch_inputs_;
+  for (const std::set<std::string>* names : {&s.table_names, &s.outputs, &latch_inputs})
+    for (const std::string& name : *names)
+      if (!undefinable_.count(name)) only_tables_drive_.insert(name);
   defined_.clear();
   inputs_ = s.inputs;
   outputs_ = s.outputs;
@@ -267,6 +285,16 @@ void class_blif_parser::build_automaton() {
   Bddexpressionwood* wood = declarations->wood_associee();
   for (const auto& [defined, read] : buffers_)
     new Bddexpression(defined, wood, m->Bdd_var_by_name(defined), m->Bdd_var_by_name(read), 0, 0);
+  // A signal that nothing drives is constant 0, as ABC reads it: left
+  // without an equation it would take any value at every step, and apart
+  // in each circuit of a pair.
+  std::vector<std::string> undriven;
+  for (const std::string& name : only_tables_drive_)
+    if (!defined_.count(name)) undriven.push_back(name);
+  for (const std::string& name : undriven)
+    new Bddexpression(name, wood, m->Bdd_var_by_name(name), m->Bdd_zero(), 0, 0);
+  if (!undriven.empty())
+    std::cerr << blif_messages::undriven_signals(undriven, file_name_) << std::endl;
   automaton = new b_automaton(declarations, initial_values, m->Bdd_one(), m->Bdd_zero());
   std::cerr << blif_messages::kParsingTerminated << std::endl;
   ready = 0;

@@ -64,8 +64,9 @@ public:
   // Records the initial value (0 or 1) of the latch whose output is written
   // state_name; a name that is no latch output stores nothing.
   void store_initial_value(const std::string& state_name, int value);
-  // Enters the buffers of the latch roles, then builds the automaton from
-  // the record and the initial values.
+  // Enters the buffers of the latch roles and the constant 0 of every
+  // signal that nothing drives (one warning line names them), then builds
+  // the automaton from the record and the initial values.
   void build_automaton();
   // The names of the .inputs and .outputs lines and of a latch as the
   // grammar reads them must be the ones the preparse found in that role; a
@@ -111,6 +112,9 @@ private:
   long nb_initial_values_ = 0;
   std::set<std::string> undefinable_;  // inputs and latch outputs of the file
   std::set<std::string> defined_;      // signals defined by a table so far
+  // Names read by a table or a latch, and outputs, that are no input or
+  // latch output: a table must define them, or they are constant 0.
+  std::set<std::string> only_tables_drive_;
   std::set<std::string> inputs_, outputs_;  // as preparsed
   std::set<std::string> latch_inputs_, latch_outputs_;  // as written
   std::map<std::string, long> latch_slot_;  // written latch output -> state index

@@ -153,6 +153,13 @@ int check_equivalence(const run_names& names, const command_line& line, std::ifs
   }
   keep_latch_control();
 
+  const std::vector<std::string> only_first = inputs_only_in(*first, *second);
+  const std::vector<std::string> only_second = inputs_only_in(*second, *first);
+  if (!only_first.empty() || !only_second.empty())
+    std::cerr << verify_messages::unpaired_inputs(only_first, names.input1, only_second,
+                                                  names.input2)
+              << std::endl;
+
   b_automaton* composed = observateur_equivalence(first, second);
   kept_objects().push_back(composed);
   composed->sort();

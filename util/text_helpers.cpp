@@ -31,3 +31,14 @@ std::string next_record(const std::string& s, char sep, std::string& rest) {
   rest = my_after(copy, static_cast<int>(p) + 1);
   return my_before(copy, static_cast<int>(p));
 }
+
+std::string quoted_names(const std::vector<std::string>& names, std::size_t shown) {
+  std::string text;
+  const std::size_t written = std::min(shown, names.size());
+  for (std::size_t k = 0; k < written; ++k) {
+    if (k > 0) text += ", ";
+    text += "\"" + names[k] + "\"";
+  }
+  if (written < names.size()) text += " and " + std::to_string(names.size() - written) + " more";
+  return text;
+}

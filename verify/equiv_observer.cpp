@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "bdd/quenda_manager.h"
@@ -84,4 +85,13 @@ b_automaton* observateur_equivalence(b_automaton* first, b_automaton* second) {
   const b_automaton* const automata[3] = {first, second, observer};
   const std::string names[3] = {"autom1", "autom2", "observer"};
   return new b_automaton(3, automata, names, observer->nb_inputs(), connectors.get());
+}
+
+std::vector<std::string> inputs_only_in(const b_automaton& circuit, const b_automaton& other) {
+  std::set<std::string> other_inputs;
+  for (int k = 0; k < other.nb_inputs(); ++k) other_inputs.insert(other.nom_input(k));
+  std::vector<std::string> only;
+  for (int k = 0; k < circuit.nb_inputs(); ++k)
+    if (!other_inputs.count(circuit.nom_input(k))) only.push_back(circuit.nom_input(k));
+  return only;
 }

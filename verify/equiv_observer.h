@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "automaton/b_automaton.h"
 #include "automaton/b_automaton_connector.h"
@@ -22,6 +23,10 @@ extern const char* const kEquivOutput;
 b_automaton* equiv_observer(const std::list<std::string>& outputs1,
                             const std::list<std::string>& outputs2, int* count,
                             b_automaton_connector** connectors);
+
+// The inputs of circuit that other lacks, in input order. The composition
+// pairs inputs by name; such an input is a free input of the pair.
+std::vector<std::string> inputs_only_in(const b_automaton& circuit, const b_automaton& other);
 
 // Composition of first ("autom1"), second ("autom2") and their observer
 // ("observer"): both circuits read the same inputs, every common output

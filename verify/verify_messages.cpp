@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "util/text_helpers.h"
+
 namespace verify_messages {
 
 const char* const kTooManyNextStates = "Too many next states! aborting ...";
@@ -16,6 +18,27 @@ std::string too_many_next_states_detail(int limit, int cases_at_least, long dept
          std::to_string(cases_at_least) + " cases over the " + std::to_string(inputs) +
          " inputs of the pair\n"
          "norvex --prove decides such pairs: no limit on the cases of a state, then SAT-based engines";
+}
+
+namespace {
+
+// `input "a" is only in f`, or `inputs "a", "b" are only in f`.
+std::string inputs_only_in_text(const std::vector<std::string>& names, const std::string& file) {
+  const bool one = names.size() == 1;
+  return (one ? "input " : "inputs ") + quoted_names(names, 5) + (one ? " is" : " are") +
+         " only in " + file;
+}
+
+}  // namespace
+
+std::string unpaired_inputs(const std::vector<std::string>& only_first, const std::string& first,
+                            const std::vector<std::string>& only_second,
+                            const std::string& second) {
+  std::string text = "WARNING: ";
+  if (!only_first.empty()) text += inputs_only_in_text(only_first, first);
+  if (!only_first.empty() && !only_second.empty()) text += "; ";
+  if (!only_second.empty()) text += inputs_only_in_text(only_second, second);
+  return text;
 }
 
 void fatal(const std::string& text, int status) {

@@ -2,6 +2,7 @@
 #define NORVEX_VERIFY_VERIFY_MESSAGES_H
 
 #include <string>
+#include <vector>
 
 // Texts of the equivalence check, kept in one place.
 namespace verify_messages {
@@ -22,6 +23,12 @@ extern const char* const kCannotWriteWaveform;
 // Standard error, followed by the step number and the differing outputs:
 // the first disagreement found.
 extern const char* const kFirstDisagreement;
+
+// Standard error, one line: the inputs that only the first file has and
+// those that only the second has (either list may be empty, not both).
+std::string unpaired_inputs(const std::vector<std::string>& only_first, const std::string& first,
+                            const std::vector<std::string>& only_second,
+                            const std::string& second);
 
 // Writes text and a newline to the standard error stream and ends the
 // process with status.

@@ -2,12 +2,14 @@
 // automaton: bounded model checking must find the first disagreement at the
 // search's depth (its first bad path is a shortest one), its traces must
 // replay to a disagreement, and induction must never prove a pair that
-// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs: generated circuits (equivalent and not, some with free
+// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs: generated circuits (equivalent and not, some with undriven
 // registers and loops through locals) and benchmark pairs with mutants.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -20,7 +22,10 @@
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
 #include "aig/pdr_engine.h"
+#include "automaton/b_autom_dec.h"
 #include "automaton/circuit_simulator.h"
+#include "bdd/quenda_manager.h"
+#include "expr/Bddexpression.h"
 #include "blif_test_support.h"
 #include "circuit_generator.h"
 #include "seq_circuit.h"
@@ -155,7 +160,7 @@ TEST(AigEngines, GeneratedPairsAgreeWithTheExplicitSearch) {
     second.model = first.model + "_b";
     const bool loop = i % 5 == 4;
     if (loop) circuit_generator::add_loop(second, rng);
-    if (i % 7 == 6) circuit_generator::free_register(second, rng);
+    if (i % 7 == 6) circuit_generator::undriven_register(second, rng);
     compare_engines("pair " + std::to_string(i), first.to_blif(), second.to_blif(), figures, loop);
   }
   // Both kinds of pairs, and induction proving most agreeing ones.
@@ -250,12 +255,24 @@ TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
 }
 
 // A register without a driver starts at its initial value, then is free:
-// the pair first disagrees at step 2.
+// the pair first disagrees at step 2. The reader drives every signal (an
+// undriven one with 0), so the register's automaton is built without it:
+// state q, next state n without an equation, o = q and a.
 TEST(AigEngines, FreeRegisterStartsAtItsInitialValue) {
-  const std::string head = ".model m\n.inputs a\n.outputs o\n";
-  b_automaton* composed = compose(head + ".latch n q 0\n.names q a o\n11 1\n.end\n",
-                                  head + ".names o\n.end\n");
-  ASSERT_NE(composed, nullptr);
+  const std::unique_ptr<b_autom_dec> record(
+      new b_autom_dec(std::list<std::string>{"q"}, std::list<std::string>{"n"},
+                      std::list<std::string>{"a"}, std::list<std::string>{"o"},
+                      std::list<std::string>{}));
+  quenda_manager* m = record->manager_associe();
+  new Bddexpression("o", record->wood_associee(), m->Bdd_var_by_name("o"),
+                    m->Bdd_and(m->Bdd_var_by_name("q"), m->Bdd_var_by_name("a")), 0, 0);
+  const int initial_values[1] = {0};
+  auto* free_register = new b_automaton(record.get(), initial_values, m->Bdd_one(), m->Bdd_zero());
+  const blif_test::reading zero =
+      blif_test::read_blif(".model m\n.inputs a\n.outputs o\n.names o\n.end\n", 0);
+  ASSERT_EQ(zero.result, 0);
+  b_automaton* composed = observateur_equivalence(free_register, zero.reader->automaton);
+  composed->sort();
   const aig_from_automaton translation(composed);
   ASSERT_TRUE(translation.usable());
   ASSERT_EQ(translation.free_variables().size(), 1u);

@@ -90,7 +90,9 @@ TEST(BlifPreparse, RefusedFilesAreReported) {
       // check.
       {".model m\n.inputs a\n.outputs a\n.subckt f x=a\n.end\n",
        {{refused_construct(".subckt", "t.blif", 4), 4}}},
-      {".model m\n.gate and2 A=a\n.end\n", {{refused_construct(".gate", "t.blif", 2), 2}}},
+      {".model m\n.gate and2 A=a\n.end\n", {{refused_construct(".gate", "t.blif", 2, "and2"), 2}}},
+      {".model m\n.inputs c r\n.subckt \t$_DFF_PP0_ C=c D=d Q=q R=r\n.end\n",
+       {{refused_construct(".subckt", "t.blif", 3, "$_DFF_PP0_"), 3}}},
       {".model m\n.mlatch d q c 0\n.end\n", {{refused_construct(".mlatch", "t.blif", 2), 2}}},
       {".model m\n.clock c\n.end\n", {{refused_construct(".clock", "t.blif", 2), 2}}},
       {".model m\n.end\n.exdc\n.names y\n.end\n", {{refused_construct(".exdc", "t.blif", 3), 3}}},
@@ -112,6 +114,37 @@ TEST(BlifPreparse, RefusedFilesAreReported) {
   }
   EXPECT_NE(refused_construct(".gate", "f", 1).find("synth -flatten"), std::string::npos);
   EXPECT_EQ(refused_construct(".exdc", "f", 1).find("synth -flatten"), std::string::npos);
+}
+
+// A Yosys flip-flop or latch cell left as a subcircuit is refused with the
+// Yosys commands that write it as latches and tables: async2sync for
+// asynchronous or level-sensitive controls, dffunmap for the others.
+TEST(BlifPreparse, YosysCellsGetTheCommandsThatMapThem) {
+  struct row {
+    const char* cell;
+    bool async2sync, dffunmap, flatten;
+  };
+  const row rows[] = {
+      {"$_DFF_PP0_", true, true, false},     {"$_DFF_NN1_", true, true, false},
+      {"$_DFFE_PP0P_", true, true, false},   {"$_DFFSR_PPP_", true, true, false},
+      {"$_DFFSRE_PPPP_", true, true, false}, {"$_ALDFF_PP_", true, true, false},
+      {"$_DLATCH_P_", true, true, false},    {"$_DLATCH_PN0_", true, true, false},
+      {"$_DFF_P_", false, true, false},      {"$_DFFE_PN_", false, true, false},
+      {"$_SDFF_PP0_", false, true, false},   {"$_SDFFCE_PN1P_", false, true, false},
+      {"counter", false, true, true},        {"$_DFF", false, true, true},
+      {"", false, true, true},
+  };
+  for (const row& r : rows) {
+    for (const char* keyword : {".subckt", ".gate"}) {
+      const std::string text = blif_messages::refused_construct(keyword, "f", 1, r.cell);
+      EXPECT_EQ(text.find("async2sync") != std::string::npos, r.async2sync) << r.cell;
+      EXPECT_EQ(text.find("dffunmap") != std::string::npos, r.dffunmap) << r.cell;
+      EXPECT_EQ(text.find("synth -flatten") != std::string::npos, r.flatten) << r.cell;
+      EXPECT_EQ(text.find(std::string("\"") + r.cell + "\" is a Yosys") != std::string::npos,
+                !r.flatten)
+          << r.cell;
+    }
+  }
 }
 
 // A latch in a role that its written names cannot carry alone gets variables

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
@@ -191,6 +192,45 @@ TEST(BlifGrammar, TablesAndInitialValues) {
   EXPECT_EQ(aut->valeur_initiale_state_var(1), 1);
   EXPECT_EQ(aut->assertion(), m->Bdd_one());
   EXPECT_EQ(aut->invariant(), m->Bdd_zero());
+}
+
+// A signal that a table or latch reads, or an output, that nothing drives
+// is the constant 0; one warning line names such signals, byte order. Inputs,
+// latch outputs and the buffers of latch roles count as drivers.
+TEST(BlifGrammar, SignalsWithoutDriverAreConstantZero) {
+  struct row {
+    const char* text;
+    std::vector<std::string> undriven;
+    const char* warning;  // between the preparse and the end of the parse
+  };
+  const row rows[] = {
+      {".model m\n.inputs a\n.outputs y\n.names a b y\n11 1\n.end\n", {"b"},
+       "WARNING: 1 signal of file t.blif has no driver (\"b\"): it reads as constant 0\n"},
+      // An output, the input of one latch, the input of two latches.
+      {".model m\n.inputs a\n.outputs y z\n.latch d q 0\n.latch e r 1\n.latch e s 0\n"
+       ".names q r s a y\n1111 1\n.end\n",
+       {"d", "e", "z"},
+       "WARNING: 3 signals of file t.blif have no driver (\"d\", \"e\", \"z\"): they read as "
+       "constant 0\n"},
+      {".model m\n.outputs y\n.names b6 b2 b3 b4 b5 b1 y\n111111 1\n.end\n",
+       {"b1", "b2", "b3", "b4", "b5", "b6"},
+       "WARNING: 6 signals of file t.blif have no driver (\"b1\", \"b2\", \"b3\", \"b4\", \"b5\" "
+       "and 1 more): they read as constant 0\n"},
+      // Every signal driven: by an input, a latch output, a table.
+      {".model m\n.inputs a\n.outputs q y\n.latch a q 0\n.latch q r 1\n.latch y s 0\n"
+       ".names r s y\n11 1\n.end\n",
+       {}, ""},
+  };
+  for (const row& r : rows) {
+    const blif_test::reading read = read_blif(r.text);
+    ASSERT_EQ(read.result, 0) << r.text << read.err;
+    EXPECT_EQ(read.err,
+              std::string("preparsing file ...\n") + r.warning + "parsing terminated ...\n")
+        << r.text;
+    quenda_manager* m = read.reader->declarations->manager_associe();
+    for (const std::string& name : r.undriven)
+      EXPECT_EQ(definition(read, name), m->Bdd_zero()) << r.text << name;
+  }
 }
 
 // One reader and one scanner read two files; each is read as if it were the

@@ -278,7 +278,7 @@ void circuit_generator::add_loop(seq_circuit& c, std::mt19937& rng) {
   c.tables.push_back(buffer);
 }
 
-void circuit_generator::free_register(seq_circuit& c, std::mt19937& rng) {
+void circuit_generator::undriven_register(seq_circuit& c, std::mt19937& rng) {
   if (c.latches.empty()) return;
   const std::string next = c.latches[rng() % c.latches.size()].next;
   for (std::size_t k = 0; k < c.tables.size(); ++k)

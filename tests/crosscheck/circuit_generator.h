@@ -36,9 +36,9 @@ class circuit_generator {
   // A local signal that reads itself through a buffer: the successor
   // computation then splits on local variables too.
   static void add_loop(seq_circuit& c, std::mt19937& rng);
-  // A register whose next state no table defines: next states that leave
-  // it free are sets of states, not single states.
-  static void free_register(seq_circuit& c, std::mt19937& rng);
+  // A register whose next state no table defines: the reader drives that
+  // next state with 0, so the register holds 0 after its first step.
+  static void undriven_register(seq_circuit& c, std::mt19937& rng);
 
  private:
   uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }

@@ -324,6 +324,10 @@ TEST(CrosscheckToolFiles, AgreeWithAbcDsec) {
       {"cnt_gray_noinit", "cnt_early_noinit", verdict::different},
       {"det_reg_init", "det_comb_init", verdict::equivalent},
       {"det_reg_noinit", "det_comb_noinit", verdict::equivalent},
+      // Asynchronous resets through async2sync: binary and Gray state
+      // agree; a synchronous reset clears the outputs a step later.
+      {"cnt_arst_bin", "cnt_arst_gray", verdict::equivalent},
+      {"cnt_arst_bin", "cnt_srst_bin", verdict::different},
       // ABC: .bench sources written raw and after strash; dc2, and against
       // the subset originals.
       {"s27_abc", "s27_dc2", verdict::equivalent},
@@ -340,6 +344,49 @@ TEST(CrosscheckToolFiles, AgreeWithAbcDsec) {
     ASSERT_TRUE(read_file(kToolFixtures + "/" + r.first + ".blif", &first)) << r.first;
     ASSERT_TRUE(read_file(kToolFixtures + "/" + r.second + ".blif", &second)) << r.second;
     expect_norvex_and_dsec(std::string(r.first) + " vs " + r.second, first, second, r.expected);
+  }
+}
+
+// Yosys' reset cells that write_blif leaves as subcircuits are refused
+// with the command that would have turned them into latches.
+TEST(CrosscheckToolFiles, ResetCellsPointToAsync2sync) {
+  const std::string dir = make_scratch_dir("toolfiles");
+  std::string text;
+  ASSERT_TRUE(read_file(kToolFixtures + "/cnt_arst_bin_no_async2sync.blif", &text));
+  ASSERT_TRUE(write_file(dir + "/a.blif", text) && write_file(dir + "/b.blif", text));
+  const tool_answer nx = run_norvex(kNorvex, dir, "a", "b");
+  EXPECT_EQ(nx.status, 1);
+  const std::string refusal =
+      "PARSING ERROR: \".subckt\" in file a.blif, line 22 is not read: norvex reads one flat model "
+      "of tables and latches; \"$_DFF_PP0_\" is a Yosys cell with an asynchronous or "
+      "level-sensitive control: run \"async2sync\" (it models the cell as synchronous) and "
+      "\"dffunmap\" before \"write_blif\"\n"
+      "a.blif:22: .subckt $_DFF_PP0_ C=clk D=$auto$rtlil.cc:2560:MuxGate$155 Q=s[0] R=rst\n";
+  EXPECT_EQ(nx.err.rfind("preparsing file ...\n" + refusal, 0), 0u) << nx.err;
+  std::filesystem::remove_all(dir);
+}
+
+// A signal that nothing drives is constant 0 for both checkers: the file
+// against itself, against the file that drives it with 0 and with 1.
+TEST(CrosscheckToolFiles, UndrivenSignalsAreConstantZero) {
+  struct row {
+    std::string text;  // the circuit without its ".end"
+    std::vector<std::string> undriven;
+  };
+  const row rows[] = {
+      {".model u\n.inputs a\n.outputs y\n.latch d q 0\n.names a b d\n11 1\n.names q y\n1 1\n", {"b"}},
+      {".model v\n.inputs a\n.outputs y z\n.latch e r 1\n.names a r y\n11 1\n", {"e", "z"}},
+  };
+  for (const row& r : rows) {
+    std::string driven_0 = r.text, driven_1 = r.text;
+    for (const std::string& name : r.undriven) {
+      driven_0 += ".names " + name + "\n";
+      driven_1 += ".names " + name + "\n1\n";
+    }
+    const std::string text = r.text + ".end\n";
+    expect_norvex_and_dsec(r.text + "against itself", text, text, verdict::equivalent);
+    expect_norvex_and_dsec(r.text + "driven with 0", text, driven_0 + ".end\n", verdict::equivalent);
+    expect_norvex_and_dsec(r.text + "driven with 1", text, driven_1 + ".end\n", verdict::different);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,21 @@ TEST(TextHelpers, StoaCopiesBytesAndTerminates) {
     EXPECT_EQ(a[s.size()], '\0');
     delete[] a;
   }
+}
+
+TEST(TextHelpers, QuotedNamesShowTheFirstAndCountTheRest) {
+  struct Row {
+    std::vector<std::string> names;
+    std::size_t shown;
+    std::string text;
+  };
+  const Row rows[] = {
+      {{}, 3, ""},
+      {{"a"}, 3, "\"a\""},
+      {{"a", "b", "c"}, 3, "\"a\", \"b\", \"c\""},
+      {{"a", "b", "c", "d", "e"}, 3, "\"a\", \"b\", \"c\" and 2 more"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(quoted_names(r.names, r.shown), r.text) << r.text;
 }
 
 }  // namespace

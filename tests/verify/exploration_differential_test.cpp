@@ -2,7 +2,7 @@
 // composed automaton both must write the same result file (seconds aside),
 // the same standard error stream and return the same verdict, also when
 // unheld nodes are freed after every expansion. Pairs:
-// generated circuits (equivalent and not, some with free registers and
+// generated circuits (equivalent and not, some with undriven registers and
 // loops through locals), and benchmark pairs with mutants of them. Agreeing
 // pairs that the proof before the search decides are among them.
 #include <gtest/gtest.h>
@@ -123,9 +123,9 @@ TEST(ExplorationDifferential, GeneratedPairs) {
     const seq_circuit first = gen.random_circuit("g" + std::to_string(i), rich);
     seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
     second.model = first.model + "_b";
-    // Every fifth pair gets a loop, every seventh a free register.
+    // Every fifth pair gets a loop, every seventh an undriven register.
     if (i % 5 == 4) circuit_generator::add_loop(second, rng);
-    if (i % 7 == 6) circuit_generator::free_register(second, rng);
+    if (i % 7 == 6) circuit_generator::undriven_register(second, rng);
     int verdict = -1;
     bool proved = false;
     if (compare_explorations("pair " + std::to_string(i), first.to_blif(), second.to_blif(),
@@ -184,10 +184,10 @@ TEST(ExplorationDifferential, BenchmarkPairsAndMutants) {
   }
 }
 
-// Pairs the proof must leave to the search: a register without a driver, a
-// loop through locals, an output only one side has, more than nine inputs;
-// and an agreeing nine-input pair whose states split into many cases, which
-// it decides.
+// Pairs the proof must leave to the search: a loop through locals, an output
+// only one side has, more than nine inputs; and pairs it decides: an
+// agreeing nine-input pair whose states split into many cases, and a
+// register without a driver, which the reader drives with 0.
 TEST(ExplorationDifferential, PairsAtTheEdgesOfTheProof) {
   const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
   const std::string ten_inputs =
@@ -207,7 +207,7 @@ TEST(ExplorationDifferential, PairsAtTheEdgesOfTheProof) {
   };
   const std::vector<edge_pair> pairs = {
       {"undriven register", one_input + ".latch n q 0\n.names q a o\n11 1\n.end\n",
-       one_input + ".latch n q 0\n.names q a o\n11 1\n.end\n", false},
+       one_input + ".latch n q 0\n.names q a o\n11 1\n.end\n", true},
       {"loop through locals",
        one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
        one_input + ".names a o\n1 1\n.end\n", false},

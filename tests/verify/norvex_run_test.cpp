@@ -174,6 +174,72 @@ TEST_F(NorvexVerdict, EquivOutputInBothCircuitsIsCompared) {
   EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n" + not_equivalent_text("p", "q"));
 }
 
+// b is read but nothing drives it: constant 0, so y stays 0 whatever a does.
+const char kReadsUndriven[] =
+    ".model u\n.inputs a\n.outputs y\n.latch d q 0\n.names a b d\n11 1\n.names q y\n1 1\n.end\n";
+
+// A file that reads a signal nothing drives is equivalent to itself, and
+// to the file that drives it with 0; each file gets one warning line.
+TEST_F(NorvexVerdict, UndrivenSignalIsConstantZero) {
+  write("u", kReadsUndriven);
+  write("zero", ".model z\n.inputs a\n.outputs y\n.names y\n.end\n");
+  const auto file_lines = [](const std::string& name) {
+    return "preparsing file ...\nWARNING: 1 signal of file " + name +
+           ".blif has no driver (\"b\"): it reads as constant 0\nparsing terminated ...\n";
+  };
+  norvex_outcome o = run("u", "u");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, verdict_equivalent("u", "u"));
+  EXPECT_EQ(o.err, file_lines("u") + file_lines("u"));
+  EXPECT_EQ(result("u", "u"), result_file(1, 0));
+
+  o = run("zero", "u");
+  EXPECT_EQ(o.out, verdict_equivalent("zero", "u"));
+  EXPECT_EQ(o.err, "preparsing file ...\nparsing terminated ...\n" + file_lines("u"));
+}
+
+// Inputs pair by name; an input of one circuit only is a free input of the
+// pair, and one line after both files are read names every such input.
+TEST_F(NorvexVerdict, InputsThatDoNotPairAreNamed) {
+  struct row {
+    const char* what;
+    std::string text_p, text_q;
+    std::string warning;
+    bool equivalent;
+  };
+  const std::vector<row> rows = {
+      {"renamed input",
+       ".model p\n.inputs en x\n.outputs y\n.names en x y\n11 1\n.end\n",
+       ".model q\n.inputs enable x\n.outputs y\n.names enable x y\n11 1\n.end\n",
+       "WARNING: input \"en\" is only in p.blif; input \"enable\" is only in q.blif", false},
+      {"an input that nothing reads, in the first file only",
+       ".model p\n.inputs spare x\n.outputs y\n.names x y\n1 1\n.end\n",
+       ".model q\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n",
+       "WARNING: input \"spare\" is only in p.blif", true},
+      {"many on one side",
+       ".model p\n.inputs i1 i2 i3 i4 i5 i6 i7\n.outputs y\n.names y\n.end\n",
+       ".model q\n.inputs x\n.outputs y\n.names y\n.end\n",
+       "WARNING: inputs \"i1\", \"i2\", \"i3\", \"i4\", \"i5\" and 2 more are only in p.blif; "
+       "input \"x\" is only in q.blif",
+       true},
+  };
+  const std::string read_both =
+      "preparsing file ...\nparsing terminated ...\npreparsing file ...\nparsing terminated ...\n";
+  for (const row& r : rows) {
+    write("p", r.text_p);
+    write("q", r.text_q);
+    const norvex_outcome o = run("p", "q");
+    EXPECT_EQ(o.status, 0) << r.what;
+    if (r.equivalent) {
+      EXPECT_EQ(o.out, verdict_equivalent("p", "q")) << r.what;
+      EXPECT_EQ(o.err, read_both + r.warning + "\n") << r.what;
+    } else {
+      EXPECT_EQ(o.out, "parsing of p.blif and q.blif\n" + not_equivalent_text("p", "q")) << r.what;
+      EXPECT_EQ(o.err.rfind(read_both + r.warning + "\n", 0), 0u) << r.what << "\n" << o.err;
+    }
+  }
+}
+
 TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
   write("and1", kAndTable);
   write("and2", kAndDeMorgan);

@@ -93,7 +93,7 @@ TEST(ProveDifferential, GeneratedPairsGetTheSearchsVerdictAndStep) {
     const seq_circuit first = gen.random_circuit("p" + std::to_string(i), i % 3 != 0);
     seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
     second.model = first.model + "_b";
-    if (i % 7 == 6) circuit_generator::free_register(second, rng);
+    if (i % 7 == 6) circuit_generator::undriven_register(second, rng);
     compare_with_search("pair " + std::to_string(i), first.to_blif(), second.to_blif(), counts);
   }
   EXPECT_GE(counts.compared, 70);

@@ -19,6 +19,14 @@ for design in cnt_bin cnt_gray cnt_early det_reg det_comb; do
   done
 done
 
+# Yosys with asynchronous resets, by the README's command: async2sync models
+# each reset as synchronous, then dffunmap writes the flip-flops as latches.
+# The file without async2sync keeps Yosys' reset cells, which norvex refuses.
+for design in cnt_arst_bin cnt_arst_gray cnt_srst_bin; do
+  yosys -q -p "read_verilog $design.v; synth -flatten -top cnt; async2sync; dffunmap; write_blif $design.blif"
+done
+yosys -q -p "read_verilog cnt_arst_bin.v; synth -flatten -top cnt; dffunmap; write_blif cnt_arst_bin_no_async2sync.blif"
+
 # ABC, raw and after strash; dc2; read from the sources folder, so that
 # the model names hold the relative path (itc99/b01).
 here=$PWD

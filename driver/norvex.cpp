@@ -60,7 +60,6 @@ const std::string kUsageText = "missing input filename in parameter !\n" + kSynt
 
 const char kCannotOpenFile[] = "ERROR: cannot open file ";
 const char kCannotCreateFolder[] = "ERROR: cannot create output folder ";
-const char kCannotWriteWaveformView[] = "WARNING: cannot write GTKWave save file ";
 const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
@@ -104,7 +103,7 @@ void report_first_disagreement(const run_names& names, b_automaton* composed,
   if (writer.write_file(names.waveform)) {
     const gtkwave_save_writer view(trace, writer);
     if (!view.write_file(names.waveform_view, names.waveform))
-      std::cerr << kCannotWriteWaveformView << names.waveform_view << std::endl;
+      std::cerr << verify_messages::kCannotWriteWaveformView << names.waveform_view << std::endl;
     std::cerr << trace.first_disagreement_line(names.waveform) << std::endl;
   } else {
     std::cerr << verify_messages::kCannotWriteWaveform << names.waveform << std::endl;

@@ -22,6 +22,9 @@ extern const char* const kWriteResultElsewhere;
 // Standard error, followed by the file name: the waveform of the first
 // disagreement cannot be written; the run goes on without it.
 extern const char* const kCannotWriteWaveform;
+// Standard error, followed by the file name: the GTKWave save file next to
+// the waveform cannot be written; the run goes on without it.
+extern const char* const kCannotWriteWaveformView;
 // Standard error, followed by the step number and the differing outputs:
 // the first disagreement found.
 extern const char* const kFirstDisagreement;

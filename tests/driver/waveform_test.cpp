@@ -282,4 +282,19 @@ TEST_F(Waveform, ADumpThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   EXPECT_NE(read_file(path("p_q.rst")).find("PATH: 1\n"), std::string::npos);
 }
 
+// So is a save file that cannot be written; the dump is still there.
+TEST_F(Waveform, ASaveFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+  write("p", kFollowA);
+  write("q", kConstant0);
+  ASSERT_EQ(mkdir(path("p_q.gtkw").c_str(), 0755), 0);
+  const norvex_outcome o = run("p", "q");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, not_equivalent_text("p", "q"));
+  EXPECT_NE(o.err.find("WARNING: cannot write GTKWave save file p_q.gtkw\n"
+                       "first disagreement at step 1: output y is 1 in p.blif and 0 in q.blif (see p_q.vcd)\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(converts_to_fst(path("p_q.vcd")));
+}
+
 }  // namespace

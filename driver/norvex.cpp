@@ -2,14 +2,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <list>
 #include <string>
-#include <vector>
-
-#include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 #include "verify/gtkwave_save_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +94,19 @@ std::vector<shown_trace> group_vectors(const std::vector<listed_signal>& signals
   return shown;
 }
 
+// GTKWave reads a brace in a line of its save file as the start of a
+// display name, wherever it stands: a name with one cannot be written.
+bool has_brace(const std::string& text) { return text.find_first_of("{}") != std::string::npos; }
+
 // Writes one trace; a vector is named after its bits' base, and both a
 // vector and a bit get label_suffix after their name. flags holds the
-// trace flags written last.
+// trace flags written last. A trace with a brace in a name is left out; it
+// stays in the dump's tree.
 void write_trace(std::ostream& os, const shown_trace& t, const std::string& label_suffix,
                  std::string* flags) {
+  if (has_brace(t.name) || has_brace(label_suffix)) return;
+  for (const std::string& full_name : t.full_names)
+    if (has_brace(full_name)) return;
   const bool vector = t.full_names.size() > 1;
   const char* wanted = vector ? kVectorFlags : kBitFlags;
   if (*flags != wanted) {
@@ -147,7 +156,8 @@ void gtkwave_save_writer::write(std::ostream& os, const std::string& dump_file,
   const vcd_writer::scope& observer = dump_.inner_scopes()[2];
 
   const int steps = trace_.steps();
-  const long end_time = static_cast<long>(steps) * vcd_writer::kStepNanoseconds;
+  // A disagreement takes one step at least.
+  const long end_time = static_cast<long>(std::max(steps, 1)) * vcd_writer::kStepNanoseconds;
   // The whole run and a little room after it fit in the wave pane.
   const double zoom = -std::log2(end_time * 1.05 * kPixelsPerTimeUnit / kWavePanePixels);
   char zoom_text[32];

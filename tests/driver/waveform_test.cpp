@@ -215,8 +215,9 @@ TEST_F(Waveform, SaveFileOpensTheDisagreementReadyToRead) {
 
 // Bits x[k] of one list become the vector x[high:low] when their indices
 // run without a gap; an output vector is shown when any of its bits
-// differs, and outputs that agree are left out.
-TEST_F(Waveform, BitsOfOneNameShowAsAVector) {
+// differs, and outputs that agree are left out. A name with a brace, which
+// GTKWave would misread, is left out too.
+TEST_F(Waveform, SaveFileShowsBitsOfOneNameAsAVector) {
   struct Row {
     const char* what;
     std::string inputs;  // of both files
@@ -233,6 +234,9 @@ TEST_F(Waveform, BitsOfOneNameShowAsAVector) {
       {"bits with a gap and a lone bit stay apart", "x[0] x[2] w[7]",
        ".names x[0] y\n1 1\n", ".names y\n", "y",
        "p_q.\\w[7]\np_q.\\x[0]\np_q.\\x[2]\n+{y in p} p_q.p.y\n+{y in q} p_q.q.y\np_q.observer.equiv\n"},
+      {"a differing output with a brace in its name", "a", ".names a y{1}\n1 1\n.names a z\n1 1\n",
+       ".names y{1}\n.names z\n", "y{1} z",
+       "p_q.a\n+{z in p} p_q.p.z\n+{z in q} p_q.q.z\np_q.observer.equiv\n"},
   };
   for (const Row& r : rows) {
     write("p", ".model p\n.inputs " + r.inputs + "\n.outputs " + r.outputs + "\n" + r.first_tables + ".end\n");

@@ -16,6 +16,13 @@ struct command_line {
   std::string argument1, argument2;
   bool prove = false;  // --prove, -p
   bool stats = false;  // --stats
+  // --batch: no window opens; help and version go to the standard output.
+  // Help and version are also taken right after the options when it is
+  // given. A refusal has it when "--batch" is anywhere in the arguments.
+  bool batch = false;
+  // --output-dir DIR, -o DIR: the folder for the log, the result and the
+  // waveform; empty when not given.
+  std::string output_dir;
 };
 
 // Reads the arguments after the program name.

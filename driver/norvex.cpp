@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <list>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "verify/check_b_automaton.h"
 #include "verify/disagreement_trace.h"
 #include "verify/equiv_observer.h"
+#include "verify/gtkwave_save_writer.h"
 #include "verify/vcd_writer.h"
 #include "verify/verify_messages.h"
 
@@ -31,14 +34,18 @@ std::string help_text() {
   return std::string("        norvex: check the equivalence of blif automata\n") +
          "        author Tessaro, version " + kVersion +
          "\n\n   syntax:\n\n"
-         "         norvex [--prove] [--stats] <filename1> <filename2>\n\n"
+         "         norvex [--prove] [--stats] [--batch] [-o DIR] <filename1> <filename2>\n\n"
          "         or norvex -v\n\n"
          "         or norvex -h\n\n"
          "   options:\n\n"
          "      -h : this help\n\n"
          "      -v : version\n\n"
          "      -p, --prove : also decide pairs the search cannot finish (status 3: no verdict)\n\n"
-         "      --stats : which stage decided, with its figures, on the error stream\n\n";
+         "      --stats : which stage decided, with its figures, on the error stream\n\n"
+         "      --batch : for scripts: no window opens, its text goes to the error stream;\n"
+         "                -h and -v may follow it and print to the standard output\n\n"
+         "      -o DIR, --output-dir DIR : write the log, the result and the waveform\n"
+         "                into DIR, created if missing\n\n";
 }
 
 std::string version_text() { return std::string("norvex : version  ") + kVersion; }
@@ -51,6 +58,7 @@ const std::string kSyntaxText =
 const std::string kUsageText = "missing input filename in parameter !\n" + kSyntaxText;
 
 const char kCannotOpenFile[] = "ERROR: cannot open file ";
+const char kCannotCreateFolder[] = "ERROR: cannot create output folder ";
 const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
@@ -92,11 +100,31 @@ void report_first_disagreement(const run_names& names, b_automaton* composed,
                                  class_blif_parser::written_name);
   const vcd_writer writer(trace, latch_controls);
   if (writer.write_file(names.waveform)) {
+    const gtkwave_save_writer view(trace, writer);
+    if (!view.write_file(names.waveform_view, names.waveform))
+      std::cerr << verify_messages::kCannotWriteWaveformView << names.waveform_view << std::endl;
     std::cerr << trace.first_disagreement_line(names.waveform) << std::endl;
   } else {
     std::cerr << verify_messages::kCannotWriteWaveform << names.waveform << std::endl;
     std::cerr << trace.first_disagreement_line("") << std::endl;
   }
+}
+
+// Removes path when it begins with first_line_start, the mark of a file
+// that an earlier run wrote; anything else there is the user's and stays.
+void remove_if_written_by_a_run(const std::string& path, const std::string& first_line_start) {
+  std::ifstream in(path, std::ios::binary);
+  std::string start(first_line_start.size(), '\0');
+  if (!in.read(&start[0], static_cast<std::streamsize>(start.size())) || start != first_line_start) return;
+  in.close();
+  unlink(path.c_str());
+}
+
+// An equivalent pair has no disagreement to show: a waveform of the pair
+// left by an earlier run would look like a current failure.
+void remove_stale_waveform(const run_names& names) {
+  remove_if_written_by_a_run(names.waveform, vcd_writer::kFirstLineStart);
+  remove_if_written_by_a_run(names.waveform_view, gtkwave_save_writer::kFirstLineStart);
 }
 
 // The parse-error window's text: the file, then the reader's first syntax
@@ -200,6 +228,7 @@ int check_equivalence(const run_names& names, const command_line& line, std::ifs
     return kUndecided;
   }
   if (verdict != 0) {
+    remove_stale_waveform(names);
     std::cout << "File " << names.input1 << " and file " << names.input2 << " are equivalent"
               << std::endl;
   } else {
@@ -218,7 +247,16 @@ bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) ==
 
 // Runs the check on the files the two arguments name; returns the exit status.
 int run(const command_line& line) {
-  const run_names names = derive_names(line.argument1, line.argument2, file_exists);
+  run_names names = derive_names(line.argument1, line.argument2, file_exists);
+  if (!line.output_dir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(line.output_dir, error);
+    if (!std::filesystem::is_directory(line.output_dir, error)) {
+      std::cerr << kCannotCreateFolder << line.output_dir << std::endl;
+      return 1;
+    }
+    names = with_outputs_in(names, line.output_dir);
+  }
   std::cout << "parsing of " << names.input1 << " and " << names.input2 << std::endl;
 
   std::ifstream in1(names.input1);
@@ -251,12 +289,21 @@ int run(const command_line& line) {
 
 int main(int argc, char* argv[]) {
   const command_line line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.batch) norvex::never_open_windows();
   switch (line.what) {
     case command_line::action::help:
-      fl_show_Smessages(help_text());
+      if (line.batch) {
+        std::cout << help_text() << std::endl;
+      } else {
+        fl_show_Smessages(help_text());
+      }
       return 0;
     case command_line::action::version:
-      fl_show_Smessages(version_text());
+      if (line.batch) {
+        std::cout << version_text() << std::endl;
+      } else {
+        fl_show_Smessages(version_text());
+      }
       return 0;
     case command_line::action::refused:
       fl_show_Sbigmessages("ERROR: " + line.refusal + "\n" + kSyntaxText, kMessageWidth);

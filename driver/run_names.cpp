@@ -32,6 +32,15 @@ std::string own_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Every file the run writes is stem followed by its own extension.
+void name_outputs(run_names& n, const std::string& stem) {
+  n.output_stem = stem;
+  n.log = stem + ".log";
+  n.result = stem + ".rst";
+  n.waveform = stem + ".vcd";
+  n.waveform_view = stem + ".gtkw";
+}
+
 }  // namespace
 
 run_names derive_names(const std::string& argument1, const std::string& argument2,
@@ -42,9 +51,14 @@ run_names derive_names(const std::string& argument1, const std::string& argument
   n.input1 = first.file;
   n.input2 = second.file;
   // The first stem keeps its folder: the outputs go next to the first file.
-  n.output_stem = first.stem + "_" + own_name_of(second.stem);
-  n.log = n.output_stem + ".log";
-  n.result = n.output_stem + ".rst";
-  n.waveform = n.output_stem + ".vcd";
+  name_outputs(n, first.stem + "_" + own_name_of(second.stem));
   return n;
+}
+
+run_names with_outputs_in(run_names names, const std::string& folder) {
+  // The stem's own name has no '/': both files' own names have none.
+  std::string stem = own_name_of(names.output_stem);
+  if (!folder.empty()) stem = (folder.back() == '/' ? folder : folder + "/") + stem;
+  name_outputs(names, stem);
+  return names;
 }

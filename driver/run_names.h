@@ -11,6 +11,8 @@ struct run_names {
   // Folder of the first input, then the two files' own names joined by "_".
   std::string output_stem;
   std::string log, result, waveform;
+  // The GTKWave save file that opens the waveform ready to read.
+  std::string waveform_view;
 };
 
 // Derives the names of a run from its two arguments. An argument names
@@ -20,5 +22,9 @@ struct run_names {
 // a folder part give the stem argument1 + "_" + argument2.
 run_names derive_names(const std::string& argument1, const std::string& argument2,
                        const std::function<bool(const std::string&)>& file_exists);
+
+// names with every file the run writes moved into folder under the same
+// name; the inputs stay. A folder "" is the current one.
+run_names with_outputs_in(run_names names, const std::string& folder);
 
 #endif

@@ -23,6 +23,12 @@ namespace norvex {
 
 const char* const kCannotWriteFile = "cannot write file ";
 
+namespace {
+bool windows_refused = false;
+}  // namespace
+
+void never_open_windows() { windows_refused = true; }
+
 void usleep(int duration) {
   std::this_thread::sleep_for(std::chrono::milliseconds(duration / 1000 + 1));
 }
@@ -35,6 +41,7 @@ namespace {
 // process on its own when no display is reachable. Returns whether windows
 // can be shown.
 bool display_ready() {
+  if (norvex::windows_refused) return false;
   static int state = -1;  // -1 not tried yet, 0 no display, 1 open
   if (state < 0) {
     if (fl_display != nullptr) {

@@ -4,8 +4,9 @@
 #include <string>
 
 // Each function blocks until the user has dismissed its window. Without a
-// reachable X display the text goes to std::cerr followed by a newline and
-// the call returns at once, as if the window had been closed.
+// reachable X display, or after norvex::never_open_windows, the text goes to
+// std::cerr followed by a newline and the call returns at once, as if the
+// window had been closed.
 
 // Shows text unchanged in the toolkit's standard message box.
 void fl_show_Smessages(const std::string& text);
@@ -23,6 +24,10 @@ namespace norvex {
 // Alert shown when the file chosen for saving cannot be written; the file
 // name follows it.
 extern const char* const kCannotWriteFile;
+
+// From now on every window's text goes to std::cerr as without a display,
+// even when one is reachable: a script must never wait for a user.
+void never_open_windows();
 
 // Pauses the calling thread for (duration / 1000) + 1 milliseconds
 // (duration in microseconds, the division truncating toward zero). Kept out

@@ -64,7 +64,8 @@ class result_file_writer {
   void report() {
     if (failed_) return;
     failed_ = true;
-    std::cerr << verify_messages::kCannotWriteResult << name_ << std::endl;
+    std::cerr << verify_messages::kCannotWriteResult << name_ << verify_messages::kWriteResultElsewhere
+              << std::endl;
   }
 
   std::string name_;

@@ -5,7 +5,6 @@
 
 namespace {
 
-const int kStepNanoseconds = 10;
 const char kObserverScope[] = "observer";
 const char kClockName[] = "clock";
 
@@ -17,6 +16,16 @@ std::string stem(const std::string& file) {
       name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
     name.resize(name.size() - ending.size());
   return name;
+}
+
+// A scope name of the dump: the format ends a name at a blank, so that
+// "cnt a" and "cnt bug" would both read as "cnt"; blanks and other control
+// characters become '_'.
+std::string scope_name(const std::string& name) {
+  std::string kept = name;
+  for (char& c : kept)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 127) c = '_';
+  return kept;
 }
 
 // base, or base_1, base_2, ... the first that is not taken.
@@ -39,22 +48,61 @@ std::string code_of(int number) {
   return code;
 }
 
-// One variable of the dump: its scope, its reference and its values.
-struct dumped_var {
-  std::string reference;
-  std::string code;
-  const std::vector<int>* values;  // null for the clock
-};
-
-struct dumped_scope {
-  std::string name;
-  std::vector<dumped_var> vars;
-};
-
 }  // namespace
 
+const char* const vcd_writer::kFirstLineStart = "$comment first disagreement of ";
+
 vcd_writer::vcd_writer(const disagreement_trace& trace, std::vector<std::string> latch_controls)
-    : trace_(trace), latch_controls_(std::move(latch_controls)) {}
+    : trace_(trace) {
+  int next_code = 0;
+  clock_code_ = code_of(next_code++);
+
+  pair_.name = scope_name(stem(trace_.first().file) + "_" + stem(trace_.second().file));
+  bool clock_is_input = false;
+  for (const traced_signal& input : trace_.inputs()) {
+    bool control = false;
+    for (const std::string& name : latch_controls) control = control || name == input.name;
+    if (control) {
+      pair_.variables.push_back({input.name, escaped(input.name), clock_code_, nullptr});
+      clock_is_input = true;
+    } else {
+      pair_.variables.push_back({input.name, escaped(input.name), code_of(next_code++), &input.values});
+    }
+  }
+  if (!clock_is_input) {
+    std::set<std::string> taken = trace_.signal_names();
+    taken.insert(trace_.equiv().name);
+    const std::string clock_name = unused_name(kClockName, taken);
+    pair_.variables.insert(pair_.variables.begin(),
+                           {clock_name, escaped(clock_name), clock_code_, nullptr});
+  }
+
+  std::set<std::string> scope_names;
+  for (const traced_circuit* c : {&trace_.first(), &trace_.second()}) {
+    scope circuit{unused_name(scope_name(stem(c->file)), scope_names), {}};
+    scope_names.insert(circuit.name);
+    // A latch that is also an output is shown once.
+    std::set<std::string> shown;
+    for (const traced_signal& s : c->outputs) {
+      if (!shown.insert(s.name).second) continue;
+      circuit.variables.push_back({s.name, escaped(s.name), code_of(next_code++), &s.values});
+    }
+    for (const traced_signal& s : c->latches) {
+      if (!shown.insert(s.name).second) continue;
+      circuit.variables.push_back({s.name, escaped(s.name), code_of(next_code++), &s.values});
+    }
+    inner_.push_back(circuit);
+  }
+  const traced_signal& equiv = trace_.equiv();
+  inner_.push_back({unused_name(kObserverScope, scope_names),
+                    {{equiv.name, escaped(equiv.name), code_of(next_code++), &equiv.values}}});
+}
+
+const vcd_writer::variable& vcd_writer::clock() const {
+  for (const variable& v : pair_.variables)
+    if (v.values == nullptr) return v;
+  return pair_.variables.front();  // not reached: the pair's scope always has the clock
+}
 
 std::string vcd_writer::escaped(const std::string& name) {
   bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9') && name[0] != '$';
@@ -67,78 +115,35 @@ std::string vcd_writer::escaped(const std::string& name) {
 }
 
 void vcd_writer::write(std::ostream& os) const {
-  int next_code = 0;
-  const std::string clock_code = code_of(next_code++);
-  std::vector<dumped_scope> scopes;
-
-  dumped_scope pair{stem(trace_.first().file) + "_" + stem(trace_.second().file), {}};
-  bool clock_is_input = false;
-  for (const traced_signal& input : trace_.inputs()) {
-    bool control = false;
-    for (const std::string& name : latch_controls_) control = control || name == input.name;
-    if (control) {
-      pair.vars.push_back({escaped(input.name), clock_code, nullptr});
-      clock_is_input = true;
-    } else {
-      pair.vars.push_back({escaped(input.name), code_of(next_code++), &input.values});
-    }
-  }
-  if (!clock_is_input) {
-    std::set<std::string> taken = trace_.signal_names();
-    taken.insert(trace_.equiv().name);
-    pair.vars.insert(pair.vars.begin(),
-                     {escaped(unused_name(kClockName, taken)), clock_code, nullptr});
-  }
-
-  std::set<std::string> scope_names;
-  for (const traced_circuit* c : {&trace_.first(), &trace_.second()}) {
-    dumped_scope scope{unused_name(stem(c->file), scope_names), {}};
-    scope_names.insert(scope.name);
-    // A latch that is also an output is shown once.
-    std::set<std::string> shown;
-    for (const traced_signal& s : c->outputs) {
-      if (!shown.insert(s.name).second) continue;
-      scope.vars.push_back({escaped(s.name), code_of(next_code++), &s.values});
-    }
-    for (const traced_signal& s : c->latches) {
-      if (!shown.insert(s.name).second) continue;
-      scope.vars.push_back({escaped(s.name), code_of(next_code++), &s.values});
-    }
-    scopes.push_back(scope);
-  }
-  scopes.push_back(
-      {unused_name(kObserverScope, scope_names),
-       {{escaped(trace_.equiv().name), code_of(next_code++), &trace_.equiv().values}}});
-
-  os << "$comment first disagreement of " << trace_.first().file << " and " << trace_.second().file
+  os << kFirstLineStart << trace_.first().file << " and " << trace_.second().file
      << " at step " << trace_.steps() << " $end\n";
   os << "$timescale 1ns $end\n";
-  os << "$scope module " << escaped(pair.name) << " $end\n";
-  auto declare = [&](const dumped_var& v) {
+  os << "$scope module " << escaped(pair_.name) << " $end\n";
+  auto declare = [&](const variable& v) {
     os << "$var wire 1 " << v.code << " " << v.reference << " $end\n";
   };
-  for (const dumped_var& v : pair.vars) declare(v);
-  for (const dumped_scope& scope : scopes) {
-    os << "$scope module " << escaped(scope.name) << " $end\n";
-    for (const dumped_var& v : scope.vars) declare(v);
+  for (const variable& v : pair_.variables) declare(v);
+  for (const scope& inner : inner_) {
+    os << "$scope module " << escaped(inner.name) << " $end\n";
+    for (const variable& v : inner.variables) declare(v);
     os << "$upscope $end\n";
   }
   os << "$upscope $end\n";
   os << "$enddefinitions $end\n";
 
   // Every variable but the clock, with its values.
-  std::vector<const dumped_var*> valued;
-  for (const dumped_var& v : pair.vars)
+  std::vector<const variable*> valued;
+  for (const variable& v : pair_.variables)
     if (v.values != nullptr) valued.push_back(&v);
-  for (const dumped_scope& scope : scopes)
-    for (const dumped_var& v : scope.vars) valued.push_back(&v);
+  for (const scope& inner : inner_)
+    for (const variable& v : inner.variables) valued.push_back(&v);
 
   const int steps = trace_.steps();
   for (int step = 0; step < steps; ++step) {
     os << "#" << step * kStepNanoseconds << "\n";
     if (step == 0) os << "$dumpvars\n";
-    os << "1" << clock_code << "\n";
-    for (const dumped_var* v : valued) {
+    os << "1" << clock_code_ << "\n";
+    for (const variable* v : valued) {
       const std::size_t at = static_cast<std::size_t>(step);
       const int value = at < v->values->size() ? (*v->values)[at] : 0;
       const bool changed =
@@ -147,7 +152,7 @@ void vcd_writer::write(std::ostream& os) const {
     }
     if (step == 0) os << "$end\n";
     os << "#" << step * kStepNanoseconds + kStepNanoseconds / 2 << "\n";
-    os << "0" << clock_code << "\n";
+    os << "0" << clock_code_ << "\n";
   }
   os << "#" << steps * kStepNanoseconds << "\n";
 }

@@ -9,7 +9,9 @@ namespace verify_messages {
 
 const char* const kTooManyNextStates = "Too many next states! aborting ...";
 const char* const kCannotWriteResult = "WARNING: cannot write result file ";
+const char* const kWriteResultElsewhere = "; use -o DIR to write it into a folder DIR";
 const char* const kCannotWriteWaveform = "WARNING: cannot write waveform file ";
+const char* const kCannotWriteWaveformView = "WARNING: cannot write GTKWave save file ";
 const char* const kFirstDisagreement = "first disagreement at step ";
 
 std::string too_many_next_states_detail(int limit, int cases_at_least, long depth, int inputs) {

@@ -14,12 +14,18 @@ extern const char* const kTooManyNextStates;
 // the state has at least, its depth from the initial state and the number
 // of inputs of the pair; then a line that points to --prove.
 std::string too_many_next_states_detail(int limit, int cases_at_least, long depth, int inputs);
-// Standard error, followed by the file name: the result file cannot be
-// written; the check goes on without it.
+// Standard error, followed by the file name and kWriteResultElsewhere: the
+// result file cannot be written; the check goes on without it.
 extern const char* const kCannotWriteResult;
+// Ends the line of kCannotWriteResult: the verdict still names the file, so
+// the warning says how to have it written elsewhere.
+extern const char* const kWriteResultElsewhere;
 // Standard error, followed by the file name: the waveform of the first
 // disagreement cannot be written; the run goes on without it.
 extern const char* const kCannotWriteWaveform;
+// Standard error, followed by the file name: the GTKWave save file next to
+// the waveform cannot be written; the run goes on without it.
+extern const char* const kCannotWriteWaveformView;
 // Standard error, followed by the step number and the differing outputs:
 // the first disagreement found.
 extern const char* const kFirstDisagreement;

@@ -52,4 +52,48 @@ TEST(CommandLine, ReadsOptionsAndFileNames) {
   }
 }
 
+// --batch and the output folder: -o takes the next argument as written.
+// With --batch, help and version may follow the options, and a refusal keeps
+// windows closed wherever --batch stands.
+TEST(CommandLine, ReadsBatchAndOutputFolder) {
+  using action = command_line::action;
+  struct row {
+    std::vector<std::string> arguments;
+    action what;
+    bool batch;
+    std::string output_dir;
+    std::string refusal;
+  };
+  const std::vector<row> rows = {
+      {{"--batch", "a", "b"}, action::check, true, "", ""},
+      {{"-o", "out", "a", "b"}, action::check, false, "out", ""},
+      {{"--output-dir", "x/y/", "--batch", "-p", "a", "b"}, action::check, true, "x/y/", ""},
+      {{"-o", "-p", "a", "b"}, action::check, false, "-p", ""},
+      {{"--batch", "-h"}, action::help, true, "", ""},
+      {{"--batch", "-o", "d", "--version", "a"}, action::version, true, "", ""},
+      {{"--stats", "-h", "a", "b"}, action::refused, false, "", "unknown option -h"},
+      {{"--batch"}, action::usage, true, "", ""},
+      {{"-o", "out", "a"}, action::usage, false, "", ""},
+      {{"-o"}, action::refused, false, "", "option -o needs a folder name"},
+      {{"--batch", "--output-dir", "", "a", "b"}, action::refused, true, "",
+       "option --output-dir needs a folder name"},
+      {{"-o", "d", "--output-dir", "e", "a", "b"}, action::refused, false, "",
+       "option --output-dir given twice"},
+      {{"--batch", "--batch", "a", "b"}, action::refused, true, "", "option --batch given twice"},
+      {{"a", "b", "-o", "d"}, action::refused, false, "", "option -o must come before the file names"},
+      {{"a", "b", "--batch"}, action::refused, true, "", "option --batch must come before the file names"},
+  };
+  for (const row& r : rows) {
+    std::string label;
+    for (const std::string& a : r.arguments) label += a + " ";
+    const command_line line = parse_command_line(r.arguments);
+    EXPECT_EQ(line.what, r.what) << label;
+    EXPECT_EQ(line.refusal, r.refusal) << label;
+    EXPECT_EQ(line.batch, r.batch) << label;
+    if (r.what == action::check) {
+      EXPECT_EQ(line.output_dir, r.output_dir) << label;
+    }
+  }
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,26 @@ TEST_F(NorvexInstall, RunsTheExamplesAndHasItsManPage) {
   for (const char* section :
        {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH FILES", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"}) {
     EXPECT_EQ(shell(std::string("grep -qx '") + section + "' '" + man_page + "'").status, 0) << section;
+  }
+
+  // Every option the help lists is described in the man page and in the
+  // README. The help's option lines are "      -x, --long ARG : what".
+  const shell_outcome help = shell("env -u DISPLAY '" + binary + "' --batch --help");
+  std::vector<std::string> options;
+  std::istringstream lines(help.output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(" : ");
+    if (line.rfind("      -", 0) != 0 || colon == std::string::npos) continue;
+    std::istringstream words(line.substr(0, colon));
+    for (std::string word; words >> word;)
+      if (word[0] == '-') options.push_back(word.back() == ',' ? word.substr(0, word.size() - 1) : word);
+  }
+  EXPECT_EQ(options.size(), 8u) << help.output;
+  for (const std::string& option : options) {
+    std::string in_roff;  // the man page writes each - as \-
+    for (char c : option) in_roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_EQ(shell("grep -qF -- '" + in_roff + "' '" + man_page + "'").status, 0) << option;
+    EXPECT_EQ(shell("grep -qF -- '`" + option + "' '" NORVEX_EXAMPLES_DIR "/../README.md'").status, 0) << option;
   }
 }
 

@@ -30,14 +30,18 @@ class NorvexRun : public ::testing::Test {
 const char kHelp[] =
     "        norvex: check the equivalence of blif automata\n"
     "        author Tessaro, version 0.2.1\n\n   syntax:\n\n"
-    "         norvex [--prove] [--stats] <filename1> <filename2>\n\n"
+    "         norvex [--prove] [--stats] [--batch] [-o DIR] <filename1> <filename2>\n\n"
     "         or norvex -v\n\n"
     "         or norvex -h\n\n"
     "   options:\n\n"
     "      -h : this help\n\n"
     "      -v : version\n\n"
     "      -p, --prove : also decide pairs the search cannot finish (status 3: no verdict)\n\n"
-    "      --stats : which stage decided, with its figures, on the error stream\n\n";
+    "      --stats : which stage decided, with its figures, on the error stream\n\n"
+    "      --batch : for scripts: no window opens, its text goes to the error stream;\n"
+    "                -h and -v may follow it and print to the standard output\n\n"
+    "      -o DIR, --output-dir DIR : write the log, the result and the waveform\n"
+    "                into DIR, created if missing\n\n";
 const char kVersion[] = "norvex : version  0.2.1";
 const char kUsage[] =
     "missing input filename in parameter !\nsyntax :\n\n"
@@ -77,6 +81,82 @@ TEST_F(NorvexRun, AnswersHelpVersionAndUsage) {
     EXPECT_EQ(o.out, "") << label;
     EXPECT_EQ(o.err, r.err) << label;
   }
+}
+
+// With --batch, help and version come on the standard output; every other
+// text stays on the error stream.
+TEST_F(NorvexRun, BatchPrintsHelpAndVersionOnTheStandardOutput) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const std::string syntax = std::string(kUsage).substr(38);
+  const Row rows[] = {
+      {{"--batch", "-h"}, 0, std::string(kHelp) + "\n", ""},
+      {{"--batch", "--help", "a", "b"}, 0, std::string(kHelp) + "\n", ""},
+      {{"--batch", "-o", "d", "-v"}, 0, std::string(kVersion) + "\n", ""},
+      {{"--batch", "--version"}, 0, std::string(kVersion) + "\n", ""},
+      {{"--batch"}, 1, "", std::string(kUsage) + "\n"},
+      {{"--batch", "--batch", "a", "b"}, 1, "", "ERROR: option --batch given twice\n" + syntax + "\n"},
+      {{"-o"}, 1, "", "ERROR: option -o needs a folder name\n" + syntax + "\n"},
+  };
+  for (const Row& r : rows) {
+    std::string label;
+    for (const std::string& a : r.args) label += a + " ";
+    const norvex_outcome o = run(r.args);
+    EXPECT_EQ(o.status, r.status) << label;
+    EXPECT_EQ(o.out, r.out) << label;
+    EXPECT_EQ(o.err, r.err) << label;
+  }
+}
+
+// -o DIR writes the log, the result and the waveform into DIR, created with
+// its parents, under the names they would have had next to the first file;
+// the verdict and the disagreement line name them there. Nothing is written
+// next to the inputs.
+TEST_F(NorvexRun, OutputFolderTakesTheLogTheResultAndTheWaveform) {
+  mkdir(path("dir").c_str(), 0755);
+  dir_.write_blif("dir/a", ".model a\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n");
+  dir_.write_blif("b", ".model b\n.inputs x\n.outputs y\n.names x y\n0 1\n.end\n");
+  for (const char* option : {"-o", "--output-dir"}) {
+    const std::string folder = std::string("out") + option + "/deeper";
+    const norvex_outcome o = run({option, folder, "dir/a", "b"});
+    EXPECT_EQ(o.status, 0) << option << "\n" << o.err;
+    EXPECT_EQ(o.out, "parsing of dir/a.blif and b.blif\nFile dir/a.blif and file b.blif\n\n"
+                     "     are not equivalent !!!\n\n open file: " + folder + "/a_b.rst for understanding ...\n")
+        << option;
+    EXPECT_NE(o.err.find("(see " + folder + "/a_b.vcd)\n"), std::string::npos) << o.err;
+    for (const char* ext : {".log", ".rst", ".vcd", ".gtkw"}) {
+      EXPECT_NE(read_file(path(folder + "/a_b" + ext)), "") << option << " " << ext;
+      EXPECT_FALSE(file_exists(path(std::string("dir/a_b") + ext))) << option << " " << ext;
+    }
+  }
+}
+
+// A folder that cannot be made fails the run before it reads anything; a
+// result file that cannot be written next to the inputs can be had with -o,
+// as its warning says.
+TEST_F(NorvexRun, OutputFolderThatCannotBeMadeAndTheWayOutOfAnUnwritableResult) {
+  dir_.write_blif("a", ".model a\n.inputs x\n.outputs y\n.names x y\n1 1\n.end\n");
+  dir_.write_blif("b", ".model b\n.inputs x\n.outputs y\n.names x y\n0 1\n.end\n");
+  make_file("plain");
+  norvex_outcome o = run({"-o", "plain/sub", "a", "b"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "ERROR: cannot create output folder plain/sub\n");
+  o = run({"-o", "plain", "a", "b"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "ERROR: cannot create output folder plain\n");
+
+  mkdir(path("a_b.rst").c_str(), 0755);
+  o = run({"a", "b"});
+  EXPECT_NE(o.err.find("WARNING: cannot write result file a_b.rst; use -o DIR to write it into a folder DIR\n"),
+            std::string::npos)
+      << o.err;
+  o = run({"-o", "elsewhere", "a", "b"});
+  EXPECT_EQ(o.err.find("WARNING"), std::string::npos) << o.err;
+  EXPECT_EQ(read_file(path("elsewhere/a_b.rst")).rfind("CHECK PROPERTY: equiv IS ALWAYS TRUE", 0), 0u);
 }
 
 // A display that is named but cannot be reached is no display either.

@@ -44,6 +44,35 @@ TEST(RunNames, DeriveInputsAndOneStemForEveryOutput) {
     EXPECT_EQ(n.log, r.stem + ".log") << label;
     EXPECT_EQ(n.result, r.stem + ".rst") << label;
     EXPECT_EQ(n.waveform, r.stem + ".vcd") << label;
+    EXPECT_EQ(n.waveform_view, r.stem + ".gtkw") << label;
+  }
+}
+
+// An output folder takes every file the run writes under the same name,
+// whatever folder the first file is in; the inputs stay where they are.
+TEST(RunNames, OutputFolderTakesEveryOutput) {
+  struct Row {
+    std::string argument1, argument2, folder, stem;
+  };
+  const Row rows[] = {
+      {"a", "b", "out", "out/a_b"},
+      {"dir/sub/a.blif", "other/b", "out/", "out/a_b"},
+      {"/abs/a", "b", "/tmp/x/y", "/tmp/x/y/a_b"},
+      {"dir/a", "b", "/", "/a_b"},
+      {"dir/a", "b", "", "a_b"},
+  };
+  for (const Row& r : rows) {
+    const std::string label = r.argument1 + " " + r.argument2 + " in " + r.folder;
+    const auto nothing_exists = [](const std::string&) { return false; };
+    const run_names n = with_outputs_in(derive_names(r.argument1, r.argument2, nothing_exists), r.folder);
+    const run_names here = derive_names(r.argument1, r.argument2, nothing_exists);
+    EXPECT_EQ(n.input1, here.input1) << label;
+    EXPECT_EQ(n.input2, here.input2) << label;
+    EXPECT_EQ(n.output_stem, r.stem) << label;
+    EXPECT_EQ(n.log, r.stem + ".log") << label;
+    EXPECT_EQ(n.result, r.stem + ".rst") << label;
+    EXPECT_EQ(n.waveform, r.stem + ".vcd") << label;
+    EXPECT_EQ(n.waveform_view, r.stem + ".gtkw") << label;
   }
 }
 

@@ -4,7 +4,10 @@
 // are checked, and gtkwave's vcd2fst must convert every dump.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -139,6 +142,134 @@ TEST_F(Waveform, OnlyADisagreementWritesOneAndItReplacesAnOldFile) {
   EXPECT_EQ(dump.find("old contents"), std::string::npos) << dump;
 }
 
+bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A waveform of the pair from an earlier run would pass for a current
+// failure once the pair agrees: it goes with its save file. The standard
+// streams say what they always said.
+TEST_F(Waveform, AnEquivalentVerdictRemovesTheStaleWaveformOfThePair) {
+  write("p", kFollowA);
+  write("q", kConstant0);
+  run("p", "q");
+  ASSERT_TRUE(file_exists(path("p_q.vcd")));
+  ASSERT_TRUE(file_exists(path("p_q.gtkw")));
+  write("q", kFollowA);
+  const norvex_outcome o = run("p", "q");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "parsing of p.blif and q.blif\nFile p.blif and file q.blif are equivalent\n");
+  EXPECT_EQ(o.err, "preparsing file ...\nparsing terminated ...\npreparsing file ...\nparsing terminated ...\n");
+  EXPECT_FALSE(file_exists(path("p_q.vcd")));
+  EXPECT_FALSE(file_exists(path("p_q.gtkw")));
+
+  // Files of that name that no run wrote are the user's.
+  std::ofstream(path("p_q.vcd")) << "$comment my own $end\n";
+  std::ofstream(path("p_q.gtkw")) << "[*] mine\n";
+  run("p", "q");
+  EXPECT_EQ(read_file(path("p_q.vcd")), "$comment my own $end\n");
+  EXPECT_EQ(read_file(path("p_q.gtkw")), "[*] mine\n");
+}
+
+std::string real_path(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
+}
+
+// The save file names the dump and itself by absolute names, shows the
+// clock, the inputs, the differing output of each circuit one above the
+// other, equiv, the whole run in view and the marker at the start of the
+// last step.
+TEST_F(Waveform, SaveFileOpensTheDisagreementReadyToRead) {
+  write("p", kFollowA);
+  write("q", kConstant0);
+  run("p", "q");
+  const std::string folder = real_path(dir_.path());
+  EXPECT_EQ(read_file(path("p_q.gtkw")),
+            "[*] written by norvex: first disagreement of p.blif and q.blif at step 1\n"
+            "[dumpfile] \"" + folder + "/p_q.vcd\"\n"
+            "[savefile] \"" + folder + "/p_q.gtkw\"\n"
+            "[timestart] 0\n"
+            "[size] 1000 600\n"
+            "*-2.222 0\n"
+            "[treeopen] p_q.\n"
+            "@28\n"
+            "p_q.clock\n"
+            "p_q.a\n"
+            "p_q.b\n"
+            "+{y in p} p_q.p.y\n"
+            "+{y in q} p_q.q.y\n"
+            "p_q.observer.equiv\n");
+
+  for (const char* base : {"counter3_bin", "counter3_bad"})
+    write(base, read_file(kExamples + "/" + base + ".blif"));
+  run("counter3_bin", "counter3_bad");
+  const std::string view = read_file(path("counter3_bin_counter3_bad.gtkw"));
+  EXPECT_NE(view.find("\n*-4.222 30\n"), std::string::npos) << view;
+  EXPECT_NE(view.find("\n+{msb in counter3_bin} counter3_bin_counter3_bad.counter3_bin.msb\n"
+                      "+{msb in counter3_bad} counter3_bin_counter3_bad.counter3_bad.msb\n"
+                      "+{top in counter3_bin} counter3_bin_counter3_bad.counter3_bin.top\n"
+                      "+{top in counter3_bad} counter3_bin_counter3_bad.counter3_bad.top\n"
+                      "counter3_bin_counter3_bad.observer.equiv\n"),
+            std::string::npos)
+      << view;
+}
+
+// Bits x[k] of one list become the vector x[high:low] when their indices
+// run without a gap; an output vector is shown when any of its bits
+// differs, and outputs that agree are left out. A name with a brace, which
+// GTKWave would misread, is left out too.
+TEST_F(Waveform, SaveFileShowsBitsOfOneNameAsAVector) {
+  struct Row {
+    const char* what;
+    std::string inputs;  // of both files
+    std::string first_tables, second_tables, outputs;
+    std::string expected;  // the save file's lines after the clock
+  };
+  const Row rows[] = {
+      {"an input bus and an output bus with one differing bit", "x[0] x[1] x[2] x[3] e",
+       ".names x[0] y[0]\n1 1\n.names x[1] y[1]\n1 1\n.names e z\n1 1\n",
+       ".names x[0] y[0]\n1 1\n.names x[2] y[1]\n1 1\n.names e z\n1 1\n", "y[1] y[0] z",
+       "p_q.e\n@22\n#{x[3:0]} p_q.\\x[3] p_q.\\x[2] p_q.\\x[1] p_q.\\x[0]\n"
+       "#{y[1:0] in p} p_q.p.\\y[1] p_q.p.\\y[0]\n#{y[1:0] in q} p_q.q.\\y[1] p_q.q.\\y[0]\n"
+       "@28\np_q.observer.equiv\n"},
+      {"bits with a gap and a lone bit stay apart", "x[0] x[2] w[7]",
+       ".names x[0] y\n1 1\n", ".names y\n", "y",
+       "p_q.\\w[7]\np_q.\\x[0]\np_q.\\x[2]\n+{y in p} p_q.p.y\n+{y in q} p_q.q.y\np_q.observer.equiv\n"},
+      {"a differing output with a brace in its name", "a", ".names a y{1}\n1 1\n.names a z\n1 1\n",
+       ".names y{1}\n.names z\n", "y{1} z",
+       "p_q.a\n+{z in p} p_q.p.z\n+{z in q} p_q.q.z\np_q.observer.equiv\n"},
+  };
+  for (const Row& r : rows) {
+    write("p", ".model p\n.inputs " + r.inputs + "\n.outputs " + r.outputs + "\n" + r.first_tables + ".end\n");
+    write("q", ".model q\n.inputs " + r.inputs + "\n.outputs " + r.outputs + "\n" + r.second_tables + ".end\n");
+    const norvex_outcome o = run("p", "q");
+    EXPECT_EQ(o.status, 0) << r.what << "\n" << o.err;
+    const std::string view = read_file(path("p_q.gtkw"));
+    const std::string after_clock = "@28\np_q.clock\n";
+    const std::size_t at = view.find(after_clock);
+    ASSERT_NE(at, std::string::npos) << r.what << "\n" << view;
+    EXPECT_EQ(view.substr(at + after_clock.size()), r.expected) << r.what;
+  }
+}
+
+// The format ends a scope name at a blank: "cnt a" and "cnt bug" would
+// both be "cnt" in a viewer.
+TEST_F(Waveform, ScopeNamesWithBlanksStayApart) {
+  write("cnt a", kFollowA);
+  write("cnt bug", kConstant0);
+  const norvex_outcome o = run("cnt a", "cnt bug");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string dump = read_file(path("cnt a_cnt bug.vcd"));
+  EXPECT_NE(dump.find("$scope module cnt_a_cnt_bug $end\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("$scope module cnt_a $end\n$var wire 1 $ y $end\n$upscope $end\n"
+                      "$scope module cnt_bug $end\n$var wire 1 % y $end\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_TRUE(converts_to_fst(path("cnt a_cnt bug.vcd")));
+  EXPECT_NE(read_file(path("cnt a_cnt bug.gtkw")).find("+{y in cnt_a} cnt_a_cnt_bug.cnt_a.y\n"
+                                                       "+{y in cnt_bug} cnt_a_cnt_bug.cnt_bug.y\n"),
+            std::string::npos);
+}
+
 // A dump that cannot be written is reported; the verdict, the result file
 // and the status stay those of any disagreement.
 TEST_F(Waveform, ADumpThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
@@ -153,6 +284,21 @@ TEST_F(Waveform, ADumpThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
             std::string::npos)
       << o.err;
   EXPECT_NE(read_file(path("p_q.rst")).find("PATH: 1\n"), std::string::npos);
+}
+
+// So is a save file that cannot be written; the dump is still there.
+TEST_F(Waveform, ASaveFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+  write("p", kFollowA);
+  write("q", kConstant0);
+  ASSERT_EQ(mkdir(path("p_q.gtkw").c_str(), 0755), 0);
+  const norvex_outcome o = run("p", "q");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, not_equivalent_text("p", "q"));
+  EXPECT_NE(o.err.find("WARNING: cannot write GTKWave save file p_q.gtkw\n"
+                       "first disagreement at step 1: output y is 1 in p.blif and 0 in q.blif (see p_q.vcd)\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(converts_to_fst(path("p_q.vcd")));
 }
 
 }  // namespace

@@ -247,7 +247,9 @@ TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
   const norvex_outcome o = run("and1", "and2");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, verdict_equivalent("and1", "and2"));
-  EXPECT_NE(o.err.find("WARNING: cannot write result file and1_and2.rst\n"), std::string::npos)
+  EXPECT_NE(o.err.find("WARNING: cannot write result file and1_and2.rst; use -o DIR to write it into a "
+                       "folder DIR\n"),
+            std::string::npos)
       << o.err;
 }
 
@@ -394,7 +396,8 @@ TEST_F(NorvexVerdict, ResultFileThatStopsBeingWritten) {
                                   : "parsing of " + std::string(r.a) + ".blif and " + r.b +
                                         ".blif\n" + not_equivalent_text(r.a, r.b))
         << r.b;
-    const std::string warning = "WARNING: cannot write result file " + rst + "\n";
+    const std::string warning =
+        "WARNING: cannot write result file " + rst + "; use -o DIR to write it into a folder DIR\n";
     const std::size_t first = o.err.find(warning);
     EXPECT_NE(first, std::string::npos) << o.err;
     EXPECT_EQ(first, o.err.rfind(warning)) << o.err;

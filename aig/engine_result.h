@@ -22,6 +22,9 @@ struct engine_result {
   std::vector<long> free_variables;
 
   std::string gave_up_reason;
+  // gave_up because runs from the initial state met a disagreement: one
+  // is reachable, only its least step is unknown.
+  bool disagreement_seen = false;
 
   // Figures for the statistics line.
   long steps_checked = 0;  // bmc: steps shown to agree; induction: frames unrolled; pdr: frames opened

@@ -142,7 +142,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   simulate(simulation_frames, simulation_rounds);
   r.candidates = candidate_count();
   auto bad_may_be_false = [&] { return bad == kAigFalse || (bad != kAigTrue && in_constant_false_class(bad)); };
-  if (!bad_may_be_false()) return give_up("a disagreement is reachable: simulation met one");
+  if (!bad_may_be_false()) {
+    r.disagreement_seen = true;
+    return give_up("a disagreement is reachable: simulation met one");
+  }
 
   // Violation literal of candidate x in frame f: x xor rep xor phase.
   using memo_key = std::tuple<int, std::uint32_t, std::uint32_t>;
@@ -196,7 +199,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     }
     // Simulation and base counterexamples are real runs: once they take
     // bad out of the constant-false class, a disagreement is reachable.
-    if (!bad_may_be_false()) return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
+    if (!bad_may_be_false()) {
+      r.disagreement_seen = true;
+      return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
+    }
     const std::vector<std::uint32_t> base_rep = rep_;
     const std::vector<char> base_phase = phase_;
 

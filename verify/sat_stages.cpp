@@ -112,6 +112,15 @@ stage_report::outcome sat_stages::run() {
     return outcome::equivalent;
   }
 
+  // A disagreement the simulation met is reachable: only bounded model
+  // checking gives its least step, and reachability would not prove anything.
+  if (proved.disagreement_seen) {
+    if (bounded_check("bounded model check", budgets_.bmc_steps, budgets_.bmc_conflicts) != outcome::gave_up)
+      return reports_.back().said;
+    known_ = "a disagreement is reachable; not found in the first " + std::to_string(steps_agreeing) + " steps";
+    return outcome::gave_up;
+  }
+
   if (bounded_check("quick bounded model check", budgets_.quick_bmc_steps, budgets_.quick_bmc_conflicts) !=
       outcome::gave_up)
     return reports_.back().said;

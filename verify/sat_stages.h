@@ -13,10 +13,11 @@
 struct sat_budgets {
   int induction_max_k = 4;
   long induction_conflicts = 4000000;
-  // A short bounded model check catches early disagreements before the
-  // reachability proof, which is slow to refute.
+  // Where simulation met no disagreement, a short bounded model check
+  // catches early ones before the reachability proof, which is slow to
+  // refute; a pair that agrees spends little in it.
   int quick_bmc_steps = 64;
-  long quick_bmc_conflicts = 500000;
+  long quick_bmc_conflicts = 50000;
   int pdr_frames = 200;
   long pdr_conflicts = 2000000;
   // The last word: a longer bounded model check.
@@ -27,9 +28,10 @@ struct sat_budgets {
 // The stages that decide what the explicit search could not finish, on the
 // and-inverter graph of the composed automaton (its output "equiv" must be
 // the last): induction strengthened by signal correspondence, which gives
-// up at once when its simulation meets a disagreement; a short bounded
-// model check; property-directed reachability, for what induction cannot
-// prove (re-encoded states); a long bounded model check. A proof counts only once
+// up at once when its simulation meets a disagreement, and then only a long
+// bounded model check runs; otherwise a short bounded model check,
+// property-directed reachability, for what induction cannot prove
+// (re-encoded states), and the long bounded model check. A proof counts only once
 // a fresh solver has checked its invariant; a disagreement only once the
 // composed automaton, simulated step by step, disagrees along it.
 class sat_stages {

@@ -1,5 +1,6 @@
 #include "verify/verify_messages.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -16,6 +17,36 @@ std::string too_many_next_states_detail(int limit, int cases_at_least, long dept
          std::to_string(cases_at_least) + " cases over the " + std::to_string(inputs) +
          " inputs of the pair\n"
          "norvex --prove decides such pairs: no limit on the cases of a state, then SAT-based engines";
+}
+
+namespace {
+
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+std::string disagreement_count(long count) {
+  return std::to_string(count) + (count == 1 ? " disagreement" : " disagreements");
+}
+
+}  // namespace
+
+std::string stopped_by_signal(int signal, const std::string& stage, const std::string& figures,
+                              long disagreements) {
+  return "stopped by " + signal_name(signal) + " in " + stage + ": " + figures + ", " +
+         disagreement_count(disagreements) + " found";
+}
+
+std::string disagreements_kept(long disagreements, const std::string& result_file) {
+  return "the result file " + result_file + " holds the " + disagreement_count(disagreements) +
+         " found before the stop, without its closing figures";
 }
 
 void fatal(const std::string& text, int status) {

@@ -32,6 +32,7 @@ reach_verdict image_reachability::explore_within(const budgets& budgets, const p
   const long n = m->var_count();
   auto scratch = std::make_unique<quenda_manager>();
   scratch->set_node_limit(budgets.nodes);
+  scratch->set_stops_on_request(true);
   bdd_image_operations ops(scratch.get());
   std::vector<long> present_index(static_cast<std::size_t>(s), -1);  // x_k in the scratch manager
   std::vector<long> next_index(static_cast<std::size_t>(s), -1);     // y_k

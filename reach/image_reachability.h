@@ -30,8 +30,8 @@ class image_reachability {
     std::size_t cluster_nodes = 5000;
   };
   // Gives up when the scratch manager would need more nodes than the
-  // budget, or when memory runs out, whatever the operation under way, and
-  // between two images once a stop_request is made. progress, when given,
+  // budget, when memory runs out, or once a stop_request is made, whatever
+  // the operation under way. progress, when given,
   // is called after each image with the images so far (the depth reached)
   // and the nodes the scratch manager holds.
   using progress_function = std::function<void(long images, std::size_t nodes)>;

@@ -244,6 +244,9 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
     int n = 0;
+    // With --prove an expansion also throws soon after a stop request; it
+    // is the only work of the search that may throw.
+    m->set_stops_on_request(options.prove);
     try {
       n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
                                                outputs.data(), static_cast<int>(conditions.size()));
@@ -259,11 +262,18 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                                  outputs.data(), static_cast<int>(size));
       }
     } catch (const std::bad_alloc&) {
-      // With --prove the manager reached the search's node budget.
+      // With --prove the manager reached the search's node budget, or a
+      // stop was requested; the expansion wrote nothing yet.
       if (!options.prove) throw;
-      stopped = true;
+      m->set_stops_on_request(false);
+      if (stop_request::made()) {
+        stop_requested = true;
+      } else {
+        stopped = true;
+      }
       break;
     }
+    m->set_stops_on_request(false);
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
                           (cases + static_cast<std::uint64_t>(n)) * registers > options.search.register_cases ||
                           static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search.nodes_made)) {

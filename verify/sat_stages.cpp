@@ -42,6 +42,12 @@ std::string figures_of(const engine_result& r, const char* proved_what = "candid
   return text;
 }
 
+// A stage that gave up because a stop was requested says so, rather than
+// naming the budget its solver calls then seemed to run out of.
+void name_a_stop(stage_report::outcome said, engine_result& r) {
+  if (said == stage_report::outcome::gave_up && stop_request::made()) r.gave_up_reason = "stopped on request";
+}
+
 }  // namespace
 
 sat_stages::sat_stages(b_automaton* composed, const sat_budgets& budgets, exploration_progress* progress)
@@ -126,12 +132,14 @@ stage_report::outcome sat_stages::run() {
       r.gave_up_reason = "the simulation does not confirm the trace";
     }
     if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";
+    name_a_stop(said, r);
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
     return said;
   };
   start = begin_stage("induction");
   induction_engine induction(translation);
-  const engine_result proved = induction.run(budgets_.induction_max_k, budgets_.induction_conflicts);
+  engine_result proved = induction.run(budgets_.induction_max_k, budgets_.induction_conflicts);
+  name_a_stop(outcome_of(proved.verdict), proved);
   reports_.push_back({"induction", outcome_of(proved.verdict), figures_of(proved), seconds_since(start)});
   if (proved.verdict == engine_result::outcome::equivalent) {
     proof_ = "INDUCTION";
@@ -152,6 +160,7 @@ stage_report::outcome sat_stages::run() {
     said = outcome::gave_up;
     pdr.gave_up_reason = "the simulation does not confirm the trace";
   }
+  name_a_stop(said, pdr);
   reports_.push_back({"property-directed reachability", said, figures_of(pdr, "learned clauses kept"),
                       seconds_since(start)});
   if (said == outcome::equivalent) proof_ = "PROPERTY-DIRECTED REACHABILITY";

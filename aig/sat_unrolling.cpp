@@ -2,19 +2,32 @@
 
 #include <cadical.hpp>
 
+#include "aig/solver_watch.h"
+#include "util/stop_request.h"
+
 // CaDiCaL 1.5 has no conflict counter in its interface; every conflict
 // learns one clause, and a learner is asked about each.
 struct sat_unrolling::counter : CaDiCaL::Learner {
   long learned = 0;
   bool learning(int) override {
     ++learned;
+    if (solver_watch* watch = solver_watch::current()) watch->count_conflict();
     return false;
   }
   void learn(int) override {}
 };
 
+// Asked regularly by the solver during a call: a stop request ends the call
+// with no answer, as a spent budget does.
+struct sat_unrolling::stopper : CaDiCaL::Terminator {
+  bool terminate() override {
+    if (solver_watch* watch = solver_watch::current()) watch->tick();
+    return stop_request::made();
+  }
+};
+
 sat_unrolling::sat_unrolling(const aig_network& network, bool from_init, bool keep_variables)
-    : network_(network), from_init_(from_init), solver_(new CaDiCaL::Solver), counter_(new counter) {
+    : network_(network), from_init_(from_init), solver_(new CaDiCaL::Solver), counter_(new counter), stopper_(new stopper) {
   // Clauses falsified when added are normal here (a constant miter); the
   // solver would report each on the standard output.
   solver_->set("quiet", 1);
@@ -23,11 +36,15 @@ sat_unrolling::sat_unrolling(const aig_network& network, bool from_init, bool ke
     solver_->set("lucky", 0);
   }
   solver_->connect_learner(counter_.get());
+  solver_->connect_terminator(stopper_.get());
   true_var_ = new_variable();
   add_clause({true_var_});
 }
 
-sat_unrolling::~sat_unrolling() { solver_->disconnect_learner(); }
+sat_unrolling::~sat_unrolling() {
+  solver_->disconnect_terminator();
+  solver_->disconnect_learner();
+}
 
 void sat_unrolling::add_clause(const std::vector<int>& clause) {
   for (int lit : clause) solver_->add(lit);
@@ -85,6 +102,7 @@ int sat_unrolling::add_frame() {
 
 sat_unrolling::answer sat_unrolling::solve(const std::vector<int>& assumptions, long conflict_limit) {
   ++calls_;
+  if (stop_request::made()) return answer::unknown;
   for (int a : assumptions) solver_->assume(a);
   if (conflict_limit >= 0) solver_->limit("conflicts", static_cast<int>(conflict_limit > 1 << 30 ? 1 << 30 : conflict_limit));
   switch (solver_->solve()) {

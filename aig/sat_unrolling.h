@@ -43,7 +43,8 @@ class sat_unrolling {
   int xor_of(int a, int b);
 
   // Solves under the assumptions with at most conflict_limit conflicts
-  // (negative: none), which are added to conflicts().
+  // (negative: none), which are added to conflicts(). unknown also soon
+  // after a stop_request is made.
   answer solve(const std::vector<int>& assumptions, long conflict_limit);
   // After satisfiable: the value of a solver literal.
   bool value(int lit) const;
@@ -55,11 +56,13 @@ class sat_unrolling {
 
  private:
   struct counter;
+  struct stopper;
 
   const aig_network& network_;
   bool from_init_;
   std::unique_ptr<CaDiCaL::Solver> solver_;
   std::unique_ptr<counter> counter_;
+  std::unique_ptr<stopper> stopper_;
   int variables_ = 0;
   int true_var_ = 0;
   long calls_ = 0;

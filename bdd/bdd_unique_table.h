@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/bdd_node.h"
+#include "util/stop_request.h"
 
 // Unique table: one entry per inner node, keyed exactly by (variable id,
 // then node, else node, else link type), so lookups stay exact whatever
@@ -81,7 +82,7 @@ class bdd_unique_table {
   std::size_t released() const { return free_.size(); }
   // A new node of the store, not entered.
   bdd_node* allocate() {
-    if (allocated_ >= node_limit_) throw std::bad_alloc();
+    if (allocated_ >= next_check_) check_limits();
     if (chunk_left_ == 0) new_chunk();
     ++allocated_;
     --chunk_left_;
@@ -89,7 +90,17 @@ class bdd_unique_table {
   }
   // Past limit nodes handed out, allocate throws std::bad_alloc before it
   // changes anything.
-  void set_node_limit(std::size_t limit) { node_limit_ = limit; }
+  void set_node_limit(std::size_t limit) {
+    node_limit_ = limit;
+    next_check_ = std::min(next_check_, limit);
+  }
+  // With stops set, allocate also throws std::bad_alloc soon after a
+  // stop_request is made: it looks every kStopPollNodes nodes.
+  void set_stops_on_request(bool stops) {
+    stops_on_request_ = stops;
+    next_check_ = std::min(next_check_, allocated_);
+  }
+  static constexpr std::size_t kStopPollNodes = 4096;
   // Nodes handed out by the store, entered or not.
   std::size_t allocated() const { return allocated_; }
   std::size_t size() const { return count_; }
@@ -111,6 +122,10 @@ class bdd_unique_table {
  private:
   void grow();
   void new_chunk();
+  void check_limits() {
+    if (allocated_ >= node_limit_ || (stops_on_request_ && stop_request::made())) throw std::bad_alloc();
+    next_check_ = stops_on_request_ ? std::min(node_limit_, allocated_ + kStopPollNodes) : node_limit_;
+  }
   bdd_node* node_at(std::uint32_t handle) const {
     if (handle & 0x80000000u) return foreign_[handle & 0x7fffffffu];
     std::uint64_t p = std::uint64_t(handle) + 1023;  // position + 1024
@@ -128,6 +143,9 @@ class bdd_unique_table {
   bdd_node* chunk_[32] = {};
   std::size_t allocated_ = 0;
   std::size_t node_limit_ = SIZE_MAX;
+  // allocate calls check_limits once this many nodes are handed out.
+  std::size_t next_check_ = SIZE_MAX;
+  bool stops_on_request_ = false;
   std::size_t chunk_left_ = 0;
   bdd_node* next_ = nullptr;
   std::vector<bdd_node*> foreign_;  // entered nodes of no chunk

@@ -81,6 +81,8 @@ long quenda_manager::next_global_id() const { return impl_->next_global_id; }
 std::size_t quenda_manager::node_count() const { return impl_->unique_map.size(); }
 std::size_t quenda_manager::allocated_node_count() const { return impl_->unique_map.allocated(); }
 void quenda_manager::set_node_limit(std::size_t limit) { impl_->unique_map.set_node_limit(limit); }
+
+void quenda_manager::set_stops_on_request(bool stops) { impl_->unique_map.set_stops_on_request(stops); }
 int quenda_manager::gc_calls() const { return impl_->gc_calls; }
 
 bdd quenda_manager::New_var_last(const std::string& name) {

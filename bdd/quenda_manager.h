@@ -149,6 +149,9 @@ class quenda_manager {
   // been handed out, an operation that needs a new one throws
   // std::bad_alloc. The manager then stays consistent and can be destroyed.
   void set_node_limit(std::size_t limit);
+  // For such a manager too: once a stop_request is made, an operation that
+  // needs a new node throws std::bad_alloc soon, the manager consistent.
+  void set_stops_on_request(bool stops);
   // Times unreferenced nodes were freed: memos of nodes are stale when it changes.
   int gc_calls() const;
 

@@ -1,5 +1,6 @@
 // norvex: tells whether two sequential circuits in BLIF behave the same.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "driver/command_line.h"
 #include "driver/run_names.h"
 #include "ui/messages.h"
+#include "util/stop_request.h"
 #include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
 #include "verify/disagreement_trace.h"
@@ -145,6 +147,16 @@ void print_stages(const std::vector<stage_report>& stages) {
   }
 }
 
+// After a check that stopped before its end: points to the disagreements it
+// wrote, if any, and draws the first as for a verdict.
+void report_kept_disagreements(const stop_position& where, const run_names& names, b_automaton* composed,
+                               const FSM_context& first_bad_path, b_automaton* first, b_automaton* second,
+                               const std::vector<std::string>& latch_controls) {
+  if (where.disagreements == 0) return;
+  std::cerr << verify_messages::disagreements_kept(where.disagreements, names.result) << std::endl;
+  report_first_disagreement(names, composed, first_bad_path, first, second, latch_controls);
+}
+
 bool has_output(const b_automaton* automaton, const std::string& name) {
   const std::list<std::string> outputs = automaton->outputs_list();
   return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
@@ -214,13 +226,34 @@ int check_equivalence(const run_names& names, const command_line& line, std::ifs
   check_options options;
   if (line.stats) options.reports = &stages;
   std::string known;
+  stop_position stopped_at;
+  options.stopped_at = &stopped_at;
   if (line.prove) {
     options.prove = true;
     options.known = &known;
     options.budgets.final_enumeration_work = kProveEnumerationWork;
   }
+  // SIGINT and SIGTERM stop the check, which then keeps what it found.
+  stop_request::handle_signals();
   const int verdict = check_always_true_property(names.result, composed, composed->nb_outputs() - 1,
                                                  &first_bad_path, options);
+  stop_request::restore_default_handling();
+  if (verdict == kStopRequested) {
+    const int signal = stop_request::signal();
+    std::cerr << verify_messages::stopped_by_signal(signal, stopped_at.stage, stopped_at.figures,
+                                                    stopped_at.disagreements)
+              << std::endl;
+    report_kept_disagreements(stopped_at, names, composed, first_bad_path, first, second, latch_controls);
+    print_stages(stages);
+    return 128 + signal;
+  }
+  if (verdict == kSuccessorLimitMet) {
+    report_kept_disagreements(stopped_at, names, composed, first_bad_path, first, second, latch_controls);
+    std::exit(1);
+  }
+  // A signal that came after the check's last look at it ends the run as
+  // it always did.
+  if (stop_request::made()) std::raise(stop_request::signal());
   if (verdict == kUndecided) {
     std::cout << "File " << names.input1 << " and file " << names.input2 << ": no verdict: " << known
               << std::endl;

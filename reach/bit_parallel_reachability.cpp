@@ -10,10 +10,12 @@ bit_parallel_reachability::bit_parallel_reachability(b_automaton* automaton, con
                                                      std::size_t memory_budget)
     : program_(automaton, equations, output_variable), threads_(threads), memory_budget_(memory_budget) {}
 
-reach_verdict bit_parallel_reachability::explore(std::uint64_t work_budget) {
+reach_verdict bit_parallel_reachability::explore(std::uint64_t work_budget,
+                                                 const std::function<void(std::size_t states_found)>& progress) {
   sharded_state_set states(program_.key_words(), threads_, memory_budget_);
   sharded_state_set::limits limits;
   limits.work_budget = work_budget;
+  if (progress) limits.between_batches = [&] { progress(states.states_found()); };
   limits.work_of_batch = [this](std::size_t n) { return program_.work_of_batch(n); };
   const auto make_expander = [this]() -> sharded_state_set::expander {
     auto space = std::make_shared<lane_program::workspace>(program_);

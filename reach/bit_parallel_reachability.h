@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "automaton/b_automaton.h"
@@ -24,8 +25,11 @@ class bit_parallel_reachability {
   static constexpr std::size_t kDefaultMemoryBudget = std::size_t(320) << 20;
 
   // Gives up when the work (in word operations, roughly) would pass
-  // work_budget or the set of states would pass its memory budget.
-  reach_verdict explore(std::uint64_t work_budget);
+  // work_budget or the set of states would pass its memory budget, and soon
+  // after a stop_request is made. progress, when given, is called now and
+  // then on the calling thread with the states entered so far.
+  reach_verdict explore(std::uint64_t work_budget,
+                        const std::function<void(std::size_t states_found)>& progress = {});
   // States entered by a step (the initial state only when a step returns to it).
   long states_covered() const { return states_covered_; }
   // Word operations spent by the explorations so far.

@@ -7,30 +7,32 @@
 #include "bdd/bdd_image_operations.h"
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
+#include "util/stop_request.h"
 
 image_reachability::image_reachability(b_automaton* automaton, const std::vector<long>& met,
                                        const std::vector<long>& equations, long output_variable)
     : automaton_(automaton), met_(met), equations_(equations), output_variable_(output_variable) {}
 
-reach_verdict image_reachability::explore(const budgets& budgets) {
+reach_verdict image_reachability::explore(const budgets& budgets, const progress_function& progress) {
   images_ = 0;
   nodes_used_ = 0;
   // The scratch manager throws when it reaches its node limit; its handles
   // are gone before it, and it is released consistent.
   try {
-    return explore_within(budgets);
+    return explore_within(budgets, progress);
   } catch (const std::bad_alloc&) {
     return reach_verdict::gave_up;
   }
 }
 
-reach_verdict image_reachability::explore_within(const budgets& budgets) {
+reach_verdict image_reachability::explore_within(const budgets& budgets, const progress_function& progress) {
   const long s = automaton_->nb_state_vars();
   quenda_manager* m = automaton_->manager_associe();
   Bddexpression** table = automaton_->wood_associee()->Exp_table();
   const long n = m->var_count();
   auto scratch = std::make_unique<quenda_manager>();
   scratch->set_node_limit(budgets.nodes);
+  scratch->set_stops_on_request(true);
   bdd_image_operations ops(scratch.get());
   std::vector<long> present_index(static_cast<std::size_t>(s), -1);  // x_k in the scratch manager
   std::vector<long> next_index(static_cast<std::size_t>(s), -1);     // y_k
@@ -117,8 +119,10 @@ reach_verdict image_reachability::explore_within(const budgets& budgets) {
   bdd frontier = initial;
   while (!scratch->Bdd_is_tautology(frontier, 0)) {
     if (!scratch->Bdd_is_tautology(scratch->Bdd_and(frontier, bad), 0)) return reach_verdict::bad_step;
+    if (stop_request::made()) return reach_verdict::gave_up;
     const bdd next = image(frontier);
     ++images_;
+    if (progress) progress(images_, scratch->node_count());
     stepped_into = scratch->Bdd_or(stepped_into, next);
     frontier = scratch->Bdd_and(next, scratch->Bdd_not(expanded));
     expanded = scratch->Bdd_or(expanded, frontier);

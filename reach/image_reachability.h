@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "automaton/b_automaton.h"
@@ -29,8 +30,12 @@ class image_reachability {
     std::size_t cluster_nodes = 5000;
   };
   // Gives up when the scratch manager would need more nodes than the
-  // budget, or when memory runs out, whatever the operation under way.
-  reach_verdict explore(const budgets& budgets);
+  // budget, when memory runs out, or once a stop_request is made, whatever
+  // the operation under way. progress, when given,
+  // is called after each image with the images so far (the depth reached)
+  // and the nodes the scratch manager holds.
+  using progress_function = std::function<void(long images, std::size_t nodes)>;
+  reach_verdict explore(const budgets& budgets, const progress_function& progress = {});
   // After all_good: the states entered by a step.
   std::uint64_t states_covered() const { return states_covered_; }
   // Images computed, and the nodes the scratch manager held at its end.
@@ -38,7 +43,7 @@ class image_reachability {
   std::size_t nodes_used() const { return nodes_used_; }
 
  private:
-  reach_verdict explore_within(const budgets& budgets);
+  reach_verdict explore_within(const budgets& budgets, const progress_function& progress);
 
   b_automaton* automaton_;
   std::vector<long> met_;

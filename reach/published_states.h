@@ -24,6 +24,9 @@ class published_states {
     published_.store(count, std::memory_order_release);
   }
 
+  // States published so far; any thread may ask.
+  std::size_t count() const { return published_.load(std::memory_order_acquire); }
+
   // Takes up to most published states nobody took yet: their count, the
   // first of them in first. The taker finishes them in the pending count.
   std::size_t take(std::size_t most, std::size_t& first) {

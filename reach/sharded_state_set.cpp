@@ -9,6 +9,7 @@
 #include "reach/pending_work.h"
 #include "reach/published_states.h"
 #include "util/big_block.h"
+#include "util/stop_request.h"
 
 namespace {
 
@@ -169,6 +170,12 @@ std::size_t sharded_state_set::size() const {
   return reached;
 }
 
+std::size_t sharded_state_set::states_found() const {
+  std::size_t found = 0;
+  for (const auto& part : shards_) found += part->published.count();
+  return found;
+}
+
 bool sharded_state_set::initial_reentered() const {
   for (const auto& part : shards_)
     if (part->initial_reentered) return true;
@@ -266,6 +273,11 @@ void sharded_state_set::expand_batches(unsigned self, const std::function<expand
     };
 
     for (int idle_rounds = 0; !run.stopped.load(std::memory_order_relaxed);) {
+      if (stop_request::made()) {
+        run.stopped = true;
+        return;
+      }
+      if (self == 0 && limits.between_batches) limits.between_batches();
       {
         std::lock_guard<spin_lock> lock(mine.mailbox_lock);
         std::swap(incoming, mine.mailbox);

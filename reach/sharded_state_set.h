@@ -40,12 +40,16 @@ class sharded_state_set {
     // Called by a thread each time it has published states, so that tests
     // can widen the windows between threads.
     std::function<void()> after_publishing;
+    // Called now and then by the thread that called explore, between two
+    // batches, so that it can tell how far the exploration is.
+    std::function<void()> between_batches;
   };
 
   enum class outcome { complete, bad_step, gave_up };
   // Expands every state reached from initial_state. make_expander is
   // called once on each thread for that thread's expander. Gives up past
-  // the work budget, the memory budget, or when memory runs out.
+  // the work budget, the memory budget, when memory runs out, or soon
+  // after a stop_request is made.
   outcome explore(const std::vector<std::uint64_t>& initial_state, const std::function<expander()>& make_expander,
                   const limits& limits);
 
@@ -58,6 +62,8 @@ class sharded_state_set {
   // the bits below them the table slot.
   unsigned owner(std::uint64_t hash) const { return static_cast<unsigned>(((hash >> 32) * threads_) >> 32); }
   std::uint64_t work_done() const { return work_done_; }
+  // During explore: the states entered so far, from any thread.
+  std::size_t states_found() const;
 
  private:
   struct shard;

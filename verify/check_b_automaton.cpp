@@ -18,6 +18,7 @@
 #include "bdd/bdd_implication.h"
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
+#include "util/stop_request.h"
 #include "verify/FSM_context.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
@@ -98,19 +99,33 @@ std::string closing_text(std::clock_t start, const std::string& how, long bad_ca
   return text + ":\n   ==> FINDING " + std::to_string(bad_cases) + " BAD CASES... \n";
 }
 
+std::string search_position(long depth, long states_covered) {
+  return "depth " + std::to_string(depth) + ", " + std::to_string(states_covered) + " states covered";
+}
+
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
+// Tells the caller where a check stopped before its end.
+void record_stop(const check_options& options, const stop_position& position) {
+  if (options.stopped_at != nullptr) *options.stopped_at = position;
+}
+
 // Runs the SAT stages on what the search of a run with --prove could not
 // finish, appends their ending to text and returns the check's verdict.
 int decide_by_engines(b_automaton* automaton, const check_options& options, std::clock_t start,
-                      step_text_memo& step_texts, std::string& text, FSM_context* first_bad_path) {
-  sat_stages engines(automaton, options.sat);
+                      step_text_memo& step_texts, std::string& text, FSM_context* first_bad_path,
+                      exploration_progress& progress) {
+  sat_stages engines(automaton, options.sat, &progress);
   const stage_report::outcome said = engines.run();
   if (options.reports != nullptr)
     options.reports->insert(options.reports->end(), engines.reports().begin(), engines.reports().end());
+  if (engines.stopped()) {
+    record_stop(options, engines.stopped_at());
+    return kStopRequested;
+  }
   switch (said) {
     case stage_report::outcome::equivalent:
       text += closing_text(start, "PROVED BY " + engines.proof() + " IN # SECONDS, STATES NOT COUNTED", 0);
@@ -167,9 +182,15 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
 
   // When the proof shows that no step is bad, the search below would only
   // count states; its count is known.
-  proof_pipeline proof(automaton, output_index, options.budgets);
+  proof_pipeline proof(automaton, output_index, options.budgets, &progress);
   const bool proved = proof.run() == stage_report::outcome::equivalent;
   if (options.reports != nullptr) *options.reports = proof.reports();
+  if (proof.stopped()) {
+    progress.erase();
+    record_stop(options, proof.stopped_at());
+    result.close();
+    return kStopRequested;
+  }
   if (proved) {
     result.text() += statistics_text(start, proof.states_covered(), 0);
     result.close();
@@ -203,7 +224,13 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   // bad case and shared by all of them.
   std::string prefix;
 
+  bool stop_requested = false;
+
   while (!queue.empty()) {
+    if (stop_request::made()) {
+      stop_requested = true;
+      break;
+    }
     if (m->node_count() > reclaim_at) {
       m->Bdd_reclaim_unreferenced();
       reclaim_at = std::max(options.reclaim_threshold, 2 * m->node_count());
@@ -218,6 +245,9 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
     int n = 0;
+    // With --prove an expansion also throws soon after a stop request; it
+    // is the only work of the search that may throw.
+    m->set_stops_on_request(options.prove);
     try {
       n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
                                                outputs.data(), static_cast<int>(conditions.size()));
@@ -233,11 +263,18 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                                  outputs.data(), static_cast<int>(size));
       }
     } catch (const std::bad_alloc&) {
-      // With --prove the manager reached the search's node budget.
+      // With --prove the manager reached the search's node budget, or a
+      // stop was requested; the expansion wrote nothing yet.
       if (!options.prove) throw;
-      stopped = true;
+      m->set_stops_on_request(false);
+      if (stop_request::made()) {
+        stop_requested = true;
+      } else {
+        stopped = true;
+      }
       break;
     }
+    m->set_stops_on_request(false);
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
                           (cases + static_cast<std::uint64_t>(n)) * registers > options.search.register_cases ||
                           static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search.nodes_made)) {
@@ -246,13 +283,15 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     }
     cases += static_cast<std::uint64_t>(n);
     if (n > kMaxNextStates && !options.prove) {
-      result.write();
+      result.close();
       progress.erase();
       std::cerr << verify_messages::kTooManyNextStates << std::endl;
-      verify_messages::fatal(
-          verify_messages::too_many_next_states_detail(kMaxNextStates, n, current.depth,
-                                                       automaton->nb_inputs()),
-          1);
+      std::cerr << verify_messages::too_many_next_states_detail(kMaxNextStates, n, current.depth,
+                                                                automaton->nb_inputs())
+                << std::endl;
+      record_stop(options, stop_position{"the search", search_position(figures.depth, figures.states_covered),
+                                         figures.bad_cases});
+      return kSuccessorLimitMet;
     }
 
     bool prefix_made = false;
@@ -293,19 +332,26 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   if (options.reports != nullptr)
     options.reports->push_back(stage_report{
         "search",
-        stopped && figures.bad_cases == 0 ? stage_report::outcome::gave_up
+        stop_requested || (stopped && figures.bad_cases == 0) ? stage_report::outcome::gave_up
         : verdict == 1                    ? stage_report::outcome::equivalent
                                           : stage_report::outcome::not_equivalent,
         std::to_string(figures.states_covered) + " states, " + std::to_string(cases) + " cases, " +
             std::to_string(figures.bad_cases) + " bad cases, " + std::to_string(m->next_global_id() - first_node) +
-            " nodes made" + (stopped ? ", stopped at its budget" : ""),
+            " nodes made" + (stopped ? ", stopped at its budget" : stop_requested ? ", stopped on request" : ""),
         std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count()});
+  if (stop_requested) {
+    record_stop(options,
+                stop_position{"the search", search_position(figures.depth, figures.states_covered), figures.bad_cases});
+    result.close();
+    return kStopRequested;
+  }
   if (stopped && figures.bad_cases > 0) {
     result.text() += closing_text(start, "SEARCH STOPPED AFTER " + std::to_string(cases) + " CASES IN # SECONDS, COVERING " +
                                              std::to_string(figures.states_covered) + " STATES",
                                   figures.bad_cases);
   } else if (stopped) {
-    verdict = decide_by_engines(automaton, options, start, step_texts, result.text(), first_bad_path);
+    verdict = decide_by_engines(automaton, options, start, step_texts, result.text(), first_bad_path, progress);
+    progress.erase();
   } else {
     result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);
   }

@@ -12,8 +12,8 @@
 
 class FSM_context;
 
-// Most successors of one state the check accepts; one more ends the process
-// with status 1.
+// Most successors of one state the check accepts; one more ends the check
+// with kSuccessorLimitMet.
 constexpr int kMaxNextStates = 1023;
 
 // Explores breadth first the states automaton reaches from its initial
@@ -25,7 +25,9 @@ constexpr int kMaxNextStates = 1023;
 // the check goes on without it. When first_bad_path is given, it receives
 // the path of the first bad step found, a shortest one. With options.prove,
 // may also return kUndecided; the result file's closing lines then say how
-// the verdict was reached, or what is known.
+// the verdict was reached, or what is known. Between two expansions, and
+// within the stages before and after the search, it polls stop_request and
+// returns kStopRequested once one is made.
 // Nodes in the manager's table beyond which check_always_true_property
 // frees the nodes no handle holds, between two expansions.
 constexpr std::size_t kReclaimThreshold = std::size_t(1) << 18;
@@ -63,11 +65,24 @@ struct check_options {
   sat_budgets sat;
   // When not null, receives after an undecided check what is known.
   std::string* known = nullptr;
+  // When not null, receives where the check stood when it returned
+  // kStopRequested or kSuccessorLimitMet.
+  stop_position* stopped_at = nullptr;
 };
 
 // What check_always_true_property returns for a pair of a run with --prove
 // that no stage decided.
 constexpr int kUndecided = 3;
+
+// What check_always_true_property returns when a stop_request ended it:
+// the result file holds the blocks written so far and no closing figures.
+constexpr int kStopRequested = 4;
+
+// What check_always_true_property returns, without --prove, when a state
+// has more successors than kMaxNextStates: it has written the message on
+// the standard error stream, and the result file holds the blocks written
+// so far and no closing figures. The caller ends the process with status 1.
+constexpr int kSuccessorLimitMet = 5;
 
 int check_always_true_property(std::string result_file, b_automaton* automaton,
                                int output_index, FSM_context* first_bad_path = nullptr,

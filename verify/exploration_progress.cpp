@@ -44,22 +44,37 @@ exploration_progress::~exploration_progress() {
 }
 
 std::string exploration_progress::line_text(const exploration_figures& figures, long seconds) {
-  return "exploring: " + std::to_string(figures.states_covered) + " states covered, " +
-         std::to_string(figures.queue_length) + " queued, depth " +
-         std::to_string(figures.depth) + ", " + std::to_string(figures.bad_cases) +
-         " bad cases, " + std::to_string(seconds) + " s";
+  return line_text("exploring: " + std::to_string(figures.states_covered) + " states covered, " +
+                       std::to_string(figures.queue_length) + " queued, depth " + std::to_string(figures.depth) +
+                       ", " + std::to_string(figures.bad_cases) + " bad cases",
+                   seconds);
+}
+
+std::string exploration_progress::line_text(const std::string& stage_text, long seconds) {
+  return stage_text + ", " + std::to_string(seconds) + " s";
+}
+
+bool exploration_progress::due() const {
+  if (terminal_ == nullptr) return false;
+  const auto now = clock_();
+  if (now - start_ < std::chrono::seconds(1)) return false;
+  return !drawn_once_ || now - last_drawn_ >= std::chrono::milliseconds(250);
+}
+
+long exploration_progress::mark_drawn() {
+  last_drawn_ = clock_();
+  drawn_once_ = true;
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(last_drawn_ - start_).count());
 }
 
 void exploration_progress::update(const exploration_figures& figures) {
-  if (terminal_ == nullptr) return;
-  const auto now = clock_();
-  if (now - start_ < std::chrono::seconds(1)) return;
-  if (drawn_once_ && now - last_drawn_ < std::chrono::milliseconds(250)) return;
-  last_drawn_ = now;
-  drawn_once_ = true;
-  const long seconds =
-      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count());
-  draw(line_text(figures, seconds));
+  if (!due()) return;
+  draw(line_text(figures, mark_drawn()));
+}
+
+void exploration_progress::update(const std::string& stage_text) {
+  if (!due()) return;
+  draw(line_text(stage_text, mark_drawn()));
 }
 
 void exploration_progress::draw(const std::string& text) {

@@ -16,9 +16,9 @@ struct exploration_figures {
   long bad_cases = 0;
 };
 
-// One progress line on a terminal, rewritten in place while an exploration
-// runs for more than a second, and erased before anything else is written
-// to the same stream. It writes nothing when the stream is not a terminal,
+// One progress line on a terminal, rewritten in place while a check runs
+// for more than a second, whatever stage it is in, and erased before
+// anything else is written to the same stream. It writes nothing when the stream is not a terminal,
 // so files and pipes receive exactly what they would without it.
 class exploration_progress {
  public:
@@ -34,18 +34,27 @@ class exploration_progress {
   // Erases the line and gives out back its own buffer.
   ~exploration_progress();
 
-  // Redraws the line when a second has passed since the start and a
-  // quarter of a second since the last drawing.
+  // Whether the line is to be redrawn now: on a terminal, when a second
+  // has passed since the start and a quarter of a second since the last
+  // drawing. Lets a caller make the text only when it is shown.
+  bool due() const;
+  // Redraws the line when due: the search's figures.
   void update(const exploration_figures& figures);
+  // Redraws the line when due: stage_text names another stage and gives its
+  // figures ("enumerating: 5000 states").
+  void update(const std::string& stage_text);
   // Removes the line, if shown, and leaves the cursor where it began.
   void erase();
 
   // Text of the line, without the control characters around it.
   static std::string line_text(const exploration_figures& figures, long seconds);
+  static std::string line_text(const std::string& stage_text, long seconds);
 
  private:
   class guard_buffer;
   void draw(const std::string& text);
+  // Seconds since the start; marks the line drawn now.
+  long mark_drawn();
 
   std::ostream& out_;
   std::streambuf* terminal_ = nullptr;  // out's own buffer while guarded

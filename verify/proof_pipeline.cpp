@@ -9,6 +9,8 @@
 
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
+#include "util/stop_request.h"
+#include "verify/exploration_progress.h"
 
 namespace {
 
@@ -42,8 +44,9 @@ std::string outcome_text(stage_report::outcome said) {
   return "gave up";
 }
 
-proof_pipeline::proof_pipeline(b_automaton* automaton, int output_index, const proof_budgets& budgets)
-    : automaton_(automaton), output_index_(output_index), budgets_(budgets) {}
+proof_pipeline::proof_pipeline(b_automaton* automaton, int output_index, const proof_budgets& budgets,
+                               exploration_progress* progress)
+    : automaton_(automaton), output_index_(output_index), budgets_(budgets), progress_(progress) {}
 
 // The successor computation walks the equations in latest-date order and
 // splits on an implicant of the first right side that is not constant, until
@@ -165,9 +168,35 @@ stage_report::outcome proof_pipeline::report(const std::string& stage, stage_rep
   return said;
 }
 
+bool proof_pipeline::stop_met(const std::string& stage, const std::string& figures) {
+  if (!stop_request::made()) return false;
+  stopped_ = true;
+  stopped_at_ = stop_position{stage, figures};
+  return true;
+}
+
 stage_report::outcome proof_pipeline::run() {
   using outcome = stage_report::outcome;
   reports_.clear();
+  stopped_ = false;
+  // Where the enumerations and the images stand, for the progress line and
+  // for a stop.
+  std::size_t states_found = 0;
+  long images_made = 0;
+  std::size_t image_nodes = 0;
+  const auto enumeration_progress = [&](std::size_t found) {
+    states_found = found;
+    if (progress_ != nullptr && progress_->due())
+      progress_->update("enumerating: " + std::to_string(found) + " states found");
+  };
+  const auto image_progress = [&](long images, std::size_t nodes) {
+    images_made = images;
+    image_nodes = nodes;
+    if (progress_ != nullptr && progress_->due())
+      progress_->update("computing images: depth " + std::to_string(images) + ", " + std::to_string(nodes) +
+                        " nodes");
+  };
+  const auto enumeration_position = [&] { return std::to_string(states_found) + " states found"; };
   auto start = std::chrono::steady_clock::now();
   const std::string refusal = gate_refusal();
   if (!refusal.empty()) return report("gate", outcome::gave_up, refusal, seconds_since(start));
@@ -184,7 +213,7 @@ stage_report::outcome proof_pipeline::run() {
            std::to_string(enumeration.program().lane_instructions()) + " lane and " +
            std::to_string(enumeration.program().state_instructions()) + " state instructions";
   };
-  reach_verdict verdict = enumeration.explore(budgets_.quick_enumeration_work);
+  reach_verdict verdict = enumeration.explore(budgets_.quick_enumeration_work, enumeration_progress);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;
   if (report("quick enumeration", outcome_of(verdict),
@@ -192,25 +221,31 @@ stage_report::outcome proof_pipeline::run() {
                  enumeration_figures(),
              seconds_since(start)) != outcome::gave_up)
     return reports_.back().said;
+  if (stop_met("the quick enumeration", enumeration_position())) return outcome::gave_up;
 
   start = std::chrono::steady_clock::now();
   image_reachability images(automaton_, met, equations, output_variable);
-  verdict = images.explore(budgets_.images);
+  verdict = images.explore(budgets_.images, image_progress);
   if (verdict == reach_verdict::all_good && !record_count(images.states_covered())) verdict = reach_verdict::gave_up;
   if (report("images", outcome_of(verdict),
              (verdict == reach_verdict::all_good ? std::to_string(states_covered_) + " states, " : "") +
                  std::to_string(images.images()) + " images, node budget " + std::to_string(budgets_.images.nodes),
              seconds_since(start)) != outcome::gave_up)
     return reports_.back().said;
+  if (stop_met("the images", "depth " + std::to_string(images_made) + ", " + std::to_string(image_nodes) + " nodes"))
+    return outcome::gave_up;
 
   start = std::chrono::steady_clock::now();
-  verdict = enumeration.explore(budgets_.final_enumeration_work);
+  states_found = 0;
+  verdict = enumeration.explore(budgets_.final_enumeration_work, enumeration_progress);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;
-  return report("enumeration", outcome_of(verdict),
-                (verdict == reach_verdict::all_good ? std::to_string(states_covered_) + " states, " : "") +
-                    enumeration_figures(),
-                seconds_since(start));
+  const outcome said = report("enumeration", outcome_of(verdict),
+                              (verdict == reach_verdict::all_good ? std::to_string(states_covered_) + " states, " : "") +
+                                  enumeration_figures(),
+                              seconds_since(start));
+  if (said == outcome::gave_up) stop_met("the enumeration", enumeration_position());
+  return said;
 }
 
 bool proof_pipeline::record_count(std::uint64_t count) {

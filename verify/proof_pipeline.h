@@ -46,14 +46,30 @@ struct stage_report {
 // message and a bounded number of cases; and when the chosen output is the
 // only output with an equation. A stage that finds a bad step ends the
 // proof: the explicit check must run and write every bad path.
+// Where a check stood when it stopped before its end: the stage under way
+// ("the search", "the enumeration", "induction"), its figures ("depth 3, 40
+// states covered") and the disagreements written to the result file.
+struct stop_position {
+  std::string stage;
+  std::string figures;
+  long disagreements = 0;
+};
+
+class exploration_progress;
+
 class proof_pipeline {
  public:
-  // The automaton's forest must have its dates computed.
-  proof_pipeline(b_automaton* automaton, int output_index, const proof_budgets& budgets = proof_budgets());
+  // The automaton's forest must have its dates computed. progress, when
+  // given, shows how far each stage is.
+  proof_pipeline(b_automaton* automaton, int output_index, const proof_budgets& budgets = proof_budgets(),
+                 exploration_progress* progress = nullptr);
 
   // Runs the stages in order until one decides; the deciding stage's
-  // outcome, or gave_up when none did.
+  // outcome, or gave_up when none did or a stop_request ended a stage.
   stage_report::outcome run();
+  // After run: whether a stop_request ended it, and where it stood then.
+  bool stopped() const { return stopped_; }
+  const stop_position& stopped_at() const { return stopped_at_; }
   // After equivalent: the count the explicit check would report.
   long states_covered() const { return states_covered_; }
   // Every stage run, in order, the deciding one last.
@@ -73,12 +89,18 @@ class proof_pipeline {
   bool record_count(std::uint64_t count);
   stage_report::outcome report(const std::string& stage, stage_report::outcome said, const std::string& figures,
                                double seconds);
+  // After a stage that gave up: true, with the position, when a stop
+  // request ended it.
+  bool stop_met(const std::string& stage, const std::string& figures);
 
   b_automaton* automaton_;
   int output_index_;
   proof_budgets budgets_;
   long states_covered_ = 0;
   std::vector<stage_report> reports_;
+  exploration_progress* progress_;
+  bool stopped_ = false;
+  stop_position stopped_at_;
 };
 
 // "equivalent", "not equivalent" or "gave up".

@@ -7,8 +7,11 @@
 #include "aig/bmc_engine.h"
 #include "aig/induction_engine.h"
 #include "aig/pdr_engine.h"
+#include "aig/solver_watch.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
+#include "util/stop_request.h"
+#include "verify/exploration_progress.h"
 
 namespace {
 
@@ -39,9 +42,23 @@ std::string figures_of(const engine_result& r, const char* proved_what = "candid
   return text;
 }
 
+// A stage that gave up because a stop was requested says so, rather than
+// naming the budget its solver calls then seemed to run out of.
+void name_a_stop(stage_report::outcome said, engine_result& r) {
+  if (said == stage_report::outcome::gave_up && stop_request::made()) r.gave_up_reason = "stopped on request";
+}
+
 }  // namespace
 
-sat_stages::sat_stages(b_automaton* composed, const sat_budgets& budgets) : composed_(composed), budgets_(budgets) {}
+sat_stages::sat_stages(b_automaton* composed, const sat_budgets& budgets, exploration_progress* progress)
+    : composed_(composed), budgets_(budgets), progress_(progress) {}
+
+bool sat_stages::stop_met(const std::string& stage, long conflicts) {
+  if (!stop_request::made()) return false;
+  stopped_ = true;
+  stopped_at_ = stop_position{stage, std::to_string(conflicts) + " conflicts"};
+  return true;
+}
 
 bool sat_stages::make_path(const std::vector<std::vector<int>>& trace) {
   quenda_manager* m = composed_->manager_associe();
@@ -81,6 +98,21 @@ bool sat_stages::make_path(const std::vector<std::vector<int>>& trace) {
 stage_report::outcome sat_stages::run() {
   using outcome = stage_report::outcome;
   reports_.clear();
+  stopped_ = false;
+  // The progress line names the stage under way and the conflicts it spent.
+  std::string stage_under_way;
+  long conflicts_before = 0;
+  const solver_watch watch([&](long conflicts) {
+    if (progress_ != nullptr && progress_->due())
+      progress_->update(stage_under_way + ": " + std::to_string(conflicts - conflicts_before) + " conflicts");
+  });
+  const auto begin_stage = [&](const char* stage) {
+    stage_under_way = stage;
+    conflicts_before = watch.conflicts();
+    return std::chrono::steady_clock::now();
+  };
+  const auto stopped_in_stage = [&] { return stop_met(stage_under_way, watch.conflicts() - conflicts_before); };
+
   auto start = std::chrono::steady_clock::now();
   const aig_from_automaton translation(composed_);
   if (!translation.usable()) {
@@ -91,7 +123,7 @@ stage_report::outcome sat_stages::run() {
   int steps_agreeing = 0;
   // A trace the simulation does not confirm is no verdict.
   auto bounded_check = [&](const char* stage, int steps, long conflicts) {
-    start = std::chrono::steady_clock::now();
+    start = begin_stage(stage);
     engine_result r = bmc_engine(translation).run(steps, conflicts);
     steps_agreeing = std::max(steps_agreeing, static_cast<int>(r.steps_checked));
     outcome said = outcome_of(r.verdict);
@@ -100,17 +132,20 @@ stage_report::outcome sat_stages::run() {
       r.gave_up_reason = "the simulation does not confirm the trace";
     }
     if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";
+    name_a_stop(said, r);
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
     return said;
   };
-  start = std::chrono::steady_clock::now();
+  start = begin_stage("induction");
   induction_engine induction(translation);
-  const engine_result proved = induction.run(budgets_.induction_max_k, budgets_.induction_conflicts);
+  engine_result proved = induction.run(budgets_.induction_max_k, budgets_.induction_conflicts);
+  name_a_stop(outcome_of(proved.verdict), proved);
   reports_.push_back({"induction", outcome_of(proved.verdict), figures_of(proved), seconds_since(start)});
   if (proved.verdict == engine_result::outcome::equivalent) {
     proof_ = "INDUCTION";
     return outcome::equivalent;
   }
+  if (stopped_in_stage()) return outcome::gave_up;
 
   // A disagreement the simulation met is reachable: only bounded model
   // checking gives its least step, and reachability would not prove anything.
@@ -124,8 +159,9 @@ stage_report::outcome sat_stages::run() {
   if (bounded_check("quick bounded model check", budgets_.quick_bmc_steps, budgets_.quick_bmc_conflicts) !=
       outcome::gave_up)
     return reports_.back().said;
+  if (stopped_in_stage()) return outcome::gave_up;
 
-  start = std::chrono::steady_clock::now();
+  start = begin_stage("property-directed reachability");
   pdr_engine reachability(translation);
   engine_result pdr = reachability.run(budgets_.pdr_frames, budgets_.pdr_conflicts);
   outcome said = outcome_of(pdr.verdict);
@@ -133,13 +169,16 @@ stage_report::outcome sat_stages::run() {
     said = outcome::gave_up;
     pdr.gave_up_reason = "the simulation does not confirm the trace";
   }
+  name_a_stop(said, pdr);
   reports_.push_back({"property-directed reachability", said, figures_of(pdr, "learned clauses kept"),
                       seconds_since(start)});
   if (said == outcome::equivalent) proof_ = "PROPERTY-DIRECTED REACHABILITY";
   if (said != outcome::gave_up) return said;
+  if (stopped_in_stage()) return outcome::gave_up;
 
   if (bounded_check("bounded model check", budgets_.bmc_steps, budgets_.bmc_conflicts) != outcome::gave_up)
     return reports_.back().said;
+  if (stopped_in_stage()) return outcome::gave_up;
   known_ = "no disagreement in the first " + std::to_string(steps_agreeing) + " steps; no proof found";
   return outcome::gave_up;
 }

@@ -34,12 +34,20 @@ struct sat_budgets {
 // (re-encoded states), and the long bounded model check. A proof counts only once
 // a fresh solver has checked its invariant; a disagreement only once the
 // composed automaton, simulated step by step, disagrees along it.
+class exploration_progress;
+
 class sat_stages {
  public:
-  sat_stages(b_automaton* composed, const sat_budgets& budgets = sat_budgets());
+  // progress, when given, shows how far each stage is.
+  sat_stages(b_automaton* composed, const sat_budgets& budgets = sat_budgets(),
+             exploration_progress* progress = nullptr);
 
-  // Runs the stages in order until one decides.
+  // Runs the stages in order until one decides, or a stop_request ends one
+  // (gave_up).
   stage_report::outcome run();
+  // After run: whether a stop_request ended it, and where it stood then.
+  bool stopped() const { return stopped_; }
+  const stop_position& stopped_at() const { return stopped_at_; }
   const std::vector<stage_report>& reports() const { return reports_; }
   // After equivalent: what proved it, in capitals ("INDUCTION",
   // "PROPERTY-DIRECTED REACHABILITY").
@@ -58,6 +66,9 @@ class sat_stages {
   // automaton; false when simulating the automaton along it, any input to
   // 0, shows no disagreement at its last step.
   bool make_path(const std::vector<std::vector<int>>& trace);
+  // After a stage that gave up: true, with the position, when a stop
+  // request ended it.
+  bool stop_met(const std::string& stage, long conflicts);
 
   b_automaton* composed_;
   sat_budgets budgets_;
@@ -66,6 +77,9 @@ class sat_stages {
   FSM_context path_;
   int disagreement_step_ = 0;
   std::string known_;
+  exploration_progress* progress_;
+  bool stopped_ = false;
+  stop_position stopped_at_;
 };
 
 #endif

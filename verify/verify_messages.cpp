@@ -1,5 +1,6 @@
 #include "verify/verify_messages.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -31,6 +32,21 @@ std::string inputs_only_in_text(const std::vector<std::string>& names, const std
          " only in " + file;
 }
 
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+std::string disagreement_count(long count) {
+  return std::to_string(count) + (count == 1 ? " disagreement" : " disagreements");
+}
+
 }  // namespace
 
 std::string unpaired_inputs(const std::vector<std::string>& only_first, const std::string& first,
@@ -41,6 +57,17 @@ std::string unpaired_inputs(const std::vector<std::string>& only_first, const st
   if (!only_first.empty() && !only_second.empty()) text += "; ";
   if (!only_second.empty()) text += inputs_only_in_text(only_second, second);
   return text;
+}
+
+std::string stopped_by_signal(int signal, const std::string& stage, const std::string& figures,
+                              long disagreements) {
+  return "stopped by " + signal_name(signal) + " in " + stage + ": " + figures + ", " +
+         disagreement_count(disagreements) + " found";
+}
+
+std::string disagreements_kept(long disagreements, const std::string& result_file) {
+  return "the result file " + result_file + " holds the " + disagreement_count(disagreements) +
+         " found before the stop, without its closing figures";
 }
 
 void fatal(const std::string& text, int status) {

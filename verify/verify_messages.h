@@ -35,6 +35,13 @@ extern const char* const kFirstDisagreement;
 std::string unpaired_inputs(const std::vector<std::string>& only_first, const std::string& first,
                             const std::vector<std::string>& only_second,
                             const std::string& second);
+// Standard error, when a stop request ended the check: the signal, the
+// stage under way, its figures and the disagreements found so far.
+std::string stopped_by_signal(int signal, const std::string& stage, const std::string& figures,
+                              long disagreements);
+// Standard error, after a stop or the successor limit, when disagreements
+// were written before it: how many, and that the result file holds them.
+std::string disagreements_kept(long disagreements, const std::string& result_file);
 
 // Writes text and a newline to the standard error stream and ends the
 // process with status.

@@ -9,6 +9,7 @@
 
 #include "bdd/bdd_image_operations.h"
 #include "bdd/quenda_manager.h"
+#include "util/stop_request.h"
 
 namespace {
 
@@ -47,6 +48,27 @@ TEST(NodeLimit, AnOperationPastTheLimitThrowsAndLeavesTheManagerUsable) {
   ASSERT_TRUE(ops.count_minterms(f, all, count));
   EXPECT_EQ(count, std::uint64_t(1) << n);
   EXPECT_EQ(m.Bdd_is_tautology(ops.exist(f, ops.cube_of_indexes(ys)), 1), 1);
+}
+
+// A manager that stops on request throws once a stop is requested, within a
+// few thousand nodes, and stays usable; one that does not ignores it.
+TEST(NodeLimit, AStopRequestEndsTheOperationsOfAManagerThatStopsOnRequest) {
+  const int n = 14;  // 2^14 nodes, more than one look at the request apart
+  for (const bool stops : {true, false}) {
+    quenda_manager m;
+    for (int v = 0; v < 2 * n; ++v) m.New_var_last("v" + std::to_string(v));
+    m.set_stops_on_request(stops);
+    stop_request::make(15);
+    const std::size_t before = m.allocated_node_count();
+    if (stops) {
+      EXPECT_THROW(pairs_equal(m, n), std::bad_alloc);
+      EXPECT_LE(m.allocated_node_count(), before + 4096);
+    } else {
+      EXPECT_NO_THROW(pairs_equal(m, n));
+    }
+    stop_request::withdraw();
+    EXPECT_EQ(m.Bdd_is_tautology(m.Bdd_xnor(pairs_equal(m, 3), pairs_equal(m, 3)), 1), 1) << stops;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // thread end the run while others still mail it states.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "reach/sharded_state_set.h"
+#include "util/stop_request.h"
 
 namespace {
 
@@ -144,6 +146,34 @@ TEST(ShardedStateSet, MemoryThatRunsOutGivesUp) {
         },
         {});
     EXPECT_EQ(outcome, sharded_state_set::outcome::gave_up) << threads << " threads";
+  }
+}
+
+// A stop requested by one thread while every thread expands ends the
+// exploration soon, unfinished; the calling thread is told of the progress
+// between batches, with counts that only grow.
+TEST(ShardedStateSet, StopsSoonAfterAStopRequest) {
+  for (const unsigned threads : {1u, 3u}) {
+    sharded_state_set states(1, threads, std::size_t(256) << 20);
+    sharded_state_set::limits limits;
+    std::size_t last_seen = 0;
+    bool shrank = false;
+    limits.between_batches = [&] {
+      const std::size_t found = states.states_found();
+      shrank = shrank || found < last_seen;
+      last_seen = found;
+    };
+    std::atomic<std::size_t> publications{0};
+    limits.after_publishing = [&] {
+      if (++publications == 200) stop_request::make(2);
+    };
+    const std::uint64_t modulus = std::uint64_t(1) << 40;
+    const auto outcome = explore_or_fail(states, counter_expander({modulus, modulus}), limits);
+    stop_request::withdraw();
+    EXPECT_EQ(outcome, sharded_state_set::outcome::gave_up) << threads;
+    EXPECT_LT(states.size(), std::size_t(1) << 22) << threads;
+    EXPECT_GT(last_seen, 0u) << threads;
+    EXPECT_FALSE(shrank) << threads;
   }
 }
 

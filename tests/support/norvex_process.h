@@ -47,6 +47,20 @@ int run_program(const std::vector<std::string>& argv);
 // pseudo-terminal; out receives every byte written to it, err stays empty.
 norvex_outcome run_norvex_on_terminal(const std::string& dir, const std::vector<std::string>& args);
 
+// A run of norvex that is sent a signal while it runs.
+struct stopped_run {
+  norvex_outcome outcome;
+  bool signalled = false;      // false when it ended before the signal was due
+  double seconds_to_end = -1;  // from the signal to the end of the process
+};
+
+// Runs norvex in dir without a display and sends it signal once at least
+// after_seconds have passed and, when wait_for is not empty, its output
+// holds wait_for (or a minute has passed). Both standard streams go to
+// pipes, or, on_terminal, to one pseudo-terminal (err then stays empty).
+stopped_run run_norvex_and_signal(const std::string& dir, const std::vector<std::string>& args, int signal,
+                                  double after_seconds, const std::string& wait_for, bool on_terminal);
+
 // The whole file, bytes as stored; empty when it cannot be read.
 std::string read_file(const std::string& path);
 

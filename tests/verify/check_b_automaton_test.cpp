@@ -17,6 +17,7 @@
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpression.h"
 #include "expr/Bddexpressionwood.h"
+#include "util/stop_request.h"
 
 namespace {
 
@@ -97,6 +98,43 @@ TEST(CheckAlwaysTrue, ExploresAndReportsEveryBadStep) {
                   std::to_string(r.covered) + " REAL STATES:\n   ==> FINDING " +
                   std::to_string(r.bad) + " BAD CASES... \n")
         << r.what;
+  }
+  std::remove(file.c_str());
+}
+
+// A stop requested before the check ends it in its first stage, the proof's
+// quick enumeration or, when the gate keeps the pair from the proof, the
+// search: the result file keeps its header only.
+TEST(CheckAlwaysTrue, AStopRequestEndsTheCheckInItsStage) {
+  struct row {
+    const char* what;
+    int most_inputs;
+    std::string stage;
+    std::string figures;  // a regular expression
+  };
+  const std::vector<row> rows = {
+      {"through the gate", 9, "the quick enumeration", "[0-9]+ states found"},
+      {"kept from the proof", 0, "the search", "depth 0, 0 states covered"},
+  };
+  const std::string file = ::testing::TempDir() + "check_stopped_" + std::to_string(getpid()) + ".rst";
+  for (const row& r : rows) {
+    const std::unique_ptr<b_automaton> automaton(
+        one_register_automaton([](quenda_manager* m, Bddexpressionwood* w) {
+          define(m, w, "nx", m->Bdd_var_by_name("a"));
+          define(m, w, "equiv", m->Bdd_not(m->Bdd_var_by_name("x")));
+        }));
+    check_options options;
+    options.budgets.most_inputs = r.most_inputs;
+    stop_position where;
+    options.stopped_at = &where;
+    stop_request::make(2);
+    const int verdict = check_always_true_property(file, automaton.get(), 0, nullptr, options);
+    stop_request::withdraw();
+    EXPECT_EQ(verdict, kStopRequested) << r.what;
+    EXPECT_EQ(where.stage, r.stage) << r.what;
+    EXPECT_TRUE(std::regex_match(where.figures, std::regex(r.figures))) << r.what << ": " << where.figures;
+    EXPECT_EQ(where.disagreements, 0) << r.what;
+    EXPECT_EQ(read_file(file), kHeader) << r.what;
   }
   std::remove(file.c_str());
 }

@@ -59,6 +59,28 @@ TEST(ExplorationProgress, DrawnAfterASecondRewrittenInPlaceAndErased) {
   EXPECT_EQ(terminal.rdbuf(), own);
 }
 
+// Every stage draws the same line, with its own text and the seconds since
+// the start; due tells a stage when its text is wanted.
+TEST(ExplorationProgress, OtherStagesShareTheLine) {
+  std::ostringstream terminal;
+  clock_point now;
+  exploration_progress progress(terminal, true, [&] { return now; });
+  EXPECT_FALSE(progress.due());
+  progress.update("enumerating: 10 states found");
+  EXPECT_EQ(terminal.str(), "");
+  now = clock_point(milliseconds(1500));
+  EXPECT_TRUE(progress.due());
+  progress.update("enumerating: 20 states found");
+  EXPECT_FALSE(progress.due());
+  now = clock_point(milliseconds(2100));
+  exploration_figures f;
+  f.states_covered = 7;
+  progress.update(f);
+  EXPECT_EQ(terminal.str(),
+            "\renumerating: 20 states found, 1 s"
+            "\r\033[Kexploring: 7 states covered, 0 queued, depth 0, 0 bad cases, 2 s");
+}
+
 TEST(ExplorationProgress, NothingWhenNotATerminal) {
   std::ostringstream stream;
   std::streambuf* own = stream.rdbuf();
@@ -68,7 +90,9 @@ TEST(ExplorationProgress, NothingWhenNotATerminal) {
     EXPECT_EQ(stream.rdbuf(), own);
     for (int s = 0; s < 10; ++s) {
       now = clock_point(std::chrono::seconds(s));
+      EXPECT_FALSE(progress.due());
       progress.update(exploration_figures{});
+      progress.update("enumerating: 1 states found");
     }
     stream << "message\n";
   }

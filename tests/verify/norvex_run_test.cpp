@@ -3,6 +3,7 @@
 // directory; its exit status, console texts and result file are checked.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,11 +256,14 @@ TEST_F(NorvexVerdict, ResultFileThatCannotBeWritten) {
 
 // Parity of ten inputs needs 1024 input cases in a state that reads it: the
 // only state, or the second one when a register that starts at 0 gates
-// every input.
+// every input. With d, the output also rises in the first state when d is
+// 1: a disagreement found before the limit, kept in the result file and
+// drawn, while d = 0 leads on to the second state.
 TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
-  auto parity = [](const std::string& model, bool gated) {
+  auto parity = [](const std::string& model, bool gated, bool with_d) {
     std::string text = ".model " + model + "\n.inputs";
     for (int k = 0; k < 10; ++k) text += " i" + std::to_string(k);
+    if (with_d) text += " d";
     text += "\n.outputs y\n";
     std::string u = "i";
     if (gated) {
@@ -272,28 +276,44 @@ TEST_F(NorvexVerdict, TooManyNextStatesAborts) {
     for (int k = 1; k < 10; ++k)
       text += ".names t" + std::to_string(k - 1) + " " + u + std::to_string(k) + " t" +
               std::to_string(k) + "\n10 1\n01 1\n";
+    if (with_d) return text + ".names t9 x d y\n1-- 1\n-01 1\n.end\n";
     return text + ".names t9 y\n1 1\n.end\n";
   };
   struct row {
-    const char* base;
+    const char* a;
+    const char* b;
     bool gated;
     int depth;
+    std::string err_after_abort;
+    std::string result_blocks;
   };
-  const std::vector<row> rows = {{"par", false, 0}, {"late", true, 1}};
+  const std::vector<row> rows = {
+      {"par", "par", false, 0, "", ""},
+      {"late", "late", true, 1, "", ""},
+      {"late", "late_d", true, 1,
+       "the result file late_late_d.rst holds the 1 disagreement found before the stop, without its closing "
+       "figures\nfirst disagreement at step 1: output y is 0 in late.blif and 1 in late_d.blif (see "
+       "late_late_d.vcd)\n",
+       "PATH: 1\n- d  ---> not equiv ::\n\n" + std::string(kDashes)},
+  };
   for (const row& r : rows) {
-    write(r.base, parity(r.base, r.gated));
-    const norvex_outcome o = run(r.base, r.base);
-    EXPECT_EQ(o.status, 1) << r.base;
-    EXPECT_EQ(o.out, "parsing of " + std::string(r.base) + ".blif and " + r.base + ".blif\n");
+    write(r.a, parity(r.a, r.gated, false));
+    write(r.b, parity(r.b, r.gated, std::string(r.b) != r.a));
+    const norvex_outcome o = run(r.a, r.b);
+    EXPECT_EQ(o.status, 1) << r.b;
+    EXPECT_EQ(o.out, "parsing of " + std::string(r.a) + ".blif and " + r.b + ".blif\n");
     const std::string expected_end =
         "Too many next states! aborting ...\nthe limit is 1023 cases of one state; the state at "
         "depth " + std::to_string(r.depth) +
-        " from the initial state has at least 1024 cases over the 10 inputs of the pair\n"
-        "norvex --prove decides such pairs: no limit on the cases of a state, then SAT-based engines\n";
+        " from the initial state has at least 1024 cases over the " + std::to_string(r.gated && r.b != std::string(r.a) ? 11 : 10) +
+        " inputs of the pair\n"
+        "norvex --prove decides such pairs: no limit on the cases of a state, then SAT-based engines\n" +
+        r.err_after_abort;
     ASSERT_GE(o.err.size(), expected_end.size()) << o.err;
     EXPECT_EQ(o.err.substr(o.err.size() - expected_end.size()), expected_end) << o.err;
-    EXPECT_EQ(read_file(path(std::string(r.base) + "_" + r.base + ".rst")),
-              "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n");
+    const std::string pair = std::string(r.a) + "_" + r.b;
+    EXPECT_EQ(read_file(path(pair + ".rst")), "CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n" + r.result_blocks);
+    EXPECT_EQ(access(path(pair + ".vcd").c_str(), F_OK) == 0, !r.result_blocks.empty()) << r.b;
   }
 }
 
@@ -452,6 +472,114 @@ TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
   EXPECT_EQ(piped.err.find("exploring"), std::string::npos);
   EXPECT_EQ(piped.err.find('\r'), std::string::npos);
   EXPECT_EQ(mask_seconds(read_file(path("cnt_stuck.rst"))), mask_seconds(result_text));
+}
+
+// A counter of bits registers that counts the steps in which en is 1. With
+// flag, its output y is x in state 7, else always 0: the pair then
+// disagrees in state 7 only, twice (en either way), found at once, while
+// the search goes on through 2^bits states.
+std::string counter_with_flag(const std::string& model, int bits, bool flag) {
+  std::string text = ".model " + model + "\n.inputs en x\n.outputs y\n";
+  for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " q" + std::to_string(k) + " 0\n";
+  text += ".names en c0\n1 1\n";
+  for (int k = 0; k < bits; ++k) {
+    const std::string q = "q" + std::to_string(k), c = "c" + std::to_string(k);
+    text += ".names " + q + " " + c + " n" + std::to_string(k) + "\n10 1\n01 1\n";
+    if (k + 1 < bits) text += ".names " + q + " " + c + " c" + std::to_string(k + 1) + "\n11 1\n";
+  }
+  if (!flag) return text + ".names y\n.end\n";
+  text += ".names x";
+  for (int k = 0; k < bits; ++k) text += " q" + std::to_string(k);
+  return text + " y\n1111" + std::string(bits - 3, '0') + " 1\n.end\n";
+}
+
+// The same count in 32 registers as two counters of 16, the upper one
+// counting when the lower one wraps; y is always 0. Against the plain
+// counter the enumeration runs for minutes.
+std::string split_counter(const std::string& model) {
+  std::string text = ".model " + model + "\n.inputs en x\n.outputs y\n";
+  for (int k = 0; k < 32; ++k) text += ".latch n" + std::to_string(k) + " q" + std::to_string(k) + " 0\n";
+  text += ".names en c0\n1 1\n.names en";
+  for (int k = 0; k < 16; ++k) text += " q" + std::to_string(k);
+  text += " c16\n" + std::string(17, '1') + " 1\n";
+  for (int k = 0; k < 32; ++k) {
+    const std::string q = "q" + std::to_string(k), c = "c" + std::to_string(k);
+    text += ".names " + q + " " + c + " n" + std::to_string(k) + "\n10 1\n01 1\n";
+    if (k + 1 < 32 && k != 15) text += ".names " + q + " " + c + " c" + std::to_string(k + 1) + "\n11 1\n";
+  }
+  return text + ".names y\n.end\n";
+}
+
+// SIGINT or SIGTERM, through pipes or on a terminal, in the search, the
+// enumeration or a SAT stage of --prove: the run ends soon with 128 plus the
+// signal, says where it stood, keeps the result file's blocks without its
+// closing figures and draws the first disagreement found. On a terminal
+// the progress line of the stage under way is erased first.
+TEST_F(NorvexVerdict, SignalStopsTheRunAndKeepsWhatWasFound) {
+  write("cnt", counter_with_flag("cnt", 22, false));
+  write("cnt_flag", counter_with_flag("cnt_flag", 22, true));
+  write("cnt32", counter_with_flag("cnt32", 32, false));
+  write("cnt_split", split_counter("cnt_split"));
+  write("en24", enabled_counter("en24", 24, false));
+  write("en24_early", enabled_counter("en24_early", 24, true));
+  const std::string kept =
+      "the result file cnt_cnt_flag.rst holds the 2 disagreements found before the stop, without its closing "
+      "figures\nfirst disagreement at step 8: output y is 0 in cnt.blif and 1 in cnt_flag.blif \\(see "
+      "cnt_cnt_flag.vcd\\)\n";
+  struct row {
+    std::vector<std::string> args;
+    int signal;
+    bool on_terminal;
+    std::string progress;  // the progress line the signal waits for on a terminal
+    std::string stop_lines;  // a regular expression
+    int disagreements;
+  };
+  const std::vector<row> rows = {
+      {{"cnt", "cnt_flag"}, SIGINT, false, "",
+       "stopped by SIGINT in the search: depth [0-9]+, [0-9]+ states covered, 2 disagreements found\n" + kept, 2},
+      {{"cnt", "cnt_flag"}, SIGTERM, true, "exploring: ",
+       "stopped by SIGTERM in the search: depth [0-9]+, [0-9]+ states covered, 2 disagreements found\n" + kept, 2},
+      {{"cnt32", "cnt_split"}, SIGTERM, false, "",
+       "stopped by SIGTERM in the (quick enumeration|images|enumeration): [^\n]+, 0 disagreements found\n", 0},
+      {{"cnt32", "cnt_split"}, SIGINT, true, "enumerating: ",
+       "stopped by SIGINT in the quick enumeration: [0-9]+ states found, 0 disagreements found\n", 0},
+      {{"--prove", "en24", "en24_early"}, SIGINT, true, "property-directed reachability: ",
+       "stopped by SIGINT in property-directed reachability: [0-9]+ conflicts, 0 disagreements found\n", 0},
+  };
+  for (const row& r : rows) {
+    const std::string a = r.args[r.args.size() - 2], b = r.args.back();
+    const std::string label = a + " " + b + (r.on_terminal ? " on a terminal" : " through pipes");
+    const stopped_run run =
+        run_norvex_and_signal(dir_.path(), r.args, r.signal, r.on_terminal ? 0 : 1.5, r.progress, r.on_terminal);
+    ASSERT_TRUE(run.signalled) << label << run.outcome.out << run.outcome.err;
+    EXPECT_EQ(run.outcome.status, 128 + r.signal) << label << run.outcome.err;
+    // Generous: the run ends within a second, but the machine may be busy.
+    EXPECT_LT(run.seconds_to_end, 10) << label;
+    std::string err = r.on_terminal ? run.outcome.out : run.outcome.err;
+    if (r.on_terminal) {
+      const std::size_t stopped = err.find("stopped by");
+      ASSERT_NE(stopped, std::string::npos) << label << err;
+      EXPECT_EQ(err.rfind("\r\033[K", stopped), stopped - 4) << label << err;
+      EXPECT_NE(err.rfind(r.progress, stopped), std::string::npos) << label;
+      err = std::regex_replace(err, std::regex("\r\n"), "\n");
+    } else {
+      EXPECT_EQ(run.outcome.out, "parsing of " + a + ".blif and " + b + ".blif\n") << label;
+    }
+    EXPECT_EQ(err.find("are equivalent"), std::string::npos) << label;
+    EXPECT_EQ(err.find("are not equivalent"), std::string::npos) << label;
+    EXPECT_TRUE(std::regex_search(err, std::regex(r.stop_lines + "$"))) << label << "\n" << err;
+
+    const std::string rst = read_file(path(a + "_" + b + ".rst"));
+    EXPECT_EQ(rst.rfind("CHECK PROPERTY: equiv IS ALWAYS TRUE\n\n", 0), 0u) << label;
+    EXPECT_EQ(rst.find("EXPLORATION"), std::string::npos) << label;
+    int blocks = 0;
+    for (std::size_t at = rst.find("PATH: "); at != std::string::npos; at = rst.find("PATH: ", at + 1)) ++blocks;
+    EXPECT_EQ(blocks, r.disagreements) << label;
+    if (r.disagreements > 0) {
+      EXPECT_EQ(rst.substr(rst.size() - 49), "\n" + std::string(kDashes)) << label;
+    }
+    EXPECT_EQ(access(path(a + "_" + b + ".vcd").c_str(), F_OK) == 0, r.disagreements > 0) << label;
+  }
 }
 
 TEST_F(NorvexVerdict, ReadingErrorsEndWithStatusOne) {

@@ -1,0 +1,25 @@
+#ifndef NORVEX_UTIL_STOP_REQUEST_H
+#define NORVEX_UTIL_STOP_REQUEST_H
+
+// A request that the run stop, made by a signal handler, and polled by the
+// engines on any thread: they wind down and the main thread writes what was
+// found. Process-wide, as signals are.
+class stop_request {
+ public:
+  // Records signal as the reason to stop; the first one made stays. Safe in
+  // a signal handler and from any thread.
+  static void make(int signal) noexcept;
+  // Whether a stop was requested.
+  static bool made() noexcept;
+  // The signal of the request, 0 when none was made.
+  static int signal() noexcept;
+  // Forgets the request, so that a test can make another.
+  static void withdraw() noexcept;
+
+  // From now on SIGINT and SIGTERM make a request instead of ending the
+  // process; restore_default_handling gives them their default action back.
+  static void handle_signals();
+  static void restore_default_handling();
+};
+
+#endif

@@ -18,6 +18,7 @@
 #include "blif/blifFlexLexer.h"
 #include "blif/class_blif_parser.h"
 #include "expr/Bddexpressionwood.h"
+#include "util/huge_page_heap.h"
 #include "verify/equiv_observer.h"
 
 namespace {
@@ -62,6 +63,8 @@ b_automaton* read_one(class_blif_parser& reader, const std::string& file, std::i
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the driver does.
+  use_huge_pages_for_heap(std::size_t(1) << 30);
   if (argc < 3) {
     std::fprintf(stderr, "usage: reader_bench FIRST SECOND [LOG]\n");
     return 1;

@@ -16,6 +16,7 @@
 #include "driver/command_line.h"
 #include "driver/run_names.h"
 #include "ui/messages.h"
+#include "util/huge_page_heap.h"
 #include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
 #include "verify/disagreement_trace.h"
@@ -54,6 +55,10 @@ const char kCannotOpenFile[] = "ERROR: cannot open file ";
 const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
+
+// Address space the heap takes at start, advised for huge pages: a large
+// pair's reading alone makes some hundred thousand small blocks.
+constexpr std::size_t kHeapReservation = std::size_t(1) << 30;
 
 // With --prove the last enumeration that may decide agreeing pairs before
 // the search stops after this many word operations, where a default run
@@ -243,6 +248,7 @@ int run(const command_line& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  use_huge_pages_for_heap(kHeapReservation);
   const command_line line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.what) {
     case command_line::action::help:

@@ -89,6 +89,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--extra", action="append", default=[], help="an argument given to both binaries")
     args = parser.parse_args()
+    # The runs start in folders of their own.
+    args.old, args.new = os.path.abspath(args.old), os.path.abspath(args.new)
     same = differ = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for pair, verdict in pool.map(lambda p: compare(args, p), pairs(args.bench)):

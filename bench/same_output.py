@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 SUFFIXES = ("opt", "ret", "onehot")
-SECONDS = re.compile(rb"TERMINATED IN [0-9]+ SECONDS")
+SECONDS = re.compile(rb" IN [0-9]+ SECONDS")
 
 
 def pairs(bench):
@@ -62,7 +62,7 @@ def run(binary, directory, first, second, extra, timeout):
             if name.endswith(".blif"):
                 continue
             with open(os.path.join(work, name), "rb") as f:
-                left[name] = SECONDS.sub(b"TERMINATED IN # SECONDS", f.read())
+                left[name] = SECONDS.sub(b" IN # SECONDS", f.read())
         return left
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -66,7 +66,7 @@ struct quenda_manager::impl {
   std::vector<long> index_of_id;       // by id
   std::vector<long> id_of_index;       // by index
   bdd_unique_table unique_map;
-  std::map<std::string, long> name_map;
+  std::unordered_map<std::string, long> name_map;
   int gc_calls = 0;
   bdd_node* one_node = nullptr;
 

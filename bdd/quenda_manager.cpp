@@ -217,19 +217,58 @@ std::string quenda_manager::Bdd_version() { return kVersion; }
 
 // ---------------------------------------------------------------- supports
 
+// One walk over the graph below node, each node once; a node whose
+// support is known already gives it whole. The set of seen nodes is open
+// addressing over a table at least twice the nodes it holds.
 const std::vector<long>& quenda_manager::impl::node_support(const bdd_node* node) {
   if (!node || node->var_id == -1) return kEmptySupport;
   auto known = support_of.find(node);
   if (known != support_of.end()) return *known->second;
-  // Children first; the depth is bounded by the number of variables.
-  const std::vector<long>& st = node_support(node->then_node);
-  const std::vector<long>& se = node_support(node->else_node);
-  std::vector<long> u;
-  u.reserve(st.size() + se.size() + 1);
-  std::set_union(st.begin(), st.end(), se.begin(), se.end(), std::back_inserter(u));
-  auto pos = std::lower_bound(u.begin(), u.end(), node->var_id);
-  if (pos == u.end() || *pos != node->var_id) u.insert(pos, node->var_id);
-  const std::vector<long>* shared = &*supports.insert(std::move(u)).first;
+  std::vector<const bdd_node*>& seen = support_seen;
+  seen.assign(64, nullptr);
+  std::size_t seen_count = 0;
+  auto first_visit = [&seen, &seen_count](const bdd_node* n) {
+    std::size_t mask = seen.size() - 1;
+    std::size_t i = quenda_internal::mix(reinterpret_cast<std::uintptr_t>(n)) & mask;
+    while (seen[i] != nullptr) {
+      if (seen[i] == n) return false;
+      i = (i + 1) & mask;
+    }
+    seen[i] = n;
+    if (++seen_count * 2 > seen.size()) {
+      std::vector<const bdd_node*> old(seen.size() * 2, nullptr);
+      old.swap(seen);
+      mask = seen.size() - 1;
+      for (const bdd_node* m : old) {
+        if (m == nullptr) continue;
+        std::size_t j = quenda_internal::mix(reinterpret_cast<std::uintptr_t>(m)) & mask;
+        while (seen[j] != nullptr) j = (j + 1) & mask;
+        seen[j] = m;
+      }
+    }
+    return true;
+  };
+  std::vector<long> ids;
+  std::vector<const bdd_node*> stack{node};
+  while (!stack.empty()) {
+    const bdd_node* n = stack.back();
+    stack.pop_back();
+    if (n->var_id == -1 || !first_visit(n)) continue;
+    if (n != node) {
+      auto below = support_of.find(n);
+      if (below != support_of.end()) {
+        ids.insert(ids.end(), below->second->begin(), below->second->end());
+        continue;
+      }
+    }
+    ids.push_back(n->var_id);
+    stack.push_back(n->then_node);
+    stack.push_back(n->else_node);
+  }
+  seen.clear();
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  const std::vector<long>* shared = &*supports.insert(std::move(ids)).first;
   support_of.emplace(node, shared);
   return *shared;
 }
@@ -244,9 +283,14 @@ std::set<long> quenda_manager::set_of_id_depend_on(const bdd& f) {
 }
 
 std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
-  std::set<long> ids = set_of_id_depend_on(f);
+  if (f.manager_ref() != this) {
+    std::cerr << kSetOfIndexBad << std::endl;
+    return {};
+  }
+  // Ids come in increasing order, and so do their indexes while the order
+  // is the creation order: the hint then makes each insertion constant time.
   std::set<long> out;
-  for (long id : ids) out.insert(id < 0 ? id : impl_->index_of_id[id]);
+  for (long id : impl_->node_support(f.node())) out.insert(out.end(), id < 0 ? id : impl_->index_of_id[id]);
   return out;
 }
 

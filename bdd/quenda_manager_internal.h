@@ -66,7 +66,7 @@ struct quenda_manager::impl {
   std::vector<long> index_of_id;       // by id
   std::vector<long> id_of_index;       // by index
   bdd_unique_table unique_map;
-  std::map<std::string, long> name_map;
+  std::unordered_map<std::string, long> name_map;
   int gc_calls = 0;
   bdd_node* one_node = nullptr;
 
@@ -124,8 +124,11 @@ struct quenda_manager::impl {
     }
   };
   std::unordered_set<std::vector<long>, VecHash> supports;
-  // Support of each node asked for so far (and of the nodes below it).
+  // Support of each node asked for so far. Nodes below it are not entered:
+  // one walk over the graph is cheaper than an entry per node.
   std::unordered_map<const bdd_node*, const std::vector<long>*> support_of;
+  // Nodes met by the walk of node_support; empty between walks.
+  std::vector<const bdd_node*> support_seen;
 
   // Computed table, direct mapped, grown with the store.
   big_block cache_block;

@@ -19,6 +19,7 @@
 #include "driver/command_line.h"
 #include "driver/run_names.h"
 #include "ui/messages.h"
+#include "util/huge_page_heap.h"
 #include "util/stop_request.h"
 #include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
@@ -64,6 +65,10 @@ const char kCannotCreateFolder[] = "ERROR: cannot create output folder ";
 const std::string kParsingError = "parsing error in file ";
 
 const int kMessageWidth = 80;
+
+// Address space the heap takes at start, advised for huge pages: a large
+// pair's reading alone makes some hundred thousand small blocks.
+constexpr std::size_t kHeapReservation = std::size_t(1) << 30;
 
 // With --prove the last enumeration that may decide agreeing pairs before
 // the search stops after this many word operations, where a default run
@@ -321,6 +326,7 @@ int run(const command_line& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  use_huge_pages_for_heap(kHeapReservation);
   const command_line line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (line.batch) norvex::never_open_windows();
   switch (line.what) {

@@ -50,6 +50,8 @@ TEST(Reclaim, KeptFunctionsSurviveAndFreedNodesAreReused) {
         }
       }
     }
+    // Supports known for every node of the pool, freed ones included.
+    for (const bdd& h : pool) m.set_of_index_depend_on(h);
     // Drop most of it (the variables stay first), then reclaim.
     for (std::size_t k = pool.size(); k-- > kVars;)
       if (rng() % 4 != 0) {
@@ -72,7 +74,11 @@ TEST(Reclaim, KeptFunctionsSurviveAndFreedNodesAreReused) {
     if (fresh.node()->global_id >= next_id) {
       bdd fresh_mirror = Bdd_isomorphe(&mirror, &m, fresh);
       EXPECT_EQ(Bdd_isomorphe(&m, &mirror, fresh_mirror), fresh);
+      // Its place may have held a node whose support was known.
+      EXPECT_EQ(m.set_of_index_depend_on(fresh), mirror.set_of_index_depend_on(fresh_mirror));
     }
+    for (std::size_t k = 0; k < pool.size(); ++k)
+      ASSERT_EQ(m.set_of_index_depend_on(pool[k]), mirror.set_of_index_depend_on(mirrored[k]));
   }
   EXPECT_GT(freed_total, 1000);
   EXPECT_GT(m.internals().gc_calls, 0);

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,18 @@ TEST_F(Reference, EveryOperationAgainstTruthTables) {
     EXPECT_EQ(m.Bdd_imply(f, g), int((tf & ~tg).none()));
     EXPECT_EQ(m.Bdds_excl(f, g), int((tf & tg).none()));
     EXPECT_EQ(m.Bdd_depends_on(f, x), int(depends(tf, v)));
+    // Supports are asked of the pool in random order, so that a walk meets
+    // nodes whose support was asked before.
+    std::set<long> support_f, support_g;
+    for (int q = 0; q < kVars; ++q) {
+      if (depends(tf, q)) support_f.insert(q);
+      if (depends(tg, q)) support_g.insert(q);
+    }
+    EXPECT_EQ(m.set_of_index_depend_on(f), support_f);
+    EXPECT_EQ(m.set_of_id_depend_on(g), support_g);
+    const bool common = std::any_of(support_f.begin(), support_f.end(),
+                                    [&](long q) { return support_g.count(q) != 0; });
+    EXPECT_EQ(m.exists_common_variables(f, g), int(common));
     EXPECT_EQ(m.Bdd_is_tautology(f), int(tf.none() || tf.all()));
 
     // Quantification, composition, cofactors and restriction.

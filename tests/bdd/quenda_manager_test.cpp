@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <list>
 #include <sstream>
@@ -396,6 +398,40 @@ TEST_F(Xyzw, ImplicantsAndSumsOfProducts) {
   EXPECT_EQ(m.Bdd_one_implicant(g), And(Not(x), y));
   EXPECT_EQ(m.Bdd_one_implicant(m.Bdd_zero()), m.Bdd_zero());
   EXPECT_EQ(m.Bdd_one_implicant(Not(w)), Not(w));
+}
+
+// Supports of graphs of hundreds of nodes, some of whose sub-graphs had
+// their support asked before, others not.
+TEST(QuendaManager, SupportsOfWideGraphs) {
+  quenda_manager m;
+  constexpr int kPairs = 120;
+  std::vector<bdd> x;
+  for (int i = 0; i < 2 * kPairs; ++i) x.push_back(m.New_var_last("x" + std::to_string(i)));
+  // tails[j]: the pairs from j on, x2i and x2i+1, joined by or; built from
+  // the last pair, so each tail is a sub-graph of the one before.
+  std::vector<bdd> tails(kPairs + 1, m.Bdd_zero());
+  for (int j = kPairs - 1; j >= 0; --j)
+    tails[j] = m.Bdd_or(m.Bdd_and(x[2 * j], x[2 * j + 1]), tails[j + 1]);
+  auto range = [](long from, long to) {
+    std::set<long> s;
+    for (long v = from; v < to; ++v) s.insert(v);
+    return s;
+  };
+  EXPECT_EQ(m.set_of_index_depend_on(tails[100]), range(200, 2 * kPairs));
+  EXPECT_EQ(m.set_of_index_depend_on(tails[kPairs / 2]), range(kPairs, 2 * kPairs));
+  EXPECT_EQ(m.set_of_index_depend_on(tails[0]), range(0, 2 * kPairs));
+  EXPECT_EQ(m.set_of_id_depend_on(m.Bdd_not(tails[1])), range(2, 2 * kPairs));
+  // Cofactors below the top: their own walks.
+  const bdd low = m.Bdd_cube_reduce(tails[0], m.Bdd_not(x[0]));
+  EXPECT_EQ(m.set_of_index_depend_on(low), range(2, 2 * kPairs));
+  EXPECT_EQ(m.exists_common_variables(tails[100], x[199]), 0);
+  EXPECT_EQ(m.exists_common_variables(tails[100], x[200]), 1);
+  EXPECT_EQ(m.Bdd_depends_on(tails[3], x[5]), 0);
+  EXPECT_EQ(m.Bdd_depends_on(tails[3], x[6]), 1);
+  std::vector<int> flags(2 * kPairs, 7);
+  m.Present_variables(tails[kPairs - 1], flags.data());
+  EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 2);
+  EXPECT_EQ(flags[2 * kPairs - 1], 1);
 }
 
 TEST(QuendaManager, SumOfProductsTexts) {

@@ -32,6 +32,9 @@ inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_no
          n->else_link_type == else_link;
 }
 constexpr std::size_t kFirstChunk = 1024;
+// Chunks 0 .. kSharedChunks - 1 live in the first block.
+constexpr std::size_t kSharedChunks = 6;
+constexpr std::size_t kSharedChunkNodes = (kFirstChunk << kSharedChunks) - kFirstChunk;
 
 }  // namespace
 
@@ -53,21 +56,34 @@ bdd_unique_table::bdd_unique_table()
 bdd_unique_table::~bdd_unique_table() = default;
 
 void bdd_unique_table::new_chunk() {
-  std::size_t k = blocks_->blocks.size();
+  std::size_t k = chunks_;
   std::size_t n = kFirstChunk << k;
   // Handles are 31-bit positions.
   if (k >= 21) {
     std::cerr << kOutOfMemory << std::endl;
     std::exit(1);
   }
-  blocks_->blocks.push_back(bdd_messages::table_block(n * sizeof(bdd_node)));
-  next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+  if (k == 0) {
+    // The first chunks share one block: a small manager touches one or two
+    // huge pages instead of hundreds of small ones.
+    blocks_->blocks.push_back(bdd_messages::table_block(kSharedChunkNodes * sizeof(bdd_node)));
+    bdd_node* place = static_cast<bdd_node*>(blocks_->blocks.back().data());
+    for (std::size_t j = 0; j < kSharedChunks; ++j) {
+      chunk_[j] = place;
+      place += kFirstChunk << j;
+    }
+  } else if (k >= kSharedChunks) {
+    blocks_->blocks.push_back(bdd_messages::table_block(n * sizeof(bdd_node)));
+    chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+  }
+  next_ = chunk_[k];
   // The computed tables pack node addresses in 48 bits.
   if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
     std::cerr << kAddressRange << std::endl;
     std::exit(1);
   }
   chunk_left_ = n;
+  ++chunks_;
 }
 
 void bdd_unique_table::keep_store() {
@@ -79,7 +95,7 @@ void bdd_unique_table::keep_store() {
 
 std::uint32_t bdd_unique_table::handle_of(const bdd_node* node) {
   std::size_t start = 0;
-  for (std::size_t k = 0; k < blocks_->blocks.size(); ++k) {
+  for (std::size_t k = 0; k < chunks_; ++k) {
     std::size_t n = kFirstChunk << k;
     if (node >= chunk_[k] && node < chunk_[k] + n)
       return static_cast<std::uint32_t>(start + (node - chunk_[k]) + 1);

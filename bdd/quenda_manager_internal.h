@@ -201,6 +201,10 @@ struct quenda_manager::impl {
   and_entry& and_slot(std::uint64_t p1, std::uint64_t p2) {
     return and_cache[(p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20)) & and_mask];
   }
+  // Starts loading the entry of two packed operands, in either order.
+  void prefetch_and(std::uint64_t p, std::uint64_t q) {
+    __builtin_prefetch(&and_slot(p < q ? p : q, p < q ? q : p));
+  }
   bool and_lookup(std::uint64_t p1, std::uint64_t p2, bdd_node*& r, int& link) {
     const and_entry& e = and_slot(p1, p2);
     if ((e.a & kLow45) != p2 || (e.b >> 26) != (p1 >> kAndImplied)) return false;

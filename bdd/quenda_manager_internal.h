@@ -168,9 +168,15 @@ struct quenda_manager::impl {
   void maybe_grow_cache() {
     if (unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
       resize_cache((cache_mask + 1) * 4);
-    if (unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
+    if (unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < kAndMaxSlots)
       resize_and((and_mask + 1) * 4);
   }
+  // Conjunctions are answered from the table when a sub-problem comes back
+  // within the same operation, soon after it was solved; a table of 1 MiB
+  // answers as many of them as one of 64 MiB (queens and multipliers:
+  // within 1 %) and stays in the second-level cache, where every miss of a
+  // larger one goes to memory.
+  static constexpr std::size_t kAndMaxSlots = std::size_t(1) << 16;
 
   // Conjunction table: the commonest operation gets entries of 16 bytes,
   // four to a cache line. An operand is packed as node address >> 3 | link

@@ -77,13 +77,15 @@ inline constexpr const char* kAddressRange = "ERROR in quenda_manager: node addr
   std::exit(1);
 }
 
-// A block of bytes for the package's tables; running out of memory ends the
-// process with status 1. A block of 64 KiB or more is given a whole huge
+// A block of kHugePageFrom bytes or more is given at least a whole huge
 // page: one fault of a 2 MiB page costs less than sixteen faults of 4 KiB
 // pages, and the tables are written all over soon after they are made.
+inline constexpr std::size_t kHugePageFrom = std::size_t(64) << 10;
+inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// A block of bytes for the package's tables; running out of memory ends the
+// process with status 1.
 inline big_block table_block(std::size_t bytes) {
-  constexpr std::size_t kHugePageFrom = std::size_t(64) << 10;
-  constexpr std::size_t kHugePage = std::size_t(2) << 20;
   try {
     return big_block(bytes >= kHugePageFrom && bytes < kHugePage ? kHugePage : bytes);
   } catch (const std::bad_alloc&) {

@@ -155,11 +155,17 @@ bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node
 // The slots keep the hash bits their place depends on: no node is read.
 void bdd_unique_table::grow() {
   std::size_t old_size = mask_ + 1;
-  std::unique_ptr<storage> old_store(new storage(old_size * 2));
+  std::size_t new_size = old_size * 2;
+  // The block of a table this large is a whole huge page anyway: fill it
+  // instead of growing through it.
+  const std::size_t huge_page_slots = bdd_messages::kHugePage / sizeof(std::uint64_t);
+  if (new_size * sizeof(std::uint64_t) >= bdd_messages::kHugePageFrom && new_size < huge_page_slots)
+    new_size = huge_page_slots;
+  std::unique_ptr<storage> old_store(new storage(new_size));
   old_store.swap(store_);
   const std::uint64_t* old = slots_;
   slots_ = static_cast<std::uint64_t*>(store_->block.data());
-  mask_ = old_size * 2 - 1;
+  mask_ = new_size - 1;
   std::size_t mask = mask_;
   for (std::size_t k = 0; k < old_size; ++k) {
     std::uint64_t s = old[k];

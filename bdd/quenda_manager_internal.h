@@ -52,7 +52,7 @@ struct quenda_manager::impl {
 
   explicit impl(quenda_manager& owner) : m(owner) {
     resize_cache(1u << 12);
-    resize_and(std::size_t(1) << kAndImplied);
+    resize_and(kAndSlots);
   }
 
   quenda_manager& m;
@@ -163,20 +163,19 @@ struct quenda_manager::impl {
     e.k3 = k3;
     e.result = quenda_internal::tag(r, link);
   }
-  // The tables follow the store's size; growing drops the entries, which
+  // The table follows the store's size; growing drops the entries, which
   // only costs recomputation.
   void maybe_grow_cache() {
     if (unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
       resize_cache((cache_mask + 1) * 4);
-    if (unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < kAndMaxSlots)
-      resize_and((and_mask + 1) * 4);
   }
   // Conjunctions are answered from the table when a sub-problem comes back
   // within the same operation, soon after it was solved; a table of 1 MiB
   // answers as many of them as one of 64 MiB (queens and multipliers:
   // within 1 %) and stays in the second-level cache, where every miss of a
-  // larger one goes to memory.
-  static constexpr std::size_t kAndMaxSlots = std::size_t(1) << 16;
+  // larger one goes to memory. It has that size from the start: its block
+  // is a whole huge page whatever its size.
+  static constexpr std::size_t kAndSlots = std::size_t(1) << 16;
 
   // Conjunction table: the commonest operation gets entries of 16 bytes,
   // four to a cache line. An operand is packed as node address >> 3 | link
@@ -189,7 +188,7 @@ struct quenda_manager::impl {
     std::uint64_t a = 0;  // second operand | result low 19 bits << 45
     std::uint64_t b = 0;  // result >> 19 | first operand >> kAndImplied << 26
   };
-  static constexpr int kAndImplied = 12;  // the table never has fewer slots
+  static constexpr int kAndImplied = 12;  // the table has more slots
   big_block and_block;
   and_entry* and_cache = nullptr;
   std::size_t and_mask = 0;

@@ -32,9 +32,12 @@ inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_no
          n->else_link_type == else_link;
 }
 constexpr std::size_t kFirstChunk = 1024;
-// Chunks 0 .. kSharedChunks - 1 live in the first block.
-constexpr std::size_t kSharedChunks = 6;
-constexpr std::size_t kSharedChunkNodes = (kFirstChunk << kSharedChunks) - kFirstChunk;
+// Chunks kFirstSharedChunk .. kEndSharedChunks - 1 (positions 7168 ..
+// 64511, 2.6 MiB) share one block; the chunks before them are small blocks
+// of their own, so that a small manager stays small.
+constexpr std::size_t kFirstSharedChunk = 3;
+constexpr std::size_t kEndSharedChunks = 6;
+constexpr std::size_t kSharedChunkNodes = (kFirstChunk << kEndSharedChunks) - (kFirstChunk << kFirstSharedChunk);
 
 }  // namespace
 
@@ -63,16 +66,16 @@ void bdd_unique_table::new_chunk() {
     std::cerr << kOutOfMemory << std::endl;
     std::exit(1);
   }
-  if (k == 0) {
-    // The first chunks share one block: a small manager touches one or two
-    // huge pages instead of hundreds of small ones.
+  if (k == kFirstSharedChunk) {
+    // Chunks of a growing manager that would each be too small for a huge
+    // page share one: it costs one or two faults instead of hundreds.
     blocks_->blocks.push_back(bdd_messages::table_block(kSharedChunkNodes * sizeof(bdd_node)));
     bdd_node* place = static_cast<bdd_node*>(blocks_->blocks.back().data());
-    for (std::size_t j = 0; j < kSharedChunks; ++j) {
+    for (std::size_t j = kFirstSharedChunk; j < kEndSharedChunks; ++j) {
       chunk_[j] = place;
       place += kFirstChunk << j;
     }
-  } else if (k >= kSharedChunks) {
+  } else if (k < kFirstSharedChunk || k >= kEndSharedChunks) {
     blocks_->blocks.push_back(bdd_messages::table_block(n * sizeof(bdd_node)));
     chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
   }
@@ -156,10 +159,11 @@ bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node
 void bdd_unique_table::grow() {
   std::size_t old_size = mask_ + 1;
   std::size_t new_size = old_size * 2;
-  // The block of a table this large is a whole huge page anyway: fill it
-  // instead of growing through it.
+  // Past 256 KiB the table goes straight to one huge page of slots: small
+  // managers stay small, and a large one skips the faults and rehashing of
+  // the steps in between.
   const std::size_t huge_page_slots = bdd_messages::kHugePage / sizeof(std::uint64_t);
-  if (new_size * sizeof(std::uint64_t) >= bdd_messages::kHugePageFrom && new_size < huge_page_slots)
+  if (new_size * sizeof(std::uint64_t) >= (std::size_t(256) << 10) && new_size < huge_page_slots)
     new_size = huge_page_slots;
   std::unique_ptr<storage> old_store(new storage(new_size));
   old_store.swap(store_);

@@ -52,7 +52,7 @@ struct quenda_manager::impl {
 
   explicit impl(quenda_manager& owner) : m(owner) {
     resize_cache(1u << 12);
-    resize_and(kAndSlots);
+    resize_and(kAndFirstSlots);
   }
 
   quenda_manager& m;
@@ -168,14 +168,16 @@ struct quenda_manager::impl {
   void maybe_grow_cache() {
     if (unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
       resize_cache((cache_mask + 1) * 4);
+    if (unique_map.allocated() > 2 * kAndFirstSlots && and_mask + 1 < kAndSlots) resize_and(kAndSlots);
   }
   // Conjunctions are answered from the table when a sub-problem comes back
   // within the same operation, soon after it was solved; a table of 1 MiB
   // answers as many of them as one of 64 MiB (queens and multipliers:
   // within 1 %) and stays in the second-level cache, where every miss of a
-  // larger one goes to memory. It has that size from the start: its block
-  // is a whole huge page whatever its size.
+  // larger one goes to memory. A small manager has a table of 2^12 slots;
+  // past twice as many nodes it gets the full size at once, in a huge page.
   static constexpr std::size_t kAndSlots = std::size_t(1) << 16;
+  static constexpr std::size_t kAndFirstSlots = std::size_t(1) << 12;
 
   // Conjunction table: the commonest operation gets entries of 16 bytes,
   // four to a cache line. An operand is packed as node address >> 3 | link
@@ -188,12 +190,12 @@ struct quenda_manager::impl {
     std::uint64_t a = 0;  // second operand | result low 19 bits << 45
     std::uint64_t b = 0;  // result >> 19 | first operand >> kAndImplied << 26
   };
-  static constexpr int kAndImplied = 12;  // the table has more slots
+  static constexpr int kAndImplied = 12;  // the table never has fewer slots
   big_block and_block;
   and_entry* and_cache = nullptr;
   std::size_t and_mask = 0;
   void resize_and(std::size_t n) {
-    and_block = bdd_messages::table_block(n * sizeof(and_entry));
+    and_block = bdd_messages::table_block(n * sizeof(and_entry), n == kAndSlots);
     and_cache = static_cast<and_entry*>(and_block.data());
     and_mask = n - 1;
   }

@@ -1,7 +1,7 @@
-// The unique table and its node store: nodes handed out across the first
-// block (shared by the small chunks) and the chunks after it never overlap,
-// are visited in creation order and are found again by their keys, also
-// after the table has grown many times.
+// The unique table and its node store: nodes handed out across the small
+// chunks, the block that the next three chunks share and the chunks after
+// it never overlap, are visited in creation order and are found again by
+// their keys, also after the table has grown many times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 
 namespace {
 
-TEST(BddUniqueTable, NodesPastTheSharedFirstBlockAreDistinctAndFoundAgain) {
-  // More nodes than the first block holds (1024 * 63), so that the store
-  // also opens chunks of their own.
+TEST(BddUniqueTable, NodesAcrossEveryKindOfChunkAreDistinctAndFoundAgain) {
+  // More nodes than the small chunks and the shared block hold (1024 * 63),
+  // so that the store also opens a chunk of its own after them.
   const long count = 1024 * 63 + 5000;
   bdd_unique_table table;
   bdd_node high, low;  // children of every key; the keys differ by variable

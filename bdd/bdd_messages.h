@@ -77,11 +77,17 @@ inline constexpr const char* kAddressRange = "ERROR in quenda_manager: node addr
   std::exit(1);
 }
 
+// Blocks of kHugePage bytes and more are huge pages (util/big_block.h):
+// one fault of a 2 MiB page costs about as much as one of a 4 KiB page.
+inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 // A block of bytes for the package's tables; running out of memory ends the
-// process with status 1.
-inline big_block table_block(std::size_t bytes) {
+// process with status 1. whole_huge_page asks for a huge page also for a
+// smaller block, for a table that a large manager writes all over: its
+// faults then cost one instead of hundreds.
+inline big_block table_block(std::size_t bytes, bool whole_huge_page = false) {
   try {
-    return big_block(bytes);
+    return big_block(whole_huge_page && bytes < kHugePage ? kHugePage : bytes);
   } catch (const std::bad_alloc&) {
     std::cerr << kOutOfMemory << std::endl;
     bdd_fatal();

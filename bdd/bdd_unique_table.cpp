@@ -32,6 +32,12 @@ inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_no
          n->else_link_type == else_link;
 }
 constexpr std::size_t kFirstChunk = 1024;
+// Chunks kFirstSharedChunk .. kEndSharedChunks - 1 (positions 7168 ..
+// 64511, 2.6 MiB) share one block; the chunks before them are small blocks
+// of their own, so that a small manager stays small.
+constexpr std::size_t kFirstSharedChunk = 3;
+constexpr std::size_t kEndSharedChunks = 6;
+constexpr std::size_t kSharedChunkNodes = (kFirstChunk << kEndSharedChunks) - (kFirstChunk << kFirstSharedChunk);
 
 }  // namespace
 
@@ -53,21 +59,34 @@ bdd_unique_table::bdd_unique_table()
 bdd_unique_table::~bdd_unique_table() = default;
 
 void bdd_unique_table::new_chunk() {
-  std::size_t k = blocks_->blocks.size();
+  std::size_t k = chunks_;
   std::size_t n = kFirstChunk << k;
   // Handles are 31-bit positions.
   if (k >= 21) {
     std::cerr << kOutOfMemory << std::endl;
     std::exit(1);
   }
-  blocks_->blocks.push_back(bdd_messages::table_block(n * sizeof(bdd_node)));
-  next_ = chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+  if (k == kFirstSharedChunk) {
+    // Chunks of a growing manager that would each be too small for a huge
+    // page share one: it costs one or two faults instead of hundreds.
+    blocks_->blocks.push_back(bdd_messages::table_block(kSharedChunkNodes * sizeof(bdd_node)));
+    bdd_node* place = static_cast<bdd_node*>(blocks_->blocks.back().data());
+    for (std::size_t j = kFirstSharedChunk; j < kEndSharedChunks; ++j) {
+      chunk_[j] = place;
+      place += kFirstChunk << j;
+    }
+  } else if (k < kFirstSharedChunk || k >= kEndSharedChunks) {
+    blocks_->blocks.push_back(bdd_messages::table_block(n * sizeof(bdd_node)));
+    chunk_[k] = static_cast<bdd_node*>(blocks_->blocks.back().data());
+  }
+  next_ = chunk_[k];
   // The computed tables pack node addresses in 48 bits.
   if ((reinterpret_cast<std::uintptr_t>(next_ + n) >> 48) != 0) {
     std::cerr << kAddressRange << std::endl;
     std::exit(1);
   }
   chunk_left_ = n;
+  ++chunks_;
 }
 
 void bdd_unique_table::keep_store() {
@@ -79,7 +98,7 @@ void bdd_unique_table::keep_store() {
 
 std::uint32_t bdd_unique_table::handle_of(const bdd_node* node) {
   std::size_t start = 0;
-  for (std::size_t k = 0; k < blocks_->blocks.size(); ++k) {
+  for (std::size_t k = 0; k < chunks_; ++k) {
     std::size_t n = kFirstChunk << k;
     if (node >= chunk_[k] && node < chunk_[k] + n)
       return static_cast<std::uint32_t>(start + (node - chunk_[k]) + 1);
@@ -139,11 +158,18 @@ bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node
 // The slots keep the hash bits their place depends on: no node is read.
 void bdd_unique_table::grow() {
   std::size_t old_size = mask_ + 1;
-  std::unique_ptr<storage> old_store(new storage(old_size * 2));
+  std::size_t new_size = old_size * 2;
+  // Past 256 KiB the table goes straight to one huge page of slots: small
+  // managers stay small, and a large one skips the faults and rehashing of
+  // the steps in between.
+  const std::size_t huge_page_slots = bdd_messages::kHugePage / sizeof(std::uint64_t);
+  if (new_size * sizeof(std::uint64_t) >= (std::size_t(256) << 10) && new_size < huge_page_slots)
+    new_size = huge_page_slots;
+  std::unique_ptr<storage> old_store(new storage(new_size));
   old_store.swap(store_);
   const std::uint64_t* old = slots_;
   slots_ = static_cast<std::uint64_t*>(store_->block.data());
-  mask_ = old_size * 2 - 1;
+  mask_ = new_size - 1;
   std::size_t mask = mask_;
   for (std::size_t k = 0; k < old_size; ++k) {
     std::uint64_t s = old[k];

@@ -141,6 +141,7 @@ class bdd_unique_table {
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
   bdd_node* chunk_[32] = {};
+  std::size_t chunks_ = 0;  // chunks begun
   std::size_t allocated_ = 0;
   std::size_t node_limit_ = SIZE_MAX;
   // allocate calls check_limits once this many nodes are handed out.

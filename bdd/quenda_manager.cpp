@@ -456,7 +456,10 @@ bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, 
     out = -1;
     return one;
   }
-  // Here x and y are distinct inner nodes.
+  // Here x and y are distinct inner nodes. Their fields are needed unless
+  // the table answers: they load while the table is read.
+  __builtin_prefetch(x);
+  __builtin_prefetch(y);
   std::uint64_t px = packed(x, a), py = packed(y, b);
   std::uint64_t p1 = px < py ? px : py, p2 = px < py ? py : px;
   bdd_node* r;
@@ -466,23 +469,29 @@ bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, 
     return r;
   }
   long ix = index_of(x), iy = index_of(y);
-  int tl = 1, el = 1;
-  bdd_node* t;
-  bdd_node* e;
+  // Operands of the two sub-problems: (ta * tx) and (tb * ty), then
+  // (ea * ex) and (eb * ey).
+  int ta, tb, ea, eb;
+  bdd_node *tx, *ty, *ex, *ey;
   long split;
   if (ix < iy) {
-    t = and_rec(a, x->then_node, b, y, tl);
-    e = and_rec(a * x->else_link_type, x->else_node, b, y, el);
+    ta = a, tx = x->then_node, tb = b, ty = y;
+    ea = a * x->else_link_type, ex = x->else_node, eb = b, ey = y;
     split = ix;
   } else if (ix == iy) {
-    t = and_rec(a, x->then_node, b, y->then_node, tl);
-    e = and_rec(a * x->else_link_type, x->else_node, b * y->else_link_type, y->else_node, el);
+    ta = a, tx = x->then_node, tb = b, ty = y->then_node;
+    ea = a * x->else_link_type, ex = x->else_node, eb = b * y->else_link_type, ey = y->else_node;
     split = ix;
   } else {
-    t = and_rec(b, y->then_node, a, x, tl);
-    e = and_rec(b * y->else_link_type, y->else_node, a, x, el);
+    ta = b, tx = y->then_node, tb = a, ty = x;
+    ea = b * y->else_link_type, ex = y->else_node, eb = a, ey = x;
     split = iy;
   }
+  // The else sub-problem's table entry loads while the then one runs.
+  if (ex != one && ey != one && ex != ey) prefetch_and(packed(ex, ea), packed(ey, eb));
+  int tl = 1, el = 1;
+  bdd_node* t = and_rec(ta, tx, tb, ty, tl);
+  bdd_node* e = and_rec(ea, ex, eb, ey, el);
   if (t == e && tl == el) {
     r = t;
     rl = tl;

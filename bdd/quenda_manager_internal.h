@@ -52,7 +52,7 @@ struct quenda_manager::impl {
 
   explicit impl(quenda_manager& owner) : m(owner) {
     resize_cache(1u << 12);
-    resize_and(std::size_t(1) << kAndImplied);
+    resize_and(kAndFirstSlots);
   }
 
   quenda_manager& m;
@@ -166,14 +166,21 @@ struct quenda_manager::impl {
     e.k3 = k3;
     e.result = quenda_internal::tag(r, link);
   }
-  // The tables follow the store's size; growing drops the entries, which
+  // The table follows the store's size; growing drops the entries, which
   // only costs recomputation.
   void maybe_grow_cache() {
     if (unique_map.allocated() > 2 * (cache_mask + 1) && cache_mask + 1 < (std::size_t(1) << 22))
       resize_cache((cache_mask + 1) * 4);
-    if (unique_map.allocated() > 2 * (and_mask + 1) && and_mask + 1 < (std::size_t(1) << 22))
-      resize_and((and_mask + 1) * 4);
+    if (unique_map.allocated() > 2 * kAndFirstSlots && and_mask + 1 < kAndSlots) resize_and(kAndSlots);
   }
+  // Conjunctions are answered from the table when a sub-problem comes back
+  // within the same operation, soon after it was solved; a table of 1 MiB
+  // answers as many of them as one of 64 MiB (queens and multipliers:
+  // within 1 %) and stays in the second-level cache, where every miss of a
+  // larger one goes to memory. A small manager has a table of 2^12 slots;
+  // past twice as many nodes it gets the full size at once, in a huge page.
+  static constexpr std::size_t kAndSlots = std::size_t(1) << 16;
+  static constexpr std::size_t kAndFirstSlots = std::size_t(1) << 12;
 
   // Conjunction table: the commonest operation gets entries of 16 bytes,
   // four to a cache line. An operand is packed as node address >> 3 | link
@@ -191,7 +198,7 @@ struct quenda_manager::impl {
   and_entry* and_cache = nullptr;
   std::size_t and_mask = 0;
   void resize_and(std::size_t n) {
-    and_block = bdd_messages::table_block(n * sizeof(and_entry));
+    and_block = bdd_messages::table_block(n * sizeof(and_entry), n == kAndSlots);
     and_cache = static_cast<and_entry*>(and_block.data());
     and_mask = n - 1;
   }
@@ -203,6 +210,10 @@ struct quenda_manager::impl {
   // Operands must be packed, with p1 < p2.
   and_entry& and_slot(std::uint64_t p1, std::uint64_t p2) {
     return and_cache[(p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20)) & and_mask];
+  }
+  // Starts loading the entry of two packed operands, in either order.
+  void prefetch_and(std::uint64_t p, std::uint64_t q) {
+    __builtin_prefetch(&and_slot(p < q ? p : q, p < q ? q : p));
   }
   bool and_lookup(std::uint64_t p1, std::uint64_t p2, bdd_node*& r, int& link) {
     const and_entry& e = and_slot(p1, p2);

@@ -13,6 +13,15 @@
 
 #include "util/huge_page_heap.h"
 
+// GCC names the sanitizers with macros, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NORVEX_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NORVEX_UNDER_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // The VmFlags of the mapping that holds address, empty when none does.
@@ -34,7 +43,7 @@ std::string vm_flags_at(std::uintptr_t address) {
 }
 
 TEST(HugePageHeap, GrowsOnceAdvisedAndServesTheNextBlocks) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef NORVEX_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers' allocator keeps no such heap";
 #endif
   const std::size_t bytes = std::size_t(64) << 20;

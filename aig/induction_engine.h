@@ -12,8 +12,8 @@
 // the initial state proposes classes of nodes that look equal or opposite
 // (the constant among them); the classes are refined on counterexamples
 // until, together, they hold in the first k frames and are k-inductive.
-// The inductive step is asked on one solver, candidate batch by candidate
-// batch, each equality of the hypothesis behind its own activation literal.
+// The inductive step is asked on speculatively reduced frames (each node
+// seen as its class representative), candidate batch by candidate batch.
 // "bad" is proved when it falls in the constant-false class, or is false
 // wherever the proved equalities hold over k + 1 frames. Never answers
 // not_equivalent: a disagreement is the business of bounded model checking.

@@ -1,6 +1,5 @@
 #include "aig/induction_engine.h"
 
-#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -207,42 +206,18 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     const std::vector<char> base_phase = phase_;
 
     // Step: holding in frames 0 .. k-1 from any state, the classes hold in
-    // frame k. One solver holds the plain frames; each equality of the
-    // hypothesis is a clause pair behind an activation literal, assumed
-    // while the equality stands. A refutation remembers the equalities it
-    // used, and its candidates are asked again only when one of them falls.
-    sat_unrolling u(net, false, true);
-    for (int f = 0; f <= k; ++f) u.add_frame();
-    const std::size_t n = rep_.size();
-    auto key = [&](std::uint32_t x) { return std::uint64_t(x) << 32 | std::uint64_t(rep_[x]) << 1 | std::uint64_t(phase_[x]); };
-    auto other = [&](int f, std::uint32_t x) { return u.literal(f, aig_literal_of(rep_[x], phase_[x] != 0)); };
-    std::unordered_map<std::uint64_t, int> activation_of, differ_of;
-    auto activation = [&](std::uint32_t x) {
-      auto [it, fresh] = activation_of.emplace(key(x), 0);
-      if (fresh) {
-        it->second = u.new_variable();
-        for (int f = 0; f < k; ++f) {
-          const int own = u.literal(f, aig_literal_of(x)), rep = other(f, x);
-          u.add_clause({-it->second, -own, rep});
-          u.add_clause({-it->second, own, -rep});
-        }
-      }
-      return it->second;
-    };
-    auto differ = [&](std::uint32_t x) {
-      auto [it, fresh] = differ_of.emplace(key(x), 0);
-      if (fresh) it->second = u.xor_of(u.literal(k, aig_literal_of(x)), other(k, x));
-      return it->second;
-    };
-
+    // frame k. Each round encodes the present classes speculatively reduced
+    // on a fresh solver and asks candidate by candidate, in small batches;
+    // counterexamples refine the classes, and a round without one ends the
+    // step: its hypothesis was exactly the present classes.
     std::vector<std::uint64_t> state(net.latches().size()), values, lane_zero;
-    auto refine_from_model = [&] {
-      auto model = [&](int f, std::uint32_t x) { return u.value(u.literal(f, aig_literal_of(x))); };
+    auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
+      auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
       // Lane 0: frame k alone from the model's frame-k state and inputs;
-      // it reproduces the model, so the refuted candidate is split for sure.
-      for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(k, net.latches()[i].node));
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(k, net.inputs()[i]));
+      // its first broken candidate is split for sure.
+      for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(rf.own(k, net.latches()[i].node), false));
+      for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
       sim.set_state(state);
       sim.evaluate(words);
       lane_zero = sim.node_values();
@@ -250,96 +225,79 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // varied; lanes where a class breaks before frame k take lane 0, so
       // that every lane is a state where the hypothesis holds.
       for (std::size_t i = 0; i < state.size(); ++i) {
+        const bool m = model(rf.own(0, net.latches()[i].node), (rng() & 1) != 0);
         const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
-        state[i] = all(model(0, net.latches()[i].node)) ^ flips;
+        state[i] = all(m) ^ flips;
       }
       sim.set_state(state);
       std::uint64_t valid = ~std::uint64_t(1);
       for (int f = 0; f <= k; ++f) {
-        for (std::size_t i = 0; i < words.size(); ++i) words[i] = around(model(f, net.inputs()[i]), rng);
+        for (std::size_t i = 0; i < words.size(); ++i)
+          words[i] = around(model(rf.own(f, net.inputs()[i]), (rng() & 1) != 0), rng);
         sim.evaluate(words);
         if (f == k) break;
         const std::vector<std::uint64_t>& v = sim.node_values();
-        for (std::uint32_t x = 1; x < n; ++x)
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
           if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
         sim.advance();
       }
       values = sim.node_values();
       for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
-      refine(values);
+      return refine(values);
     };
-
-    // users[h]: candidates whose last refutation used h's equality.
-    std::vector<std::vector<std::uint32_t>> users(n);
-    std::vector<char> queued(n, 0);
-    std::deque<std::uint32_t> queue;
-    auto ask = [&](std::uint32_t x) {
-      if (rep_[x] != x && !queued[x]) {
-        queued[x] = 1;
-        queue.push_back(x);
-      }
-    };
-    for (std::uint32_t x = 1; x < n; ++x) ask(x);
-    std::vector<std::uint32_t> hypothesis;
-    std::vector<int> assumptions;
-    auto assume_present_classes = [&] {
-      hypothesis.clear();
-      assumptions.assign(1, 0);
-      for (std::uint32_t x = 1; x < n; ++x)
+    for (;;) {
+      sat_unrolling u(net, false, true);
+      const std::vector<std::uint32_t> round_rep = rep_;
+      const std::vector<char> round_phase = phase_;
+      reduced_frames rf(net, round_rep, round_phase, u, k + 1, k);
+      // The whole hypothesis, so that models are runs where it holds.
+      for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x) {
-          hypothesis.push_back(x);
-          assumptions.push_back(activation(x));
+          for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
+          rf.want_own(k, x);
         }
-    };
-    assume_present_classes();
-    std::vector<std::uint32_t> before_rep;
-    std::vector<char> before_phase;
-    constexpr std::size_t kBatch = 64;
-    while (!queue.empty()) {
-      std::vector<std::uint32_t> batch;
-      std::vector<int> any;
-      while (!queue.empty() && batch.size() < kBatch) {
-        const std::uint32_t x = queue.front();
-        queue.pop_front();
-        queued[x] = 0;
-        if (rep_[x] == x) continue;
-        batch.push_back(x);
-        any.push_back(differ(x));
-      }
-      if (batch.empty()) break;
-      const int act = u.new_variable();
-      any.push_back(-act);
-      u.add_clause(any);
-      assumptions[0] = act;
-      const sat_unrolling::answer a = u.solve(assumptions, left(u));
-      if (a == sat_unrolling::answer::unknown) {
-        spent += u.conflicts();
-        r.sat_calls += u.calls();
-        return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
-      }
-      if (a == sat_unrolling::answer::unsatisfiable) {
-        for (std::size_t j = 1; j < assumptions.size(); ++j)
-          if (u.failed(assumptions[j])) users[hypothesis[j - 1]].insert(users[hypothesis[j - 1]].end(), batch.begin(), batch.end());
-      } else {
-        before_rep = rep_;
-        before_phase = phase_;
-        refine_from_model();
-        for (std::uint32_t x = 1; x < n; ++x) {
-          if (rep_[x] == before_rep[x] && phase_[x] == before_phase[x]) continue;
-          // The fallen equality is never assumed again.
-          const auto was = activation_of.find(std::uint64_t(x) << 32 | std::uint64_t(before_rep[x]) << 1 | before_phase[x]);
-          if (was != activation_of.end()) u.add_clause({-was->second});
-          for (std::uint32_t y : users[x]) ask(y);
-          users[x].clear();
-          ask(x);
+      rf.encode();
+      std::vector<std::uint32_t> open;
+      for (std::uint32_t x = 1; x < rep_.size(); ++x)
+        if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x))) open.push_back(x);
+      bool refuted_all = true;
+      constexpr std::size_t kBatch = 8;
+      for (std::size_t i = 0; i < open.size();) {
+        std::vector<int> any;
+        const std::size_t first = i;
+        for (; i < open.size() && any.size() < kBatch; ++i) {
+          const std::uint32_t x = open[i];
+          // Split since the round began: the next round asks again.
+          if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
+          const int a = rf.own(k, x), b = rf.speculative(k, aig_literal_of(x));
+          const int d = u.new_variable();
+          u.add_clause({-d, a, b});
+          u.add_clause({-d, -a, -b});
+          any.push_back(d);
         }
-        for (std::uint32_t x : batch) ask(x);
-        assume_present_classes();
+        if (any.empty()) continue;
+        const int act = u.new_variable();
+        any.push_back(-act);
+        u.add_clause(any);
+        const sat_unrolling::answer a = u.solve({act}, left(u));
+        if (a == sat_unrolling::answer::unknown) {
+          spent += u.conflicts();
+          r.sat_calls += u.calls();
+          return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
+        }
+        if (a == sat_unrolling::answer::satisfiable) {
+          refuted_all = false;
+          // The rest of the batch may still break; but a model that splits
+          // nothing (it breaks a class split earlier in the round) would come
+          // back, so the batch waits for the next round.
+          if (refine_from(u, rf) > 0) i = first;
+        }
+        u.add_clause({-act});
       }
-      u.add_clause({-act});
+      spent += u.conflicts();
+      r.sat_calls += u.calls();
+      if (refuted_all) break;
     }
-    spent += u.conflicts();
-    r.sat_calls += u.calls();
 
     // bad in the constant-false class, or false where the classes hold.
     bool proved = bad == kAigFalse || in_constant_false_class(bad);

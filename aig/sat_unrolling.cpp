@@ -31,10 +31,7 @@ sat_unrolling::sat_unrolling(const aig_network& network, bool from_init, bool ke
   // Clauses falsified when added are normal here (a constant miter); the
   // solver would report each on the standard output.
   solver_->set("quiet", 1);
-  if (keep_variables) {
-    solver_->set("elim", 0);
-    solver_->set("lucky", 0);
-  }
+  if (keep_variables) solver_->set("elim", 0);
   solver_->connect_learner(counter_.get());
   solver_->connect_terminator(stopper_.get());
   true_var_ = new_variable();

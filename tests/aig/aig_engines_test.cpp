@@ -282,6 +282,27 @@ TEST(AigEngines, FreeRegisterStartsAtItsInitialValue) {
   EXPECT_EQ(r.input_trace.size(), 2u);
 }
 
+// An equality invariant, k, and what the check must say of it: the verdict
+// and, when refuted, the failed check's name.
+struct invariant_row {
+  const char* what;
+  int k;
+  std::vector<std::pair<aig_literal, aig_literal>> inv;
+  invariant_checker::verdict expected;
+  std::string failed;
+};
+
+void expect_checks(const aig_network& net, aig_literal bad, const std::vector<invariant_row>& rows) {
+  for (const invariant_row& r : rows) {
+    inductive_invariant inv;
+    inv.k = r.k;
+    inv.equalities = r.inv;
+    std::string why;
+    EXPECT_EQ(invariant_checker::check(net, bad, inv, 1000, &why), r.expected) << r.what;
+    EXPECT_EQ(why, r.failed) << r.what;
+  }
+}
+
 // Latch a stays 0 and latch b copies it; bad is b.
 TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
   aig_network net;
@@ -290,29 +311,14 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
   net.set_latch_next(1, a);
   const aig_literal bad = b;
   using verdict = invariant_checker::verdict;
-  using equalities = std::vector<std::pair<aig_literal, aig_literal>>;
-  struct row {
-    const char* what;
-    int k;
-    equalities inv;
-    verdict expected;
-    std::string failed;
-  };
-  const std::vector<row> rows = {
+  const std::vector<invariant_row> rows = {
       {"both zero", 1, {{a, kAigFalse}, {b, kAigFalse}}, verdict::holds, ""},
       {"b alone, 1-inductive", 1, {{b, kAigFalse}}, verdict::refuted, "consecution"},
       {"b alone, 2-inductive", 2, {{b, kAigFalse}}, verdict::holds, ""},
       {"a true", 1, {{a, kAigTrue}, {b, kAigFalse}}, verdict::refuted, "initiation"},
       {"a alone", 1, {{a, kAigFalse}}, verdict::refuted, "safety"},
   };
-  for (const row& r : rows) {
-    inductive_invariant inv;
-    inv.k = r.k;
-    inv.equalities = r.inv;
-    std::string why;
-    EXPECT_EQ(invariant_checker::check(net, bad, inv, 1000, &why), r.expected) << r.what;
-    EXPECT_EQ(why, r.failed) << r.what;
-  }
+  expect_checks(net, bad, rows);
 }
 
 // Equalities that share classes, with phases: the check of consecution
@@ -328,15 +334,7 @@ TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
   net.set_latch_next(2, a);
   const aig_literal g = net.create_and(b, c), h = net.create_and(b, aig_not(c));
   using verdict = invariant_checker::verdict;
-  using equalities = std::vector<std::pair<aig_literal, aig_literal>>;
-  struct row {
-    const char* what;
-    int k;
-    equalities inv;
-    verdict expected;
-    std::string failed;
-  };
-  const std::vector<row> rows = {
+  const std::vector<invariant_row> rows = {
       {"b equals c", 1, {{b, c}}, verdict::holds, ""},
       {"b, c and g in one class", 1, {{g, b}, {c, b}}, verdict::holds, ""},
       {"g equals b alone", 1, {{g, b}}, verdict::holds, ""},
@@ -350,14 +348,7 @@ TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
       {"contradictory", 1, {{b, c}, {aig_not(b), c}}, verdict::refuted, "initiation"},
       {"g opposite to h", 1, {{b, c}, {g, aig_not(h)}}, verdict::refuted, "initiation"},
   };
-  for (const row& r : rows) {
-    inductive_invariant inv;
-    inv.k = r.k;
-    inv.equalities = r.inv;
-    std::string why;
-    EXPECT_EQ(invariant_checker::check(net, h, inv, 1000, &why), r.expected) << r.what;
-    EXPECT_EQ(why, r.failed) << r.what;
-  }
+  expect_checks(net, h, rows);
 }
 
 // The invariant induction proves for a benchmark pair passes the check; with

@@ -122,15 +122,19 @@ stage_report::outcome sat_stages::run() {
   }
   int steps_agreeing = 0;
   // A trace the simulation does not confirm is no verdict.
+  auto confirmed = [&](engine_result& r) {
+    if (r.verdict == engine_result::outcome::not_equivalent && !make_path(r.lifted_trace) &&
+        !make_path(r.input_trace)) {
+      r.gave_up_reason = "the simulation does not confirm the trace";
+      return outcome::gave_up;
+    }
+    return outcome_of(r.verdict);
+  };
   auto bounded_check = [&](const char* stage, int steps, long conflicts) {
     start = begin_stage(stage);
     engine_result r = bmc_engine(translation).run(steps, conflicts);
     steps_agreeing = std::max(steps_agreeing, static_cast<int>(r.steps_checked));
-    outcome said = outcome_of(r.verdict);
-    if (said == outcome::not_equivalent && !make_path(r.lifted_trace) && !make_path(r.input_trace)) {
-      said = outcome::gave_up;
-      r.gave_up_reason = "the simulation does not confirm the trace";
-    }
+    const outcome said = confirmed(r);
     if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";
     name_a_stop(said, r);
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
@@ -152,6 +156,7 @@ stage_report::outcome sat_stages::run() {
   if (proved.disagreement_seen) {
     if (bounded_check("bounded model check", budgets_.bmc_steps, budgets_.bmc_conflicts) != outcome::gave_up)
       return reports_.back().said;
+    if (stopped_in_stage()) return outcome::gave_up;
     known_ = "a disagreement is reachable; not found in the first " + std::to_string(steps_agreeing) + " steps";
     return outcome::gave_up;
   }
@@ -164,11 +169,7 @@ stage_report::outcome sat_stages::run() {
   start = begin_stage("property-directed reachability");
   pdr_engine reachability(translation);
   engine_result pdr = reachability.run(budgets_.pdr_frames, budgets_.pdr_conflicts);
-  outcome said = outcome_of(pdr.verdict);
-  if (said == outcome::not_equivalent && !make_path(pdr.lifted_trace) && !make_path(pdr.input_trace)) {
-    said = outcome::gave_up;
-    pdr.gave_up_reason = "the simulation does not confirm the trace";
-  }
+  const outcome said = confirmed(pdr);
   name_a_stop(said, pdr);
   reports_.push_back({"property-directed reachability", said, figures_of(pdr, "learned clauses kept"),
                       seconds_since(start)});

@@ -141,6 +141,7 @@ void lane_program::split_off_state_program() {
     read_per_lane(ins.else_slot);
   }
   program_.swap(per_lane);
+  lane_slot_.assign(reads_input.begin(), reads_input.end());
   for (long k = 0; k < nb_states_; ++k) read_per_lane(slot_of_variable_[static_cast<std::size_t>(nb_states_ + k)]);
   read_per_lane(slot_of_variable_[static_cast<std::size_t>(output_variable_)]);
   for (std::uint32_t slot = 0; slot < nb_slots_; ++slot)
@@ -336,8 +337,7 @@ lane_program::workspace::workspace(const lane_program& program)
   state_values[0] = ~std::uint64_t(0);
 }
 
-bool lane_program::expand(workspace& space, const std::uint64_t* states, std::size_t batch,
-                          const next_state_sink& sink) const {
+void lane_program::load_batch(workspace& space, const std::uint64_t* states, std::size_t batch) const {
   std::fill(space.batch_bits.begin(), space.batch_bits.end(), 0);
   for (std::size_t p = 0; p < batch; ++p)
     for (std::size_t c = 0; c < key_words_; ++c) space.batch_bits[c * 64 + p] = states[p * key_words_ + c];
@@ -345,6 +345,11 @@ bool lane_program::expand(workspace& space, const std::uint64_t* states, std::si
   for (long k = 0; k < nb_states_; ++k)
     space.state_values[slot_of_variable_[static_cast<std::size_t>(k)]] = space.batch_bits[static_cast<std::size_t>(k)];
   run_program<1>(state_program_, space.state_values.data());
+}
+
+bool lane_program::expand(workspace& space, const std::uint64_t* states, std::size_t batch,
+                          const next_state_sink& sink) const {
+  load_batch(space, states, batch);
   // The batch's states by groups that fill the lanes.
   for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group_) {
     spread_group(space.state_values.data(), first_of_group, space.values);
@@ -356,4 +361,36 @@ bool lane_program::expand(workspace& space, const std::uint64_t* states, std::si
     sink(space.lane_keys.data(), space.lane_hashes.data(), distinct);
   }
   return true;
+}
+
+void lane_program::run_groups(workspace& space, const std::uint64_t* states, std::size_t batch,
+                              const group_visitor& visit) const {
+  load_batch(space, states, batch);
+  for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group_) {
+    spread_group(space.state_values.data(), first_of_group, space.values);
+    run_lane_program(space.values);
+    visit(first_of_group, std::min(states_per_group_, batch - first_of_group));
+  }
+}
+
+void lane_program::truth_table(const workspace& space, long x, std::size_t first_of_group, std::size_t q,
+                               std::uint64_t* table) const {
+  const std::uint32_t slot = slot_of_variable_[static_cast<std::size_t>(x)];
+  const std::uint64_t flip = flip_of_variable_[static_cast<std::size_t>(x)];
+  const std::size_t words = table_words();
+  if (!lane_slot_[slot]) {
+    const std::uint64_t value = std::uint64_t(0) - ((space.state_values[slot] >> (first_of_group + q)) & 1);
+    std::fill(table, table + words, value ^ flip);
+    return;
+  }
+  const std::uint64_t* lanes = space.values + slot * width_;
+  if (lanes_ >= 64) {
+    for (std::size_t w = 0; w < words; ++w) table[w] = lanes[q * words + w] ^ flip;
+    return;
+  }
+  // Fewer than 64 lanes a state: its lanes sit inside one word.
+  const std::size_t first_lane = q * lanes_;
+  std::uint64_t bits = (lanes[first_lane / 64] >> (first_lane % 64)) & ((std::uint64_t(1) << lanes_) - 1);
+  for (std::size_t filled = lanes_; filled < 64; filled *= 2) bits |= bits << filled;
+  table[0] = bits ^ flip;
 }

@@ -55,6 +55,24 @@ class lane_program {
   bool expand(workspace& space, const std::uint64_t* states, std::size_t batch,
               const next_state_sink& sink) const;
 
+  // Runs the program on batch (at most 64) states as expand() does, and
+  // calls visit with the first state of each group and the group's size
+  // while its values are in space, for truth_table().
+  using group_visitor = std::function<void(std::size_t first_of_group, std::size_t group_states)>;
+  void run_groups(workspace& space, const std::uint64_t* states, std::size_t batch,
+                  const group_visitor& visit) const;
+  // Within visit: the truth table of variable x (a state variable, an input
+  // or an equation compiled here) in state first_of_group + q of the batch,
+  // table_words() words: bit l is its value on the input combination l
+  // (input j gets bit j of l), repeated to fill a word when the inputs are
+  // fewer than six.
+  void truth_table(const workspace& space, long x, std::size_t first_of_group, std::size_t q,
+                   std::uint64_t* table) const;
+  // Whether variable x reads an input, directly or not: otherwise its table
+  // is constant in every state.
+  bool reads_inputs(long x) const { return lane_slot_[slot_of_variable_[static_cast<std::size_t>(x)]] != 0; }
+  std::size_t table_words() const { return lanes_ >= 64 ? lanes_ / 64 : 1; }
+
   // Words of a state: one bit per register.
   std::size_t key_words() const { return key_words_; }
   // The initial state, key_words() words.
@@ -67,6 +85,8 @@ class lane_program {
 
  private:
   void compile(const std::vector<long>& equations);
+  // Loads the batch's states and runs the state program on them.
+  void load_batch(workspace& space, const std::uint64_t* states, std::size_t batch) const;
   // Moves the instructions that read no input, directly or not, to
   // state_program_, and lists the slots they give to the rest.
   void split_off_state_program();
@@ -93,6 +113,8 @@ class lane_program {
   std::vector<instruction> program_;
   // Slots of state_program_ (or state variables) the lanes read.
   std::vector<std::uint32_t> spread_slots_;
+  // By slot: 1 when its values are per lane (an input or what reads one).
+  std::vector<char> lane_slot_;
   std::vector<std::uint32_t> slot_of_variable_;  // by variable index
   std::vector<std::uint64_t> flip_of_variable_;  // complemented result of an equation
   std::uint32_t nb_slots_ = 0;

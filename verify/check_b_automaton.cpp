@@ -19,61 +19,19 @@
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
 #include "util/stop_request.h"
+#include "verify/bit_parallel_search.h"
 #include "verify/FSM_context.h"
 #include "verify/exploration_progress.h"
 #include "verify/reached_states.h"
+#include "verify/result_file_writer.h"
 #include "verify/step_text_memo.h"
 #include "verify/verify_messages.h"
 
 namespace {
 
-const char kDashes[] = "-----------------------------------------------";
 // The successor tables hold one entry more than the check accepts, so that
 // a state with too many successors is seen as such.
 const int kTableSize = kMaxNextStates + 1;
-// Result text is handed to the file in pieces of about this size.
-const std::size_t kWriteChunk = std::size_t(1) << 20;
-
-// The result file, written in large pieces. The first failure to open or
-// to write it is reported once; the check goes on without it.
-class result_file_writer {
- public:
-  explicit result_file_writer(const std::string& name)
-      : name_(name), file_(name, std::ios::out | std::ios::trunc) {
-    if (!file_) report();
-  }
-  std::string& text() { return pending_; }
-  void write_if_large() {
-    if (pending_.size() >= kWriteChunk) write();
-  }
-  void write() {
-    if (!failed_ && !pending_.empty()) {
-      file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-      file_.flush();
-      if (!file_) report();
-    }
-    pending_.clear();
-  }
-  void close() {
-    write();
-    if (failed_) return;
-    file_.close();
-    if (!file_) report();
-  }
-
- private:
-  void report() {
-    if (failed_) return;
-    failed_ = true;
-    std::cerr << verify_messages::kCannotWriteResult << name_ << verify_messages::kWriteResultElsewhere
-              << std::endl;
-  }
-
-  std::string name_;
-  std::ofstream file_;
-  std::string pending_;
-  bool failed_ = false;
-};
 
 struct queued_state {
   FSM_context path;
@@ -135,7 +93,7 @@ int decide_by_engines(b_automaton* automaton, const check_options& options, std:
       text += "PATH: 1\n";
       engines.path().append_step_lines(text, &step_texts);
       text += "\n";
-      text += kDashes;
+      text += kPathBlockEnd;
       text += "\n";
       text += closing_text(start,
                            "SEARCH STOPPED AT THE FIRST DISAGREEMENT IN # SECONDS, AT STEP " +
@@ -211,20 +169,33 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   bdd_implication implies(m);
   reached_states reached(m, automaton->nb_state_vars());
   std::deque<queued_state> queue;
-  queue.push_back(queued_state{std::move(initial), 0, std::string()});
   int verdict = 1;
   exploration_figures figures;
+  step_text_memo step_texts(m);
+  bool stop_requested = false;
+
+  std::unique_ptr<bit_parallel_search> by_truth_tables;
+  if (!options.prove && options.truth_table_search && proof.gate_refusal().empty()) {
+    by_truth_tables = std::make_unique<bit_parallel_search>(automaton, output_index);
+    if (!by_truth_tables->applies()) by_truth_tables.reset();
+  }
+  // The search by truth tables leaves the BDD search's queue empty.
+  if (by_truth_tables) {
+    stop_requested = !by_truth_tables->run(result, step_texts, progress, first_bad_path);
+    figures = by_truth_tables->figures();
+    cases = by_truth_tables->cases();
+    if (figures.bad_cases > 0) verdict = 0;
+  } else {
+    queue.push_back(queued_state{std::move(initial), 0, std::string()});
+  }
 
   // What an expansion creates and its successors do not keep is freed
   // between expansions, once the node table has doubled since the last time.
   std::size_t reclaim_at = options.reclaim_threshold;
   const std::unique_ptr<successor_walk> walk = automaton->new_successor_walk();
-  step_text_memo step_texts(m);
   // The text of the steps to the state being expanded, made at its first
   // bad case and shared by all of them.
   std::string prefix;
-
-  bool stop_requested = false;
 
   while (!queue.empty()) {
     if (stop_request::made()) {
@@ -314,7 +285,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
         text += prefix;
         step_texts.append_step_line(conditions[j], outputs[j], text);
         text += "\n";
-        text += kDashes;
+        text += kPathBlockEnd;
         text += "\n";
         result.write_if_large();
         verdict = 0;
@@ -337,7 +308,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                           : stage_report::outcome::not_equivalent,
         std::to_string(figures.states_covered) + " states, " + std::to_string(cases) + " cases, " +
             std::to_string(figures.bad_cases) + " bad cases, " + std::to_string(m->next_global_id() - first_node) +
-            " nodes made" + (stopped ? ", stopped at its budget" : stop_requested ? ", stopped on request" : ""),
+            " nodes made" + (by_truth_tables ? ", by truth tables" : "") +
+            (stopped ? ", stopped at its budget" : stop_requested ? ", stopped on request" : ""),
         std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count()});
   if (stop_requested) {
     record_stop(options,

@@ -63,6 +63,10 @@ struct check_options {
   bool prove = false;
   search_budget search;
   sat_budgets sat;
+  // Without prove, the search finds the cases of each state from truth
+  // tables where the gate of the proof accepts the pair; false: always
+  // with BDDs. Both write the same.
+  bool truth_table_search = true;
   // When not null, receives after an undecided check what is known.
   std::string* known = nullptr;
   // When not null, receives where the check stood when it returned

@@ -1,7 +1,8 @@
 // The exploration against the reference one it replaced: on the same
 // composed automaton both must write the same result file (seconds aside),
 // the same standard error stream and return the same verdict, also when
-// unheld nodes are freed after every expansion. Pairs:
+// unheld nodes are freed after every expansion, and whether the search
+// finds the cases of a state from truth tables or with BDDs. Pairs:
 // generated circuits (equivalent and not, some with undriven registers and
 // loops through locals), and benchmark pairs with mutants of them. Agreeing
 // pairs that the proof before the search decides are among them.
@@ -28,6 +29,8 @@ namespace {
 
 // Pairs that images decided when they ran first.
 int images_decided = 0;
+// Pairs whose search found the cases from truth tables as run.
+int searched_by_truth_tables = 0;
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,8 +80,9 @@ bool compare_explorations(const std::string& what, const std::string& text1,
   // As run, freeing unheld nodes after every expansion, with images in
   // place of the first enumeration, and with budgets too small for any
   // stage of the proof: the search then runs as it would have.
-  check_options reclaiming, images_first, starved;
+  check_options reclaiming, images_first, starved, cases_by_bdds;
   reclaiming.reclaim_threshold = 0;
+  cases_by_bdds.truth_table_search = false;
   images_first.budgets.quick_enumeration_work = 0;
   starved.budgets.quick_enumeration_work = 0;
   starved.budgets.images.nodes = 0;
@@ -88,7 +92,8 @@ bool compare_explorations(const std::string& what, const std::string& text1,
     check_options options;
   };
   for (const variant& v : {variant{"as run", check_options()}, variant{"reclaiming", reclaiming},
-                           variant{"images first", images_first}, variant{"starved", starved}}) {
+                           variant{"images first", images_first}, variant{"starved", starved},
+                           variant{"cases by BDDs", cases_by_bdds}}) {
     std::vector<stage_report> reports;
     check_options options = v.options;
     options.reports = &reports;
@@ -106,6 +111,8 @@ bool compare_explorations(const std::string& what, const std::string& text1,
     if (v.what == std::string("as run") && proved != nullptr)
       *proved = decided.stage != "search" && decided.said == stage_report::outcome::equivalent;
     if (v.what == std::string("images first") && decided.stage == "images") ++images_decided;
+    if (v.what == std::string("as run") && decided.figures.find("by truth tables") != std::string::npos)
+      ++searched_by_truth_tables;
     if (v.what == std::string("starved")) {
       EXPECT_EQ(decided.stage, "search") << what;
     }
@@ -142,6 +149,7 @@ TEST(ExplorationDifferential, GeneratedPairs) {
   EXPECT_GE(compared - different, 10);
   EXPECT_GE(proved_count, 5);
   EXPECT_GE(images_decided, 5);
+  EXPECT_GE(searched_by_truth_tables, 5);
 }
 
 // Parity of every input: states whose inputs split into many cases.
@@ -165,7 +173,7 @@ TEST(ExplorationDifferential, BenchmarkPairsAndMutants) {
   circuit_generator gen(99);
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"s27", "s27_opt"}, {"s27", "s27_ret"}, {"s27", "s27_onehot"}, {"s298", "s298_opt"},
-      {"s386", "s386_ret"}, {"s208", "s208_opt"}};
+      {"s386", "s386_ret"}, {"s208", "s208_opt"}, {"s344", "s344_ret"}};
   for (const auto& p : pairs) {
     const std::string text1 = file_text(fixtures + "/" + p.first + ".blif");
     const std::string text2 = file_text(fixtures + "/" + p.second + ".blif");

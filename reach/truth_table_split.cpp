@@ -1,0 +1,174 @@
+#include "reach/truth_table_split.h"
+
+namespace {
+
+// Bit l of kLowInputPatterns[j] is bit j of l.
+constexpr std::uint64_t kLowInputPatterns[6] = {
+    0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
+    0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
+
+}  // namespace
+
+truth_table_split::truth_table_split(int inputs)
+    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1) {}
+
+truth_table_split::table truth_table_split::cube_table(cube c) const {
+  table t;
+  t.fill(~std::uint64_t(0));
+  for (int j = 0; j < inputs_; ++j) {
+    if (((c.fixed >> j) & 1) == 0) continue;
+    const bool one = ((c.values >> j) & 1) != 0;
+    for (std::size_t w = 0; w < words_; ++w) {
+      const std::uint64_t ones = j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
+      t[w] &= one ? ones : ~ones;
+    }
+  }
+  return t;
+}
+
+bool truth_table_split::is_constant(const table& t, std::uint64_t value) const {
+  for (std::size_t w = 0; w < words_; ++w)
+    if (t[w] != value) return false;
+  return true;
+}
+
+truth_table_split::table truth_table_split::cofactor(const table& t, int j, int b) const {
+  table r;
+  if (j < 6) {
+    const std::uint64_t ones = kLowInputPatterns[j];
+    const int shift = 1 << j;
+    for (std::size_t w = 0; w < words_; ++w) {
+      const std::uint64_t kept = t[w] & (b ? ones : ~ones);
+      r[w] = b ? kept | (kept >> shift) : kept | (kept << shift);
+    }
+    return r;
+  }
+  const std::size_t step = std::size_t(1) << (j - 6);
+  for (std::size_t w = 0; w < words_; ++w) r[w] = t[b ? (w | step) : (w & ~step)];
+  return r;
+}
+
+bool truth_table_split::depends(const table& t, int j) const {
+  if (j < 6) {
+    const int shift = 1 << j;
+    for (std::size_t w = 0; w < words_; ++w)
+      if (((t[w] ^ (t[w] >> shift)) & ~kLowInputPatterns[j]) != 0) return true;
+    return false;
+  }
+  const std::size_t step = std::size_t(1) << (j - 6);
+  for (std::size_t w = 0; w < words_; ++w)
+    if ((w & step) == 0 && t[w] != t[w | step]) return true;
+  return false;
+}
+
+int truth_table_split::support_size(const table& t) const {
+  int size = 0;
+  for (int j = 0; j < inputs_; ++j) size += depends(t, j);
+  return size;
+}
+
+truth_table_split::cube truth_table_split::one_implicant(const table& f) const {
+  cube r;
+  table g = f;
+  auto take = [&r](int j, int b) {
+    r.fixed = static_cast<std::uint16_t>(r.fixed | (1u << j));
+    if (b) r.values = static_cast<std::uint16_t>(r.values | (1u << j));
+  };
+  while (!is_constant(g, 0) && !is_constant(g, ~std::uint64_t(0))) {
+    int x = 0;
+    while (!depends(g, x)) ++x;
+    const table t = cofactor(g, x, 1);
+    const table e = cofactor(g, x, 0);
+    if (is_constant(t, ~std::uint64_t(0))) {
+      take(x, 1);
+      break;
+    }
+    if (is_constant(t, 0)) {
+      take(x, 0);
+      g = e;
+      continue;
+    }
+    if (is_constant(e, ~std::uint64_t(0))) {
+      take(x, 0);
+      break;
+    }
+    if (is_constant(e, 0)) {
+      take(x, 1);
+      g = t;
+      continue;
+    }
+    // Here neither cofactor is constant: the one of smaller support.
+    if (support_size(e) < support_size(t)) {
+      take(x, 0);
+      g = e;
+    } else {
+      take(x, 1);
+      g = t;
+    }
+  }
+  return r;
+}
+
+truth_table_split::cube truth_table_split::first_satisfying_cube(const table& f) const {
+  cube r;
+  table g = f;
+  while (!is_constant(g, ~std::uint64_t(0))) {
+    int x = 0;
+    while (!depends(g, x)) ++x;
+    r.fixed = static_cast<std::uint16_t>(r.fixed | (1u << x));
+    const table t = cofactor(g, x, 1);
+    if (!is_constant(t, 0)) {
+      r.values = static_cast<std::uint16_t>(r.values | (1u << x));
+      g = t;
+    } else {
+      g = cofactor(g, x, 0);
+    }
+  }
+  return r;
+}
+
+void truth_table_split::split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
+  cases.clear();
+  queue_.assign(1, pending{cube(), 0});
+  // Breadth first: a split's children in rank order after every split of
+  // the level above, as the computation sorts its cases.
+  for (std::size_t head = 0; head < queue_.size(); ++head) {
+    const pending p = queue_[head];
+    const table in_case = cube_table(p.c);
+    std::size_t cursor = p.cursor;
+    for (; cursor < count; ++cursor) {
+      const std::uint64_t* t = tables + cursor * words_;
+      bool all_zero = true, all_one = true;
+      for (std::size_t w = 0; w < words_; ++w) {
+        const std::uint64_t on = t[w] & in_case[w];
+        all_zero = all_zero && on == 0;
+        all_one = all_one && on == in_case[w];
+      }
+      if (!all_zero && !all_one) break;
+    }
+    if (cursor == count) {
+      cases.push_back(p.c);
+      continue;
+    }
+    // The right side restricted to the case: a function of the other inputs.
+    table f;
+    for (std::size_t w = 0; w < words_; ++w) f[w] = tables[cursor * words_ + w];
+    for (int j = 0; j < inputs_; ++j)
+      if ((p.c.fixed >> j) & 1) f = cofactor(f, j, (p.c.values >> j) & 1);
+    auto add_child = [&](cube c) {
+      queue_.push_back(pending{cube{static_cast<std::uint16_t>(p.c.fixed | c.fixed),
+                                    static_cast<std::uint16_t>(p.c.values | c.values)},
+                               cursor});
+    };
+    const cube implicant = one_implicant(f);
+    add_child(implicant);
+    table rest = cube_table(implicant);
+    for (std::size_t w = 0; w < words_; ++w) rest[w] = ~rest[w];
+    while (!is_constant(rest, 0)) {
+      const cube c = first_satisfying_cube(rest);
+      add_child(c);
+      const table taken = cube_table(c);
+      for (std::size_t w = 0; w < words_; ++w) rest[w] &= ~taken[w];
+    }
+  }
+}

@@ -1,0 +1,65 @@
+#ifndef NORVEX_REACH_TRUTH_TABLE_SPLIT_H
+#define NORVEX_REACH_TRUTH_TABLE_SPLIT_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The cases into which the successor computation splits the inputs of one
+// state, found from the truth tables of the equations over the inputs
+// instead of their BDDs. Where every split reads inputs only, a right side
+// is the BDD of its table restricted to the case (BDDs are canonical, and
+// the inputs come in variable order), so the implicants and cubes that
+// split it, and hence the cases and their order, follow from the tables:
+// at each split, the first equation not constant on the case is split into
+// its implicant, then the disjoint cubes of the rest; the cases come in
+// breadth-first order of the splits.
+class truth_table_split {
+ public:
+  static constexpr int kMostInputs = 10;
+
+  // A product of input literals: input j appears when bit j of fixed is
+  // set, with the value of bit j of values.
+  struct cube {
+    std::uint16_t fixed = 0;
+    std::uint16_t values = 0;
+  };
+
+  // Over inputs inputs, at most kMostInputs.
+  explicit truth_table_split(int inputs);
+
+  // Words of a table: bit l of a table is the value on the input
+  // combination l, repeated to fill a word when the inputs are fewer than
+  // six.
+  std::size_t words() const { return words_; }
+
+  // tables: count tables of words() words, those of the equations the
+  // computation walks that are not constant in the state, in its order.
+  // Replaces cases with the state's cases, in the computation's order.
+  void split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases);
+
+ private:
+  using table = std::array<std::uint64_t, (std::size_t(1) << kMostInputs) / 64>;
+
+  table cube_table(cube c) const;
+  bool is_constant(const table& t, std::uint64_t value) const;
+  // t with input j fixed to value b.
+  table cofactor(const table& t, int j, int b) const;
+  bool depends(const table& t, int j) const;
+  int support_size(const table& t) const;
+  // The implicant the BDD package picks, as a cube.
+  cube one_implicant(const table& f) const;
+  // The cube of the first path to 1, trying each variable's 1 first.
+  cube first_satisfying_cube(const table& f) const;
+
+  int inputs_;
+  std::size_t words_;
+  struct pending {
+    cube c;
+    std::size_t cursor;
+  };
+  std::vector<pending> queue_;
+};
+
+#endif

@@ -1,0 +1,96 @@
+#ifndef NORVEX_VERIFY_BIT_PARALLEL_SEARCH_H
+#define NORVEX_VERIFY_BIT_PARALLEL_SEARCH_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "automaton/b_automaton.h"
+#include "reach/lane_program.h"
+#include "reach/truth_table_split.h"
+#include "verify/exploration_progress.h"
+
+class FSM_context;
+class result_file_writer;
+class step_text_memo;
+
+// The breadth-first search of the check, for an automaton whose successor
+// cases split on inputs only: the same states in the same order, the same
+// cases and the same PATH blocks as the search that computes the cases of
+// each state with BDDs, but with the cases found from truth tables of a
+// lane program, 64 states at a time. BDDs are made only for the text and
+// path of the bad steps.
+class bit_parallel_search {
+ public:
+  // For output output_index of automaton, whose successors split on inputs
+  // only (the proof's gate accepts it). The automaton is only read.
+  bit_parallel_search(b_automaton* automaton, int output_index);
+
+  // At most nine inputs (so no state meets the successor limit) and an
+  // initial state that is one state.
+  bool applies() const { return applies_; }
+
+  // Explores from the initial state; writes a "PATH: " block to result for
+  // every bad step, and gives first_bad_path (when not null) the path of
+  // the first one. Returns false when a stop_request ended it.
+  bool run(result_file_writer& result, step_text_memo& step_texts, exploration_progress& progress,
+           FSM_context* first_bad_path);
+
+  const exploration_figures& figures() const { return figures_; }
+  std::uint64_t cases() const { return cases_; }
+
+ private:
+  struct entry {
+    std::uint32_t parent;         // the state whose case entered it
+    truth_table_split::cube step;  // that case
+    std::uint32_t depth;
+  };
+  static constexpr std::uint32_t kNoParent = UINT32_MAX;
+
+  // Expands the state of entry index, state q of the group run from
+  // first_of_group in space.
+  void expand(std::size_t index, const lane_program::workspace& space, std::size_t first_of_group, std::size_t q);
+  // The new state's entry, or none when the state was reached before.
+  bool add_if_new(const std::uint64_t* key, std::size_t parent, truth_table_split::cube step);
+  void grow_table();
+  bdd cube_bdd(truth_table_split::cube c) const;
+  bdd state_bdd(const std::uint64_t* key) const;
+  bdd output_bdd(bool value) const;
+  const std::string& step_line(truth_table_split::cube c, bool good);
+  // The step lines from the initial state to the state of entry index.
+  void append_prefix(std::size_t index, std::string& text);
+  void write_bad_step(std::size_t index, truth_table_split::cube c, const std::uint64_t* next_key);
+
+  b_automaton* automaton_;
+  quenda_manager* m_;
+  long nb_states_, nb_inputs_, output_variable_;
+  bool applies_ = false;
+  // Made only when there are few enough inputs.
+  std::unique_ptr<lane_program> program_;
+  truth_table_split split_;
+  std::size_t key_words_ = 1, table_words_ = 1;
+  // Equations the successor computation may split on, in its order.
+  std::vector<long> input_equations_;
+
+  std::vector<entry> entries_;       // the states found, in the search's order
+  std::vector<std::uint64_t> keys_;  // their bits, key_words_ each
+  std::vector<std::uint32_t> table_;  // entries by hash, open addressing; kNoParent when empty
+  std::vector<std::uint64_t> tables_, register_tables_, output_table_;
+  std::vector<truth_table_split::cube> cases_of_state_;
+  std::vector<std::uint64_t> next_key_;
+
+  // What the current run writes to.
+  result_file_writer* result_ = nullptr;
+  step_text_memo* step_texts_ = nullptr;
+  FSM_context* first_bad_path_ = nullptr;
+  // Step lines by cube (bits 0-15 fixed, 16-31 values) and good (bit 32).
+  std::unordered_map<std::uint64_t, std::string> lines_;
+  std::string prefix_;
+  exploration_figures figures_;
+  std::uint64_t cases_ = 0;
+};
+
+#endif

@@ -52,7 +52,7 @@ def norvex_run(norvex, original, partner, timeout):
             name = os.path.splitext(os.path.basename(path))[0] + ("_b" if i == 1 and path.endswith(os.path.basename(original)) else "")
             shutil.copy(path, os.path.join(work, name + ".blif"))
             names.append(name)
-        seconds, kib, out, status = timed([os.path.abspath(norvex)] + names, work, timeout)
+        seconds, kib, out, status = timed([os.path.abspath(norvex), "--batch"] + names, work, timeout)
         if status == "timeout":
             return None, None, "timeout", ""
         verdict = "equivalent" if "are equivalent" in out else (
@@ -60,8 +60,10 @@ def norvex_run(norvex, original, partner, timeout):
         covered = ""
         rst = os.path.join(work, names[0] + "_" + names[1] + ".rst")
         if os.path.exists(rst):
-            with open(rst, errors="replace") as f:
-                found = re.search(r"COVERING (\d+) REAL STATES", f.read())
+            # The figures close the file, which may be gigabytes long.
+            with open(rst, "rb") as f:
+                f.seek(max(0, os.path.getsize(rst) - 4096))
+                found = re.search(r"COVERING (\d+) REAL STATES", f.read().decode(errors="replace"))
             covered = found.group(1) if found else ""
         return seconds, kib, verdict, covered
 
@@ -121,7 +123,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--only", default="", help="regular expression on the partner's path")
     parser.add_argument("--mutants", default="iscas89/s27_opt,iscas89/s298_opt,iscas89/s344_ret,itc99/b02_ret,itc99/b06_opt",
-                        help="partners (without .blif) of which a mutant is made; empty for none")
+                        help="partners (without .blif) of which a mutant is made; empty for none, "
+                             "all for every partner taken but b12's, whose search does not end")
     args = parser.parse_args()
 
     pairs = []
@@ -132,7 +135,10 @@ def main():
             original = row["partner"].rsplit("_", 1)[0] + ".blif"
             pairs.append((row["circuit"], original, row["partner"], row["product_reachable_states"], False))
     scratch = tempfile.mkdtemp()
-    for partner in filter(None, args.mutants.split(",")):
+    mutants = args.mutants.split(",")
+    if args.mutants == "all":
+        mutants = [p[:-len(".blif")] for _, _, p, _, _ in pairs if not p.startswith("itc99/b12")]
+    for partner in filter(None, mutants):
         target = os.path.join(scratch, os.path.basename(partner) + "_mut.blif")
         make_mutant(os.path.join(args.bench, partner + ".blif"), target, 1)
         pairs.append((os.path.basename(partner).rsplit("_", 1)[0], partner.rsplit("_", 1)[0] + ".blif", target, "", True))

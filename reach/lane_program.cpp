@@ -337,7 +337,7 @@ lane_program::workspace::workspace(const lane_program& program)
   state_values[0] = ~std::uint64_t(0);
 }
 
-void lane_program::load_batch(workspace& space, const std::uint64_t* states, std::size_t batch) const {
+void lane_program::load_states(workspace& space, const std::uint64_t* states, std::size_t batch) const {
   std::fill(space.batch_bits.begin(), space.batch_bits.end(), 0);
   for (std::size_t p = 0; p < batch; ++p)
     for (std::size_t c = 0; c < key_words_; ++c) space.batch_bits[c * 64 + p] = states[p * key_words_ + c];
@@ -349,11 +349,10 @@ void lane_program::load_batch(workspace& space, const std::uint64_t* states, std
 
 bool lane_program::expand(workspace& space, const std::uint64_t* states, std::size_t batch,
                           const next_state_sink& sink) const {
-  load_batch(space, states, batch);
+  load_states(space, states, batch);
   // The batch's states by groups that fill the lanes.
   for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group_) {
-    spread_group(space.state_values.data(), first_of_group, space.values);
-    run_lane_program(space.values);
+    run_lanes(space, first_of_group);
     std::size_t distinct = 0;
     if (!group_next_states(space.values, std::min(states_per_group_, batch - first_of_group), space.rows.data(),
                            space.lane_keys.data(), space.lane_hashes.data(), distinct))
@@ -363,14 +362,15 @@ bool lane_program::expand(workspace& space, const std::uint64_t* states, std::si
   return true;
 }
 
-void lane_program::run_groups(workspace& space, const std::uint64_t* states, std::size_t batch,
-                              const group_visitor& visit) const {
-  load_batch(space, states, batch);
-  for (std::size_t first_of_group = 0; first_of_group < batch; first_of_group += states_per_group_) {
-    spread_group(space.state_values.data(), first_of_group, space.values);
-    run_lane_program(space.values);
-    visit(first_of_group, std::min(states_per_group_, batch - first_of_group));
-  }
+void lane_program::run_lanes(workspace& space, std::size_t first_of_group) const {
+  spread_group(space.state_values.data(), first_of_group, space.values);
+  run_lane_program(space.values);
+}
+
+void lane_program::lane_key(const workspace& space, std::size_t p, std::uint64_t* key) const {
+  std::fill(key, key + lane_key_words(), 0);
+  for (std::size_t k = 0; k < spread_slots_.size(); ++k)
+    key[k / 64] |= ((space.state_values[spread_slots_[k]] >> p) & 1) << (k % 64);
 }
 
 void lane_program::truth_table(const workspace& space, long x, std::size_t first_of_group, std::size_t q,

@@ -55,14 +55,26 @@ class lane_program {
   bool expand(workspace& space, const std::uint64_t* states, std::size_t batch,
               const next_state_sink& sink) const;
 
-  // Runs the program on batch (at most 64) states as expand() does, and
-  // calls visit with the first state of each group and the group's size
-  // while its values are in space, for truth_table().
-  using group_visitor = std::function<void(std::size_t first_of_group, std::size_t group_states)>;
-  void run_groups(workspace& space, const std::uint64_t* states, std::size_t batch,
-                  const group_visitor& visit) const;
-  // Within visit: the truth table of variable x (a state variable, an input
-  // or an equation compiled here) in state first_of_group + q of the batch,
+  // Runs the state part of the program on batch (at most 64) states; then
+  // run_lanes() runs the rest for a group of them.
+  void load_states(workspace& space, const std::uint64_t* states, std::size_t batch) const;
+  // Runs the lanes of the group of states_per_group() loaded states from
+  // first_of_group on (a multiple of states_per_group()), for truth_table().
+  void run_lanes(workspace& space, std::size_t first_of_group) const;
+  std::size_t states_per_group() const { return states_per_group_; }
+  // After load_states(): the state values the lanes read, for state p of
+  // the batch, lane_key_words() words. States with the same key have the
+  // same truth tables for every variable that reads inputs.
+  void lane_key(const workspace& space, std::size_t p, std::uint64_t* key) const;
+  std::size_t lane_key_words() const { return (spread_slots_.size() + 63) / 64 + (spread_slots_.empty() ? 1 : 0); }
+  // After load_states(): the value in state p of the batch of variable x,
+  // which reads no input.
+  bool state_value(const workspace& space, long x, std::size_t p) const {
+    const std::size_t v = static_cast<std::size_t>(x);
+    return (((space.state_values[slot_of_variable_[v]] >> p) & 1) ^ (flip_of_variable_[v] & 1)) != 0;
+  }
+  // After run_lanes(): the truth table of variable x (a state variable, an
+  // input or an equation compiled here) in state first_of_group + q of the batch,
   // table_words() words: bit l is its value on the input combination l
   // (input j gets bit j of l), repeated to fill a word when the inputs are
   // fewer than six.
@@ -85,8 +97,6 @@ class lane_program {
 
  private:
   void compile(const std::vector<long>& equations);
-  // Loads the batch's states and runs the state program on them.
-  void load_batch(workspace& space, const std::uint64_t* states, std::size_t batch) const;
   // Moves the instructions that read no input, directly or not, to
   // state_program_, and lists the slots they give to the rest.
   void split_off_state_program();

@@ -1,5 +1,7 @@
 #include "reach/truth_table_split.h"
 
+#include <algorithm>
+
 namespace {
 
 // Bit l of kLowInputPatterns[j] is bit j of l.
@@ -129,17 +131,34 @@ truth_table_split::cube truth_table_split::first_satisfying_cube(const table& f)
 
 void truth_table_split::split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
   cases.clear();
+  // An equation whose inputs the case fixes is constant on it.
+  supports_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    table t;
+    std::copy(tables + k * words_, tables + (k + 1) * words_, t.begin());
+    std::uint16_t support = 0;
+    for (int j = 0; j < inputs_; ++j)
+      if (depends(t, j)) support = static_cast<std::uint16_t>(support | (1u << j));
+    supports_[k] = support;
+  }
   queue_.assign(1, pending{cube(), 0});
   // Breadth first: a split's children in rank order after every split of
   // the level above, as the computation sorts its cases.
   for (std::size_t head = 0; head < queue_.size(); ++head) {
     const pending p = queue_[head];
     const table in_case = cube_table(p.c);
+    // The words that hold input combinations of the case.
+    std::array<std::size_t, std::tuple_size<table>::value> case_words;
+    std::size_t nb_case_words = 0;
+    for (std::size_t w = 0; w < words_; ++w)
+      if (in_case[w] != 0) case_words[nb_case_words++] = w;
     std::size_t cursor = p.cursor;
     for (; cursor < count; ++cursor) {
+      if ((supports_[cursor] & ~p.c.fixed) == 0) continue;
       const std::uint64_t* t = tables + cursor * words_;
       bool all_zero = true, all_one = true;
-      for (std::size_t w = 0; w < words_; ++w) {
+      for (std::size_t k = 0; k < nb_case_words; ++k) {
+        const std::size_t w = case_words[k];
         const std::uint64_t on = t[w] & in_case[w];
         all_zero = all_zero && on == 0;
         all_one = all_one && on == in_case[w];

@@ -60,6 +60,7 @@ class truth_table_split {
     std::size_t cursor;
   };
   std::vector<pending> queue_;
+  std::vector<std::uint16_t> supports_;  // by table: the inputs it depends on
 };
 
 #endif

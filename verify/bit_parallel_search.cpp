@@ -1,11 +1,9 @@
 #include "verify/bit_parallel_search.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "automaton/successor_walk.h"
 #include "expr/Bddexpressionwood.h"
-#include "reach/sharded_state_set.h"
 #include "util/stop_request.h"
 #include "verify/FSM_context.h"
 #include "verify/result_file_writer.h"
@@ -15,6 +13,9 @@ namespace {
 
 // At most 2^9 cases a state: never more than the successor limit.
 constexpr long kMostInputs = 9;
+// Words the kept splits may take (64 MiB); past them, states whose lane key
+// is new have their split made and dropped.
+constexpr std::size_t kSplitWords = std::size_t(1) << 23;
 
 // The equations with a right side, in the order the successor computation
 // walks them.
@@ -38,7 +39,8 @@ bit_parallel_search::bit_parallel_search(b_automaton* automaton, int output_inde
       nb_states_(automaton->nb_state_vars()),
       nb_inputs_(automaton->nb_inputs()),
       output_variable_(2 * nb_states_ + nb_inputs_ + output_index),
-      split_(static_cast<int>(std::min<long>(nb_inputs_, kMostInputs))) {
+      splitter_(static_cast<int>(std::min<long>(nb_inputs_, kMostInputs))),
+      parts_(1) {
   if (nb_inputs_ > kMostInputs) return;
   const std::vector<long> order = walk_order(automaton);
   program_ = std::make_unique<lane_program>(automaton, order, output_variable_);
@@ -46,8 +48,12 @@ bit_parallel_search::bit_parallel_search(b_automaton* automaton, int output_inde
   table_words_ = program_->table_words();
   for (long x : order)
     if (program_->reads_inputs(x)) input_equations_.push_back(x);
-  const std::vector<std::uint64_t> initial = program_->initial_state();
-  applies_ = automaton->bdd_etat_init() == state_bdd(initial.data());
+  for (long k = 0; k < nb_states_; ++k)
+    (program_->reads_inputs(nb_states_ + k) ? input_registers_ : state_registers_).push_back(k);
+  output_reads_inputs_ = program_->reads_inputs(output_variable_);
+  parts_ = key_numbering(key_words_);
+  initial_key_ = program_->initial_state();
+  applies_ = automaton->bdd_etat_init() == state_bdd(initial_key_.data());
 }
 
 bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_texts, exploration_progress& progress,
@@ -58,34 +64,59 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   figures_ = exploration_figures();
   cases_ = 0;
   entries_.assign(1, entry{kNoParent, truth_table_split::cube(), 0});
-  keys_ = program_->initial_state();
-  // The initial state is not among the states reached until a step enters it.
-  table_.assign(1024, kNoParent);
+  states_ = std::make_unique<key_numbering>(key_words_);
+  lane_keys_ = std::make_unique<key_numbering>(program_->lane_key_words());
+  splits_.clear();
+  split_words_ = 0;
   tables_.resize(input_equations_.size() * table_words_);
-  register_tables_.resize(static_cast<std::size_t>(nb_states_) * table_words_);
+  register_tables_.resize(input_registers_.size() * table_words_);
   output_table_.resize(table_words_);
+  lane_key_.resize(program_->lane_key_words());
   next_key_.resize(key_words_);
 
   lane_program::workspace space(*program_);
-  std::vector<std::uint64_t> batch_keys;
+  const std::size_t group = program_->states_per_group();
   bool stopped = false;
   for (std::size_t next = 0; next < entries_.size() && !stopped;) {
     const std::size_t batch = std::min<std::size_t>(64, entries_.size() - next);
-    // A copy: expanding adds states to keys_.
-    batch_keys.assign(keys_.begin() + static_cast<std::ptrdiff_t>(next * key_words_),
-                      keys_.begin() + static_cast<std::ptrdiff_t>((next + batch) * key_words_));
-    program_->run_groups(space, batch_keys.data(), batch, [&](std::size_t first_of_group, std::size_t group_states) {
-      for (std::size_t q = 0; q < group_states && !stopped; ++q) {
-        if (stop_request::made()) {
-          stopped = true;
-          break;
-        }
-        figures_.depth = entries_[next + first_of_group + q].depth;
-        figures_.queue_length = static_cast<long>(entries_.size() - (next + first_of_group + q) - 1);
-        progress.update(figures_);
-        expand(next + first_of_group + q, space, first_of_group, q);
+    // A copy: expanding adds states.
+    batch_keys_.clear();
+    for (std::size_t e = next; e < next + batch; ++e)
+      batch_keys_.insert(batch_keys_.end(), key_of_entry(e), key_of_entry(e) + key_words_);
+    program_->load_states(space, batch_keys_.data(), batch);
+    std::size_t lanes_run_for = SIZE_MAX;
+    for (std::size_t p = 0; p < batch; ++p) {
+      if (stop_request::made()) {
+        stopped = true;
+        break;
       }
-    });
+      figures_.depth = entries_[next + p].depth;
+      figures_.queue_length = static_cast<long>(entries_.size() - (next + p) - 1);
+      progress.update(figures_);
+      program_->lane_key(space, p, lane_key_.data());
+      const split* cases;
+      const std::size_t number = lane_keys_->find(lane_key_.data());
+      if (number != key_numbering::kAbsent) {
+        cases = &splits_[number];
+      } else {
+        const std::size_t first_of_group = p / group * group;
+        if (lanes_run_for != first_of_group) {
+          program_->run_lanes(space, first_of_group);
+          lanes_run_for = first_of_group;
+        }
+        compute_split(space, first_of_group, p - first_of_group, scratch_split_);
+        const std::size_t words = scratch_split_.cubes.size() * 2 + scratch_split_.parts.size();
+        cases = &scratch_split_;
+        if (split_words_ + words <= kSplitWords) {
+          split_words_ += words;
+          lane_keys_->insert(lane_key_.data());
+          splits_.push_back(std::move(scratch_split_));
+          scratch_split_ = split();
+          cases = &splits_.back();
+        }
+      }
+      expand(next + p, space, p, *cases);
+    }
     next += batch;
   }
   result_ = nullptr;
@@ -94,71 +125,82 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   return !stopped;
 }
 
-void bit_parallel_search::expand(std::size_t index, const lane_program::workspace& space, std::size_t first_of_group,
-                                 std::size_t q) {
+void bit_parallel_search::compute_split(const lane_program::workspace& space, std::size_t first_of_group,
+                                        std::size_t q, split& result) {
   // Only equations that are not constant in the state can be split on.
   std::size_t count = 0;
   for (long x : input_equations_) {
     std::uint64_t* table = &tables_[count * table_words_];
     program_->truth_table(space, x, first_of_group, q, table);
-    bool constant = true;
-    for (std::size_t w = 0; w < table_words_ && constant; ++w)
-      constant = table[w] == table[0] && (table[0] == 0 || table[0] == ~std::uint64_t(0));
+    bool constant = table[0] == 0 || table[0] == ~std::uint64_t(0);
+    for (std::size_t w = 1; w < table_words_ && constant; ++w) constant = table[w] == table[0];
     if (!constant) ++count;
   }
-  split_.split(tables_.data(), count, cases_of_state_);
-  for (long k = 0; k < nb_states_; ++k)
-    program_->truth_table(space, nb_states_ + k, first_of_group, q,
-                         &register_tables_[static_cast<std::size_t>(k) * table_words_]);
-  program_->truth_table(space, output_variable_, first_of_group, q, output_table_.data());
-  cases_ += cases_of_state_.size();
-
-  bool prefix_made = false;
-  for (const truth_table_split::cube c : cases_of_state_) {
-    // Every equation is constant on the case: its value on any of its
-    // input combinations.
+  splitter_.split(tables_.data(), count, result.cubes);
+  for (std::size_t r = 0; r < input_registers_.size(); ++r)
+    program_->truth_table(space, nb_states_ + input_registers_[r], first_of_group, q,
+                          &register_tables_[r * table_words_]);
+  if (output_reads_inputs_) program_->truth_table(space, output_variable_, first_of_group, q, output_table_.data());
+  // Every equation is constant on a case: its value on any input
+  // combination of the case.
+  parts_.clear();
+  result.outputs.clear();
+  result.part_of_case.clear();
+  for (const truth_table_split::cube c : result.cubes) {
     std::fill(next_key_.begin(), next_key_.end(), 0);
-    for (long k = 0; k < nb_states_; ++k)
-      if (bit_of(&register_tables_[static_cast<std::size_t>(k) * table_words_], c.values))
+    for (std::size_t r = 0; r < input_registers_.size(); ++r)
+      if (bit_of(&register_tables_[r * table_words_], c.values)) {
+        const long k = input_registers_[r];
         next_key_[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
-    if (!bit_of(output_table_.data(), c.values)) {
+      }
+    result.part_of_case.push_back(static_cast<std::uint32_t>(parts_.insert(next_key_.data()).first));
+    result.outputs.push_back(output_reads_inputs_ && bit_of(output_table_.data(), c.values));
+  }
+  result.parts.clear();
+  for (std::size_t i = 0; i < parts_.size(); ++i) result.parts.insert(result.parts.end(), parts_.key(i), parts_.key(i) + key_words_);
+}
+
+void bit_parallel_search::expand(std::size_t index, const lane_program::workspace& space, std::size_t p,
+                                 const split& cases) {
+  // The bits of the registers whose next state reads no input.
+  std::vector<std::uint64_t>& fixed_bits = fixed_bits_;
+  fixed_bits.assign(key_words_, 0);
+  for (long k : state_registers_)
+    if (program_->state_value(space, nb_states_ + k, p))
+      fixed_bits[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
+  const bool output_in_state = !output_reads_inputs_ && program_->state_value(space, output_variable_, p);
+  const std::size_t nb_parts = cases.parts.size() / key_words_;
+  if (tried_.size() < nb_parts) tried_.resize(nb_parts, 0);
+  if (++generation_ == 0) {
+    std::fill(tried_.begin(), tried_.end(), 0);
+    generation_ = 1;
+  }
+  cases_ += cases.cubes.size();
+  auto make_key = [&](std::uint32_t part) {
+    for (std::size_t w = 0; w < key_words_; ++w) next_key_[w] = fixed_bits[w] | cases.parts[part * key_words_ + w];
+  };
+  bool prefix_made = false;
+  for (std::size_t c = 0; c < cases.cubes.size(); ++c) {
+    const bool good = output_reads_inputs_ ? cases.outputs[c] != 0 : output_in_state;
+    const std::uint32_t part = cases.part_of_case[c];
+    if (!good) {
       if (!prefix_made) {
         prefix_.clear();
         append_prefix(index, prefix_);
         prefix_made = true;
       }
-      write_bad_step(index, c, next_key_.data());
-    } else if (add_if_new(next_key_.data(), index, c)) {
+      make_key(part);
+      write_bad_step(index, cases.cubes[c], next_key_.data());
+      continue;
+    }
+    // A next state looked up once for the state is not new again.
+    if (tried_[part] == generation_) continue;
+    tried_[part] = generation_;
+    make_key(part);
+    if (states_->insert(next_key_.data()).second) {
+      entries_.push_back(entry{static_cast<std::uint32_t>(index), cases.cubes[c], entries_[index].depth + 1});
       ++figures_.states_covered;
     }
-  }
-}
-
-bool bit_parallel_search::add_if_new(const std::uint64_t* key, std::size_t parent, truth_table_split::cube step) {
-  if (2 * entries_.size() >= table_.size()) grow_table();
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t slot = sharded_state_set::hash(key, key_words_) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t found = table_[slot];
-    if (found == kNoParent) {
-      table_[slot] = static_cast<std::uint32_t>(entries_.size());
-      entries_.push_back(entry{static_cast<std::uint32_t>(parent), step, entries_[parent].depth + 1});
-      keys_.insert(keys_.end(), key, key + key_words_);
-      return true;
-    }
-    if (std::memcmp(&keys_[found * key_words_], key, key_words_ * sizeof(std::uint64_t)) == 0) return false;
-  }
-}
-
-void bit_parallel_search::grow_table() {
-  std::vector<std::uint32_t> old;
-  old.swap(table_);
-  table_.assign(2 * old.size(), kNoParent);
-  const std::size_t mask = table_.size() - 1;
-  for (std::uint32_t e : old) {
-    if (e == kNoParent) continue;
-    std::size_t slot = sharded_state_set::hash(&keys_[e * key_words_], key_words_) & mask;
-    while (table_[slot] != kNoParent) slot = (slot + 1) & mask;
-    table_[slot] = e;
   }
 }
 
@@ -210,7 +252,7 @@ void bit_parallel_search::write_bad_step(std::size_t index, truth_table_split::c
     context.define_manager(m_);
     context.add_state(automaton_->bdd_etat_init());
     for (auto e = path.rbegin(); e != path.rend(); ++e)
-      context.add_trans(cube_bdd(entries_[*e].step), output_bdd(true), state_bdd(&keys_[*e * key_words_]));
+      context.add_trans(cube_bdd(entries_[*e].step), output_bdd(true), state_bdd(key_of_entry(*e)));
     context.add_trans(cube_bdd(c), output_bdd(false), state_bdd(next_key));
     *first_bad_path_ = context;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automaton/b_automaton.h"
+#include "reach/key_numbering.h"
 #include "reach/lane_program.h"
 #include "reach/truth_table_split.h"
 #include "verify/exploration_progress.h"
@@ -21,8 +22,9 @@ class step_text_memo;
 // cases split on inputs only: the same states in the same order, the same
 // cases and the same PATH blocks as the search that computes the cases of
 // each state with BDDs, but with the cases found from truth tables of a
-// lane program, 64 states at a time. BDDs are made only for the text and
-// path of the bad steps.
+// lane program, 64 states at a time. States whose lanes read the same
+// state values share their split. BDDs are made only for the text and path
+// of the bad steps.
 class bit_parallel_search {
  public:
   // For output output_index of automaton, whose successors split on inputs
@@ -50,12 +52,21 @@ class bit_parallel_search {
   };
   static constexpr std::uint32_t kNoParent = UINT32_MAX;
 
-  // Expands the state of entry index, state q of the group run from
-  // first_of_group in space.
-  void expand(std::size_t index, const lane_program::workspace& space, std::size_t first_of_group, std::size_t q);
-  // The new state's entry, or none when the state was reached before.
-  bool add_if_new(const std::uint64_t* key, std::size_t parent, truth_table_split::cube step);
-  void grow_table();
+  // The cases of the states of one lane key.
+  struct split {
+    std::vector<truth_table_split::cube> cubes;
+    std::vector<std::uint8_t> outputs;  // by case: the output's value, when it reads inputs
+    std::vector<std::uint32_t> part_of_case;
+    // The distinct next-state bits of the registers whose next state reads
+    // inputs, key_words_ each, in the order the cases first give them.
+    std::vector<std::uint64_t> parts;
+  };
+
+  // The split of state q of the group run from first_of_group.
+  void compute_split(const lane_program::workspace& space, std::size_t first_of_group, std::size_t q,
+                     split& result);
+  // Expands the state of entry index, state p of the loaded batch.
+  void expand(std::size_t index, const lane_program::workspace& space, std::size_t p, const split& cases);
   bdd cube_bdd(truth_table_split::cube c) const;
   bdd state_bdd(const std::uint64_t* key) const;
   bdd output_bdd(bool value) const;
@@ -70,17 +81,33 @@ class bit_parallel_search {
   bool applies_ = false;
   // Made only when there are few enough inputs.
   std::unique_ptr<lane_program> program_;
-  truth_table_split split_;
+  truth_table_split splitter_;
   std::size_t key_words_ = 1, table_words_ = 1;
   // Equations the successor computation may split on, in its order.
   std::vector<long> input_equations_;
+  // Registers whose next state reads inputs, and the others.
+  std::vector<long> input_registers_, state_registers_;
+  bool output_reads_inputs_ = false;
 
-  std::vector<entry> entries_;       // the states found, in the search's order
-  std::vector<std::uint64_t> keys_;  // their bits, key_words_ each
-  std::vector<std::uint32_t> table_;  // entries by hash, open addressing; kNoParent when empty
-  std::vector<std::uint64_t> tables_, register_tables_, output_table_;
-  std::vector<truth_table_split::cube> cases_of_state_;
-  std::vector<std::uint64_t> next_key_;
+  // The states found, in the search's order: entry 0 is the initial state,
+  // which is not among the states reached until a step enters it; entry
+  // e > 0 is the state numbered e - 1 in states_.
+  std::vector<entry> entries_;
+  std::vector<std::uint64_t> initial_key_;
+  std::unique_ptr<key_numbering> states_;
+  const std::uint64_t* key_of_entry(std::size_t e) const {
+    return e == 0 ? initial_key_.data() : states_->key(e - 1);
+  }
+  // Splits by lane key, while they fit their memory budget.
+  std::unique_ptr<key_numbering> lane_keys_;
+  std::vector<split> splits_;
+  std::size_t split_words_ = 0;
+  split scratch_split_;
+  key_numbering parts_;
+  std::vector<std::uint64_t> tables_, register_tables_, output_table_, lane_key_, next_key_, batch_keys_,
+      fixed_bits_;
+  std::vector<std::uint32_t> tried_;  // by part: the generation that looked it up
+  std::uint32_t generation_ = 0;
 
   // What the current run writes to.
   result_file_writer* result_ = nullptr;

@@ -211,6 +211,8 @@ void lane_program::lay_out_lanes() {
       for (std::size_t p = 0; p < 8; ++p)
         if ((b >> p) & 1) byte_spread_[b] |= lane_group << (p * lanes_);
   }
+  recent_entries_ = 4096;
+  while (recent_entries_ > 64 && recent_entries_ * (key_words_ + 1) > 32768) recent_entries_ /= 2;
   for (long k = 0; k < s; ++k) {
     next_state_offset_.push_back(slot_of_variable_[static_cast<std::size_t>(s + k)] * width_);
     next_state_flip_.push_back(flip_of_variable_[static_cast<std::size_t>(s + k)]);
@@ -258,7 +260,8 @@ void lane_program::spread_group(const std::uint64_t* state_values, std::size_t f
 
 bool lane_program::group_next_states(const std::uint64_t* values, std::size_t group_states,
                                                   std::uint64_t* rows, std::uint64_t* keys,
-                                                  std::uint64_t* hashes, std::size_t& distinct) const {
+                                                  std::uint64_t* hashes, std::uint64_t* recent,
+                                                  std::size_t& distinct) const {
   const long s = nb_states_;
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
@@ -285,7 +288,7 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
       std::fill(rows + s, rows + key_words_ * 64, 0);
       for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&rows[c * 64]);
     }
-    for (std::uint64_t left = differs; left != 0; left &= left - 1, ++distinct) {
+    for (std::uint64_t left = differs; left != 0; left &= left - 1) {
       const int l = __builtin_ctzll(left);
       std::uint64_t* key = &keys[distinct * key_words_];
       for (std::size_t c = 0; c < key_words_; ++c) {
@@ -298,7 +301,17 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
         for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
         key[c] = word;
       }
-      hashes[distinct] = sharded_state_set::hash(key, key_words_);
+      const std::uint64_t hash = sharded_state_set::hash(key, key_words_);
+      // A next state this thread handed on lately is in the set, or on its
+      // way there: most successors of nearby states are.
+      std::uint64_t* seen = &recent[(hash & (recent_entries_ - 1)) * (key_words_ + 1)];
+      const std::uint64_t tag = hash | 1;  // never 0, the tag of an empty entry
+      bool again = seen[0] == tag;
+      for (std::size_t c = 0; c < key_words_ && again; ++c) again = seen[1 + c] == key[c];
+      if (again) continue;
+      seen[0] = tag;
+      std::copy(key, key + key_words_, seen + 1);
+      hashes[distinct++] = hash;
     }
   }
   return true;
@@ -324,7 +337,8 @@ lane_program::workspace::workspace(const lane_program& program)
       rows(program.key_words_ * 64, 0),
       batch_bits(program.key_words_ * 64, 0),
       lane_keys(program.key_words_ * 64 * program.width_, 0),
-      lane_hashes(64 * program.width_, 0) {
+      lane_hashes(64 * program.width_, 0),
+      recent(program.recent_entries_ * (program.key_words_ + 1), 0) {
   const std::size_t width = program.width_;
   // Slots start on a cache line, so that no read of one straddles two.
   values = values_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(values_storage.data()) % 64) % 64 / 8;
@@ -355,7 +369,7 @@ bool lane_program::expand(workspace& space, const std::uint64_t* states, std::si
     run_lanes(space, first_of_group);
     std::size_t distinct = 0;
     if (!group_next_states(space.values, std::min(states_per_group_, batch - first_of_group), space.rows.data(),
-                           space.lane_keys.data(), space.lane_hashes.data(), distinct))
+                           space.lane_keys.data(), space.lane_hashes.data(), space.recent.data(), distinct))
       return false;
     sink(space.lane_keys.data(), space.lane_hashes.data(), distinct);
   }

@@ -42,6 +42,9 @@ class lane_program {
     std::vector<std::uint64_t> batch_bits;    // batch_bits[c * 64 + b]: bit b of chunk c, a bit a state
     std::vector<std::uint64_t> lane_keys;
     std::vector<std::uint64_t> lane_hashes;
+    // Next states handed on lately, direct mapped by hash: a tag (the hash
+    // with its low bit set; 0 when empty), then the key.
+    std::vector<std::uint64_t> recent;
   };
 
   // Takes the next states of a group of lanes: n distinct keys of
@@ -49,8 +52,9 @@ class lane_program {
   using next_state_sink = std::function<void(std::uint64_t* keys, std::uint64_t* hashes, std::size_t n)>;
 
   // Runs the program on batch (at most 64) states, key_words() words each
-  // from states on, and hands their next states to sink group by group.
-  // False as soon as the output is false in one lane: some step from one of
+  // from states on, and hands their next states to sink group by group:
+  // every next state at least once in the workspace's life, leaving out
+  // most of those handed on before. False as soon as the output is false in one lane: some step from one of
   // these states is bad.
   bool expand(workspace& space, const std::uint64_t* states, std::size_t batch,
               const next_state_sink& sink) const;
@@ -112,9 +116,11 @@ class lane_program {
   // After the lane program ran on a group of group_states states: false
   // when the output is false in one of its lanes. Otherwise gives in keys
   // and hashes the next states of the lanes whose next state differs from
-  // the previous lane's, distinct of them. rows: key_words_ * 64 words.
+  // the previous lane's and is not in recent, distinct of them, and enters
+  // them in recent. rows: key_words_ * 64 words.
   bool group_next_states(const std::uint64_t* values, std::size_t group_states, std::uint64_t* rows,
-                         std::uint64_t* keys, std::uint64_t* hashes, std::size_t& distinct) const;
+                         std::uint64_t* keys, std::uint64_t* hashes, std::uint64_t* recent,
+                         std::size_t& distinct) const;
 
   b_automaton* automaton_;
   long nb_states_;
@@ -135,6 +141,8 @@ class lane_program {
   std::size_t lanes_ = 1;
   std::size_t states_per_group_ = 1;
   std::size_t width_ = 1;
+  // Entries of a workspace's recent next states: a power of two.
+  std::size_t recent_entries_ = 4096;
   // whole_word_spread_[b * width_ ..]: the words of a group whose states
   // have whole words (at least 64 lanes), all ones where bit b of the
   // state is set.

@@ -288,9 +288,13 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
       std::fill(rows + s, rows + key_words_ * 64, 0);
       for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&rows[c * 64]);
     }
-    for (std::uint64_t left = differs; left != 0; left &= left - 1) {
+    // The keys of the word's lanes first, each entry of recent fetched
+    // while the next keys are made.
+    const std::size_t first = distinct;
+    std::size_t made = first;
+    for (std::uint64_t left = differs; left != 0; left &= left - 1, ++made) {
       const int l = __builtin_ctzll(left);
-      std::uint64_t* key = &keys[distinct * key_words_];
+      std::uint64_t* key = &keys[made * key_words_];
       for (std::size_t c = 0; c < key_words_; ++c) {
         if (!gather) {
           key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
@@ -301,9 +305,14 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
         for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
         key[c] = word;
       }
-      const std::uint64_t hash = sharded_state_set::hash(key, key_words_);
-      // A next state this thread handed on lately is in the set, or on its
-      // way there: most successors of nearby states are.
+      hashes[made] = sharded_state_set::hash(key, key_words_);
+      __builtin_prefetch(&recent[(hashes[made] & (recent_entries_ - 1)) * (key_words_ + 1)]);
+    }
+    // A next state this thread handed on lately is in the set, or on its
+    // way there: most successors of nearby states are.
+    for (std::size_t d = first; d < made; ++d) {
+      const std::uint64_t* key = &keys[d * key_words_];
+      const std::uint64_t hash = hashes[d];
       std::uint64_t* seen = &recent[(hash & (recent_entries_ - 1)) * (key_words_ + 1)];
       const std::uint64_t tag = hash | 1;  // never 0, the tag of an empty entry
       bool again = seen[0] == tag;
@@ -311,7 +320,11 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
       if (again) continue;
       seen[0] = tag;
       std::copy(key, key + key_words_, seen + 1);
-      hashes[distinct++] = hash;
+      if (d != distinct) {
+        std::copy(key, key + key_words_, &keys[distinct * key_words_]);
+        hashes[distinct] = hash;
+      }
+      ++distinct;
     }
   }
   return true;

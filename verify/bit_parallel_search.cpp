@@ -16,6 +16,9 @@ constexpr long kMostInputs = 9;
 // Words the kept splits may take (64 MiB); past them, states whose lane key
 // is new have their split made and dropped.
 constexpr std::size_t kSplitWords = std::size_t(1) << 23;
+// Splits kept before the states must meet kept ones at least every other
+// time for more to be kept.
+constexpr std::size_t kSplitsOnTrial = 4096;
 
 // The equations with a right side, in the order the successor computation
 // walks them.
@@ -68,6 +71,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   lane_keys_ = std::make_unique<key_numbering>(program_->lane_key_words());
   splits_.clear();
   split_words_ = 0;
+  split_hits_ = 0;
   tables_.resize(input_equations_.size() * table_words_);
   register_tables_.resize(input_registers_.size() * table_words_);
   output_table_.resize(table_words_);
@@ -97,6 +101,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
       const split* cases;
       const std::size_t number = lane_keys_->find(lane_key_.data());
       if (number != key_numbering::kAbsent) {
+        ++split_hits_;
         cases = &splits_[number];
       } else {
         const std::size_t first_of_group = p / group * group;
@@ -105,9 +110,12 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
           lanes_run_for = first_of_group;
         }
         compute_split(space, first_of_group, p - first_of_group, scratch_split_);
-        const std::size_t words = scratch_split_.cubes.size() * 2 + scratch_split_.parts.size();
+        // Counted with the vectors' own cost.
+        const std::size_t words = scratch_split_.cubes.size() * 2 + scratch_split_.parts.size() + 16;
         cases = &scratch_split_;
-        if (split_words_ + words <= kSplitWords) {
+        // Kept while they fit and while states meet them again often enough.
+        const bool met_often = splits_.size() < kSplitsOnTrial || 2 * split_hits_ >= next + p;
+        if (split_words_ + words <= kSplitWords && met_often) {
           split_words_ += words;
           lane_keys_->insert(lane_key_.data());
           splits_.push_back(std::move(scratch_split_));

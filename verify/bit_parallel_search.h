@@ -102,6 +102,7 @@ class bit_parallel_search {
   std::unique_ptr<key_numbering> lane_keys_;
   std::vector<split> splits_;
   std::size_t split_words_ = 0;
+  std::size_t split_hits_ = 0;  // states that met a kept split
   split scratch_split_;
   key_numbering parts_;
   std::vector<std::uint64_t> tables_, register_tables_, output_table_, lane_key_, next_key_, batch_keys_,

@@ -79,7 +79,6 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   next_key_.resize(key_words_);
 
   lane_program::workspace space(*program_);
-  const std::size_t group = program_->states_per_group();
   bool stopped = false;
   for (std::size_t next = 0; next < entries_.size() && !stopped;) {
     const std::size_t batch = std::min<std::size_t>(64, entries_.size() - next);
@@ -97,33 +96,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
       figures_.depth = entries_[next + p].depth;
       figures_.queue_length = static_cast<long>(entries_.size() - (next + p) - 1);
       progress.update(figures_);
-      program_->lane_key(space, p, lane_key_.data());
-      const split* cases;
-      const std::size_t number = lane_keys_->find(lane_key_.data());
-      if (number != key_numbering::kAbsent) {
-        ++split_hits_;
-        cases = &splits_[number];
-      } else {
-        const std::size_t first_of_group = p / group * group;
-        if (lanes_run_for != first_of_group) {
-          program_->run_lanes(space, first_of_group);
-          lanes_run_for = first_of_group;
-        }
-        compute_split(space, first_of_group, p - first_of_group, scratch_split_);
-        // Counted with the vectors' own cost.
-        const std::size_t words = scratch_split_.cubes.size() * 2 + scratch_split_.parts.size() + 16;
-        cases = &scratch_split_;
-        // Kept while they fit and while states meet them again often enough.
-        const bool met_often = splits_.size() < kSplitsOnTrial || 2 * split_hits_ >= next + p;
-        if (split_words_ + words <= kSplitWords && met_often) {
-          split_words_ += words;
-          lane_keys_->insert(lane_key_.data());
-          splits_.push_back(std::move(scratch_split_));
-          scratch_split_ = split();
-          cases = &splits_.back();
-        }
-      }
-      expand(next + p, space, p, *cases);
+      expand(next + p, space, p, split_of(space, next, p, lanes_run_for));
     }
     next += batch;
   }
@@ -131,6 +104,33 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   step_texts_ = nullptr;
   first_bad_path_ = nullptr;
   return !stopped;
+}
+
+const bit_parallel_search::split& bit_parallel_search::split_of(lane_program::workspace& space, std::size_t next,
+                                                                 std::size_t p, std::size_t& lanes_run_for) {
+  program_->lane_key(space, p, lane_key_.data());
+  const std::size_t number = lane_keys_->find(lane_key_.data());
+  if (number != key_numbering::kAbsent) {
+    ++split_hits_;
+    return splits_[number];
+  }
+  const std::size_t group = program_->states_per_group();
+  const std::size_t first_of_group = p / group * group;
+  if (lanes_run_for != first_of_group) {
+    program_->run_lanes(space, first_of_group);
+    lanes_run_for = first_of_group;
+  }
+  compute_split(space, first_of_group, p - first_of_group, scratch_split_);
+  // Kept while they fit and while states meet them again often enough;
+  // counted with the vectors' own cost.
+  const std::size_t words = scratch_split_.cubes.size() * 2 + scratch_split_.parts.size() + 16;
+  const bool met_often = splits_.size() < kSplitsOnTrial || 2 * split_hits_ >= next + p;
+  if (split_words_ + words > kSplitWords || !met_often) return scratch_split_;
+  split_words_ += words;
+  lane_keys_->insert(lane_key_.data());
+  splits_.push_back(std::move(scratch_split_));
+  scratch_split_ = split();
+  return splits_.back();
 }
 
 void bit_parallel_search::compute_split(const lane_program::workspace& space, std::size_t first_of_group,

@@ -62,6 +62,11 @@ class bit_parallel_search {
     std::vector<std::uint64_t> parts;
   };
 
+  // The split of state p of the batch loaded from entry next: a kept one,
+  // or one made now (running the lanes of p's group unless lanes_run_for
+  // says they ran), kept when room and use allow.
+  const split& split_of(lane_program::workspace& space, std::size_t next, std::size_t p,
+                        std::size_t& lanes_run_for);
   // The split of state q of the group run from first_of_group.
   void compute_split(const lane_program::workspace& space, std::size_t first_of_group, std::size_t q,
                      split& result);

@@ -54,8 +54,8 @@ class lane_program {
   // Runs the program on batch (at most 64) states, key_words() words each
   // from states on, and hands their next states to sink group by group:
   // every next state at least once in the workspace's life, leaving out
-  // most of those handed on before. False as soon as the output is false in one lane: some step from one of
-  // these states is bad.
+  // most of those handed on before. False as soon as the output is false
+  // in one lane: some step from one of these states is bad.
   bool expand(workspace& space, const std::uint64_t* states, std::size_t batch,
               const next_state_sink& sink) const;
 
@@ -78,8 +78,8 @@ class lane_program {
     return (((space.state_values[slot_of_variable_[v]] >> p) & 1) ^ (flip_of_variable_[v] & 1)) != 0;
   }
   // After run_lanes(): the truth table of variable x (a state variable, an
-  // input or an equation compiled here) in state first_of_group + q of the batch,
-  // table_words() words: bit l is its value on the input combination l
+  // input or an equation compiled here) in state first_of_group + q of the
+  // batch, table_words() words: bit l is its value on the input combination l
   // (input j gets bit j of l), repeated to fill a word when the inputs are
   // fewer than six.
   void truth_table(const workspace& space, long x, std::size_t first_of_group, std::size_t q,

@@ -165,7 +165,8 @@ void bit_parallel_search::compute_split(const lane_program::workspace& space, st
     result.outputs.push_back(output_reads_inputs_ && bit_of(output_table_.data(), c.values));
   }
   result.parts.clear();
-  for (std::size_t i = 0; i < parts_.size(); ++i) result.parts.insert(result.parts.end(), parts_.key(i), parts_.key(i) + key_words_);
+  for (std::size_t i = 0; i < parts_.size(); ++i)
+    result.parts.insert(result.parts.end(), parts_.key(i), parts_.key(i) + key_words_);
 }
 
 void bit_parallel_search::expand(std::size_t index, const lane_program::workspace& space, std::size_t p,

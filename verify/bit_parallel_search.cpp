@@ -63,6 +63,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
                               FSM_context* first_bad_path) {
   result_ = &result;
   step_texts_ = &step_texts;
+  progress_ = &progress;
   first_bad_path_ = first_bad_path;
   figures_ = exploration_figures();
   cases_ = 0;
@@ -102,6 +103,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   }
   result_ = nullptr;
   step_texts_ = nullptr;
+  progress_ = nullptr;
   first_bad_path_ = nullptr;
   return !stopped;
 }
@@ -260,8 +262,11 @@ void bit_parallel_search::write_bad_step(std::size_t index, truth_table_split::c
     FSM_context context;
     context.define_manager(m_);
     context.add_state(automaton_->bdd_etat_init());
-    for (auto e = path.rbegin(); e != path.rend(); ++e)
+    // A long path takes a while: the progress line goes on meanwhile.
+    for (auto e = path.rbegin(); e != path.rend(); ++e) {
       context.add_trans(cube_bdd(entries_[*e].step), output_bdd(true), state_bdd(key_of_entry(*e)));
+      progress_->update(figures_);
+    }
     context.add_trans(cube_bdd(c), output_bdd(false), state_bdd(next_key));
     *first_bad_path_ = context;
   }

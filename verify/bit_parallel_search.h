@@ -118,6 +118,7 @@ class bit_parallel_search {
   // What the current run writes to.
   result_file_writer* result_ = nullptr;
   step_text_memo* step_texts_ = nullptr;
+  exploration_progress* progress_ = nullptr;
   FSM_context* first_bad_path_ = nullptr;
   // Step lines by cube (bits 0-15 fixed, 16-31 values) and good (bit 32).
   std::unordered_map<std::uint64_t, std::string> lines_;

@@ -2,11 +2,11 @@
 // display (windows fall back to the standard error stream) in a fresh
 // directory; its exit status, console texts and result file are checked.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
 #include <string>
@@ -442,25 +442,33 @@ std::string counter_text(const std::string& model, bool output_stuck_at_0) {
 }
 
 // On a terminal the progress line is erased before the verdict, and it is
-// drawn whenever the check ran for two processor seconds (hence at least as
-// long on the wall clock). Into a pipe or the result file nothing of it goes.
+// drawn whenever the run lasted three seconds (the check then ran for more
+// than the second after which the line comes; under the sanitizers it
+// does). Into a pipe or the result file nothing of it goes.
 TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
   write("cnt", counter_text("cnt", false));
   write("stuck", counter_text("stuck", true));
+  const auto started = std::chrono::steady_clock::now();
   const norvex_outcome tty = run_norvex_on_terminal(dir_.path(), {"cnt", "stuck"});
+  const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(tty.status, 0);
   const std::string result_text = read_file(path("cnt_stuck.rst"));
-  std::smatch seconds;
-  ASSERT_TRUE(std::regex_search(result_text, seconds, std::regex("TERMINATED IN ([0-9]+) SECONDS")));
   const std::size_t verdict = tty.out.find("are not equivalent !!!");
   ASSERT_NE(verdict, std::string::npos) << tty.out;
-  const std::size_t last_line = tty.out.rfind("exploring: ", verdict);
-  if (std::stol(seconds[1]) >= 2) {
+  // The line of whichever stage was under way: the enumeration, the images
+  // or the search.
+  const std::vector<std::string> stage_lines = {"enumerating: ", "computing images: ", "exploring: "};
+  std::size_t last_line = std::string::npos;
+  for (const std::string& stage : stage_lines) {
+    const std::size_t at = tty.out.rfind(stage, verdict);
+    if (at != std::string::npos && (last_line == std::string::npos || at > last_line)) last_line = at;
+    EXPECT_EQ(tty.out.find(stage, verdict), std::string::npos) << stage;
+  }
+  if (wall_seconds >= 3) {
     EXPECT_NE(last_line, std::string::npos) << tty.out;
   }
   if (last_line != std::string::npos) {
     EXPECT_LT(tty.out.find("\r\033[K", last_line), verdict) << tty.out;
-    EXPECT_EQ(tty.out.find("exploring: ", verdict), std::string::npos);
   }
   EXPECT_NE(result_text.find("COVERING 32768 REAL STATES:\n   ==> FINDING 1 BAD CASES... \n"),
             std::string::npos);

@@ -424,12 +424,11 @@ TEST_F(NorvexVerdict, ResultFileThatStopsBeingWritten) {
   }
 }
 
-// A 15-bit counter against one whose output never rises: they disagree only
-// in the last of 32,768 states, so the check runs for a while (about a
-// processor second in Release, more under the sanitizers).
-std::string counter_text(const std::string& model, bool output_stuck_at_0) {
-  const int bits = 15;
-  std::string text = ".model " + model + "\n.inputs en\n.outputs y\n";
+// The model line, the inputs, output y, and bits registers q0.. that count
+// in binary the steps in which en is 1 (carries c1..); y's table is left
+// to the caller.
+std::string counter_registers(const std::string& model, const std::string& inputs, int bits) {
+  std::string text = ".model " + model + "\n.inputs " + inputs + "\n.outputs y\n";
   for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " q" + std::to_string(k) + " 0\n";
   text += ".names en c0\n1 1\n";
   for (int k = 0; k < bits; ++k) {
@@ -437,6 +436,14 @@ std::string counter_text(const std::string& model, bool output_stuck_at_0) {
     text += ".names " + q + " " + c + " n" + std::to_string(k) + "\n10 1\n01 1\n";
     if (k + 1 < bits) text += ".names " + q + " " + c + " c" + std::to_string(k + 1) + "\n11 1\n";
   }
+  return text;
+}
+
+// A 15-bit counter against one whose output never rises: they disagree only
+// in the last of 32,768 states, so the check runs for a while (about a
+// processor second in Release, more under the sanitizers).
+std::string counter_text(const std::string& model, bool output_stuck_at_0) {
+  std::string text = counter_registers(model, "en", 15);
   text += output_stuck_at_0 ? ".names y\n" : ".names c14 q14 y\n11 1\n";
   return text + ".end\n";
 }
@@ -487,14 +494,7 @@ TEST_F(NorvexVerdict, ProgressLineOnlyOnATerminal) {
 // disagrees in state 7 only, twice (en either way), found at once, while
 // the search goes on through 2^bits states.
 std::string counter_with_flag(const std::string& model, int bits, bool flag) {
-  std::string text = ".model " + model + "\n.inputs en x\n.outputs y\n";
-  for (int k = 0; k < bits; ++k) text += ".latch n" + std::to_string(k) + " q" + std::to_string(k) + " 0\n";
-  text += ".names en c0\n1 1\n";
-  for (int k = 0; k < bits; ++k) {
-    const std::string q = "q" + std::to_string(k), c = "c" + std::to_string(k);
-    text += ".names " + q + " " + c + " n" + std::to_string(k) + "\n10 1\n01 1\n";
-    if (k + 1 < bits) text += ".names " + q + " " + c + " c" + std::to_string(k + 1) + "\n11 1\n";
-  }
+  std::string text = counter_registers(model, "en x", bits);
   if (!flag) return text + ".names y\n.end\n";
   text += ".names x";
   for (int k = 0; k < bits; ++k) text += " q" + std::to_string(k);

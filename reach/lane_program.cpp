@@ -406,8 +406,7 @@ void lane_program::truth_table(const workspace& space, long x, std::size_t first
   const std::uint64_t flip = flip_of_variable_[static_cast<std::size_t>(x)];
   const std::size_t words = table_words();
   if (!lane_slot_[slot]) {
-    const std::uint64_t value = std::uint64_t(0) - ((space.state_values[slot] >> (first_of_group + q)) & 1);
-    std::fill(table, table + words, value ^ flip);
+    std::fill(table, table + words, state_value(space, x, first_of_group + q) ? ~std::uint64_t(0) : 0);
     return;
   }
   const std::uint64_t* lanes = space.values + slot * width_;

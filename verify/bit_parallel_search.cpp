@@ -248,23 +248,26 @@ const std::string& bit_parallel_search::step_line(truth_table_split::cube c, boo
   return lines_.emplace(key, std::move(line)).first->second;
 }
 
-void bit_parallel_search::append_prefix(std::size_t index, std::string& text) {
+std::vector<std::size_t> bit_parallel_search::path_to(std::size_t index) const {
   std::vector<std::size_t> path;
   for (std::size_t e = index; entries_[e].parent != kNoParent; e = entries_[e].parent) path.push_back(e);
-  for (auto e = path.rbegin(); e != path.rend(); ++e) text += step_line(entries_[*e].step, true);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+void bit_parallel_search::append_prefix(std::size_t index, std::string& text) {
+  for (std::size_t e : path_to(index)) text += step_line(entries_[e].step, true);
 }
 
 void bit_parallel_search::write_bad_step(std::size_t index, truth_table_split::cube c, const std::uint64_t* next_key) {
   ++figures_.bad_cases;
   if (figures_.bad_cases == 1 && first_bad_path_ != nullptr) {
-    std::vector<std::size_t> path;
-    for (std::size_t e = index; entries_[e].parent != kNoParent; e = entries_[e].parent) path.push_back(e);
     FSM_context context;
     context.define_manager(m_);
     context.add_state(automaton_->bdd_etat_init());
     // A long path takes a while: the progress line goes on meanwhile.
-    for (auto e = path.rbegin(); e != path.rend(); ++e) {
-      context.add_trans(cube_bdd(entries_[*e].step), output_bdd(true), state_bdd(key_of_entry(*e)));
+    for (std::size_t e : path_to(index)) {
+      context.add_trans(cube_bdd(entries_[e].step), output_bdd(true), state_bdd(key_of_entry(e)));
       progress_->update(figures_);
     }
     context.add_trans(cube_bdd(c), output_bdd(false), state_bdd(next_key));

@@ -76,6 +76,9 @@ class bit_parallel_search {
   bdd state_bdd(const std::uint64_t* key) const;
   bdd output_bdd(bool value) const;
   const std::string& step_line(truth_table_split::cube c, bool good);
+  // The entries of the steps from the initial state to the state of entry
+  // index, in order.
+  std::vector<std::size_t> path_to(std::size_t index) const;
   // The step lines from the initial state to the state of entry index.
   void append_prefix(std::size_t index, std::string& text);
   void write_bad_step(std::size_t index, truth_table_split::cube c, const std::uint64_t* next_key);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -175,7 +174,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   bool stop_requested = false;
 
   std::unique_ptr<bit_parallel_search> by_truth_tables;
-  if (!options.prove && options.truth_table_search && proof.gate_refusal().empty()) {
+  if (!options.prove && options.truth_table_search && proof.refusal().empty()) {
     by_truth_tables = std::make_unique<bit_parallel_search>(automaton, output_index);
     if (!by_truth_tables->applies()) by_truth_tables.reset();
   }

@@ -198,8 +198,8 @@ stage_report::outcome proof_pipeline::run() {
   };
   const auto enumeration_position = [&] { return std::to_string(states_found) + " states found"; };
   auto start = std::chrono::steady_clock::now();
-  const std::string refusal = gate_refusal();
-  if (!refusal.empty()) return report("gate", outcome::gave_up, refusal, seconds_since(start));
+  refusal_ = gate_refusal();
+  if (!refusal_.empty()) return report("gate", outcome::gave_up, refusal_, seconds_since(start));
   std::vector<long> met, equations;
   order_variables(met, equations);
   const long output_variable = 2 * automaton_->nb_state_vars() + automaton_->nb_inputs() + output_index_;

@@ -74,13 +74,16 @@ class proof_pipeline {
   long states_covered() const { return states_covered_; }
   // Every stage run, in order, the deciding one last.
   const std::vector<stage_report>& reports() const { return reports_; }
-  // Why the gate keeps the pair from the stages; empty when it does not:
-  // then the successor computation's cases are exact products of input
-  // literals.
-  std::string gate_refusal() const;
+  // After run: why the gate kept the pair from the stages; empty when it
+  // did not: then the successor computation's cases are exact products of
+  // input literals.
+  const std::string& refusal() const { return refusal_; }
 
  private:
+  // The successor computation's cases are exact products of input literals.
   bool successors_split_on_inputs_only() const;
+  // Why the gate keeps the pair from the stages; empty when it does not.
+  std::string gate_refusal() const;
   // The state variables and inputs the equations read, in the order a walk
   // from the output's equation meets them, and the equations each after
   // the ones it reads.
@@ -98,6 +101,7 @@ class proof_pipeline {
   int output_index_;
   proof_budgets budgets_;
   long states_covered_ = 0;
+  std::string refusal_;
   std::vector<stage_report> reports_;
   exploration_progress* progress_;
   bool stopped_ = false;

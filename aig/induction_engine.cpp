@@ -1,5 +1,6 @@
 #include "aig/induction_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "aig/invariant_checker.h"
 #include "aig/reduced_frames.h"
 #include "aig/sat_unrolling.h"
+#include "util/stop_request.h"
 
 namespace {
 
@@ -31,10 +33,89 @@ std::uint64_t around(bool model, std::mt19937_64& rng) {
   return (((model ? ~std::uint64_t(0) : 0) ^ near ^ far) & ~std::uint64_t(1)) | (model ? 1 : 0);
 }
 
+// Keeps the classes among the nodes kept (the constant always is): each
+// class's smallest kept node becomes its representative.
+template <typename Keep>
+void keep_only(std::vector<std::uint32_t>& rep, std::vector<char>& phase, Keep keep) {
+  constexpr std::uint32_t kNone = ~std::uint32_t(0);
+  std::vector<std::uint32_t> head(rep.size(), kNone);
+  std::vector<char> head_phase(rep.size(), 0);
+  head[0] = 0;
+  for (std::uint32_t x = 1; x < rep.size(); ++x) {
+    const std::uint32_t r = rep[x];
+    const char relative = r == x ? 0 : phase[x];
+    rep[x] = x;
+    phase[x] = 0;
+    if (!keep(x)) continue;
+    if (head[r] == kNone) {
+      head[r] = x;
+      head_phase[r] = relative;
+      continue;
+    }
+    rep[x] = head[r];
+    phase[x] = relative ^ head_phase[r];
+  }
+}
 
 }  // namespace
 
-induction_engine::induction_engine(const aig_from_automaton& translation) : translation_(translation) {}
+induction_engine::induction_engine(const aig_from_automaton& translation, candidate_set candidates)
+    : translation_(translation), candidates_(candidates) {}
+
+void induction_engine::split_by_kind() {
+  const aig_network& net = translation_.network();
+  const std::uint32_t bad = aig_node_of(translation_.bad());
+  internal_rep_ = rep_;
+  internal_phase_ = phase_;
+  keep_only(internal_rep_, internal_phase_,
+            [&](std::uint32_t x) { return net.kind(x) == aig_network::node_kind::conjunction; });
+  keep_only(rep_, phase_, [&](std::uint32_t x) { return x == bad || net.kind(x) == aig_network::node_kind::latch; });
+}
+
+std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
+    sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit) {
+  std::vector<std::pair<aig_literal, aig_literal>> proved;
+  const aig_network& net = translation_.network();
+  aig_simulator sim(net);
+  std::vector<std::uint64_t> state(net.latches().size()), words(net.inputs().size());
+  std::mt19937_64 rng(20261216);
+  auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
+  auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : u.value(lit); };
+  for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
+    if (internal_rep_[x] == x || !among[x]) continue;
+    const int a = rf.own(f, x);
+    int b = rf.own(f, internal_rep_[x]);
+    if (a == 0 || b == 0) continue;
+    if (internal_phase_[x]) b = -b;
+    if (a == b) continue;
+    const int differ = u.xor_of(a, b);
+    const sat_unrolling::answer answer = u.solve({differ}, conflict_limit);
+    if (answer == sat_unrolling::answer::unsatisfiable) {
+      u.add_clause({-a, b});
+      u.add_clause({a, -b});
+      proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
+    } else if (answer == sat_unrolling::answer::satisfiable) {
+      // Frame f again from the model's state and inputs, lane 0 exactly
+      // (x and its representative differ there), the others nearby with
+      // the latch classes kept, so that they stay states of the hypothesis.
+      for (std::size_t i = 0; i < state.size(); ++i)
+        state[i] = all(model(rf.own(f, net.latches()[i].node))) ^ (rng() & rng() & rng() & 0x00000000fffffffeULL);
+      for (std::size_t i = 0; i < state.size(); ++i) {
+        const std::uint32_t node = net.latches()[i].node;
+        const std::uint32_t r = rep_[node];
+        if (r == node || (r != 0 && net.kind(r) != aig_network::node_kind::latch)) continue;
+        const std::uint64_t w = r == 0 ? 0 : state[net.leaf_position(r)];
+        state[i] = phase_[node] ? ~w : w;
+      }
+      for (std::size_t i = 0; i < words.size(); ++i) words[i] = around(model(rf.own(f, net.inputs()[i])), rng);
+      sim.set_state(state);
+      sim.evaluate(words);
+      refine(sim.node_values(), internal_rep_, internal_phase_);
+    }
+    if (stop_request::made()) break;
+  }
+  return proved;
+}
 
 void induction_engine::simulate(int frames, int rounds) {
   const aig_network& net = translation_.network();
@@ -80,7 +161,8 @@ void induction_engine::simulate(int frames, int rounds) {
   for (std::uint32_t x = 0; x < n; ++x) phase_[x] = rep_[x] == x ? 0 : lane_zero[x] ^ lane_zero[rep_[x]];
 }
 
-long induction_engine::refine(const std::vector<std::uint64_t>& values) {
+long induction_engine::refine(const std::vector<std::uint64_t>& values, std::vector<std::uint32_t>& rep,
+                              std::vector<char>& phase) {
   long moved = 0;
   // Movers of one class that agree on every pattern stay together: key
   // (old representative, their word), value: the group's smallest node.
@@ -91,23 +173,23 @@ long induction_engine::refine(const std::vector<std::uint64_t>& values) {
   };
   std::unordered_map<std::pair<std::uint32_t, std::uint64_t>, std::uint32_t, key_hash> heads;
   auto word = [&](std::uint32_t x) { return x == 0 ? std::uint64_t(0) : values[x]; };
-  for (std::uint32_t x = 1; x < rep_.size(); ++x) {
-    const std::uint32_t r = rep_[x];
+  for (std::uint32_t x = 1; x < rep.size(); ++x) {
+    const std::uint32_t r = rep[x];
     if (r == x) continue;
-    const std::uint64_t w = word(x) ^ (phase_[x] ? ~std::uint64_t(0) : 0);
+    const std::uint64_t w = word(x) ^ (phase[x] ? ~std::uint64_t(0) : 0);
     if (w == word(r)) continue;
     ++moved;
     auto [it, fresh] = heads.emplace(std::make_pair(r, w), x);
     if (fresh) {
-      rep_[x] = x;
-      // phase_[x] still holds x's phase relative to r until the others read it.
+      rep[x] = x;
+      // phase[x] still holds x's phase relative to r until the others read it.
       continue;
     }
     const std::uint32_t head = it->second;
-    rep_[x] = head;
-    phase_[x] = phase_[x] ^ phase_[head];
+    rep[x] = head;
+    phase[x] = phase[x] ^ phase[head];
   }
-  for (const auto& entry : heads) phase_[entry.second] = 0;
+  for (const auto& entry : heads) phase[entry.second] = 0;
   return moved;
 }
 
@@ -139,6 +221,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     return r;
   };
   simulate(simulation_frames, simulation_rounds);
+  if (candidates_ == candidate_set::latches) split_by_kind();
   r.candidates = candidate_count();
   auto bad_may_be_false = [&] { return bad == kAigFalse || (bad != kAigTrue && in_constant_false_class(bad)); };
   if (!bad_may_be_false()) {
@@ -246,6 +329,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       return refine(values);
     };
     for (;;) {
+      lemmas_.clear();
       sat_unrolling u(net, false, true);
       const std::vector<std::uint32_t> round_rep = rep_;
       const std::vector<char> round_phase = phase_;
@@ -257,10 +341,41 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           rf.want_own(k, x);
         }
       rf.encode();
+      // Latch candidates are first asked with few conflicts; the first one
+      // that needs more has the internal equalities of frame k - 1 (where
+      // the next states are) proved first, and asks again.
+      const bool quick_first = candidates_ == candidate_set::latches;
+      constexpr long kInternalConflicts = 1000;
+      // Per frame (k - 1, k): the nodes whose internal equalities were
+      // asked in this round, and those of the cones to ask now.
+      std::vector<char> asked[2], cone[2];
+      for (int g = 0; g < 2; ++g) {
+        asked[g].assign(rep_.size(), 0);
+        cone[g].assign(rep_.size(), 0);
+      }
+      std::vector<std::uint32_t> stack;
+      // The cone of x's frame-k value: a latch's is its next state's, one
+      // frame earlier.
+      auto mark_cone = [&](std::uint32_t x) {
+        int g = 1;
+        if (net.kind(x) == aig_network::node_kind::latch) {
+          g = 0;
+          x = aig_node_of(net.latches()[net.leaf_position(x)].next);
+        }
+        stack.assign(1, x);
+        while (!stack.empty()) {
+          const std::uint32_t y = stack.back();
+          stack.pop_back();
+          if (net.kind(y) != aig_network::node_kind::conjunction || asked[g][y]) continue;
+          asked[g][y] = cone[g][y] = 1;
+          stack.push_back(aig_node_of(net.fanin0(y)));
+          stack.push_back(aig_node_of(net.fanin1(y)));
+        }
+      };
       std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x))) open.push_back(x);
-      bool refuted_all = true;
+      bool refuted_all = true, retry = false;
       constexpr std::size_t kBatch = 8;
       for (std::size_t i = 0; i < open.size();) {
         std::vector<int> any;
@@ -279,7 +394,31 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         const int act = u.new_variable();
         any.push_back(-act);
         u.add_clause(any);
-        const sat_unrolling::answer a = u.solve({act}, left(u));
+        // A batch is asked with few conflicts first; one that needs more
+        // has the internal equalities of its cones proved, and is asked
+        // again with the whole budget.
+        const bool quick = quick_first && !retry;
+        retry = false;
+        const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));
+        if (a == sat_unrolling::answer::unknown && quick && left(u) > 0 && !stop_request::made()) {
+          u.add_clause({-act});
+          for (std::size_t j = first; j < i; ++j) {
+            const std::uint32_t x = open[j];
+            if (rep_[x] == x) continue;
+            mark_cone(x);
+            if (rep_[x] != 0) mark_cone(rep_[x]);
+          }
+          for (int g = 0; g < 2; ++g) {
+            std::vector<std::pair<aig_literal, aig_literal>> proved =
+                prove_internal_equalities(u, rf, k - 1 + g, cone[g], std::min(left(u), kInternalConflicts));
+            // Frame k's hold only in the images of the hypothesis.
+            if (g == 0) lemmas_.insert(lemmas_.end(), proved.begin(), proved.end());
+            std::fill(cone[g].begin(), cone[g].end(), 0);
+          }
+          retry = true;
+          i = first;
+          continue;
+        }
         if (a == sat_unrolling::answer::unknown) {
           spent += u.conflicts();
           r.sat_calls += u.calls();
@@ -333,16 +472,30 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       invariant_.equalities.push_back({bad, kAigFalse});
       r.proved = static_cast<long>(invariant_.equalities.size());
       std::string why;
-      long check_conflicts = 0;
-      const invariant_checker::verdict v =
-          invariant_checker::check(net, bad, invariant_, conflict_budget - spent, &why, &check_conflicts);
-      spent += check_conflicts;
+      auto check = [&] {
+        long check_conflicts = 0;
+        const invariant_checker::verdict v =
+            invariant_checker::check(net, bad, invariant_, conflict_budget - spent, &why, &check_conflicts);
+        spent += check_conflicts;
+        return v;
+      };
+      // The internal equalities the last round proved hold wherever the
+      // classes do, and make the check's next states easy. Where k > 1 one
+      // may still fail in the first frames: the check then goes without.
+      invariant_checker::verdict v = invariant_checker::verdict::refuted;
+      if (!lemmas_.empty()) {
+        invariant_.equalities.insert(invariant_.equalities.end(), lemmas_.begin(), lemmas_.end());
+        v = check();
+        if (v == invariant_checker::verdict::refuted) invariant_.equalities.resize(static_cast<std::size_t>(r.proved));
+      }
+      if (v == invariant_checker::verdict::refuted) v = check();
       if (v == invariant_checker::verdict::holds) {
         r.verdict = engine_result::outcome::equivalent;
         r.conflicts = spent;
         return r;
       }
-      if (v == invariant_checker::verdict::refuted) return give_up("the proof check refused the invariant (" + why + ")");
+      if (v == invariant_checker::verdict::refuted)
+        return give_up("the proof check refused the invariant (" + why + ")");
       return give_up("conflict budget spent in the proof check");
     }
     if (spent >= conflict_budget) return give_up("conflict budget spent at k = " + std::to_string(k));

@@ -2,11 +2,15 @@
 #define NORVEX_AIG_INDUCTION_ENGINE_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "aig/aig_from_automaton.h"
 #include "aig/engine_result.h"
 #include "aig/inductive_invariant.h"
+
+class reduced_frames;
+class sat_unrolling;
 
 // k-induction strengthened by signal correspondence. Random simulation from
 // the initial state proposes classes of nodes that look equal or opposite
@@ -19,14 +23,27 @@
 // not_equivalent: a disagreement is the business of bounded model checking.
 class induction_engine {
  public:
+  // Which nodes may be candidates. latches: only latches (and "bad"), the
+  // correspondence of registers that resynthesis keeps; the step then
+  // proves the next-state functions equal with the help of internal
+  // equalities, proved frame by frame and never assumed. Far fewer
+  // candidates fall one after another than among every node.
+  enum class candidate_set { every_node, latches };
+
   // The translation must be usable and outlive the engine.
-  explicit induction_engine(const aig_from_automaton& translation);
+  explicit induction_engine(const aig_from_automaton& translation,
+                            candidate_set candidates = candidate_set::every_node);
 
   // Tries k = 1 .. max_k, spending at most conflict_budget conflicts in all
   // (the proof check included). Classes come from simulation_frames steps
   // of 64 random patterns, repeated simulation_rounds times, from a fixed
   // seed. equivalent only when invariant_checker accepts the invariant.
   engine_result run(int max_k, long conflict_budget, int simulation_frames = 256, int simulation_rounds = 4);
+
+  // With candidate_set::latches: the conflicts a batch of latch candidates
+  // gets before the internal equalities of its cones are proved (0: they
+  // always are).
+  void set_quick_conflicts(long conflicts) { quick_conflicts_ = conflicts; }
 
   // The invariant of the last equivalent answer.
   const inductive_invariant& invariant() const { return invariant_; }
@@ -39,14 +56,32 @@ class induction_engine {
   // Splits the classes on one frame's values, 64 patterns per word (all of
   // them real runs, or all states where the hypothesis holds); returns the
   // number of nodes that left their class.
-  long refine(const std::vector<std::uint64_t>& values);
+  long refine(const std::vector<std::uint64_t>& values) { return refine(values, rep_, phase_); }
+  static long refine(const std::vector<std::uint64_t>& values, std::vector<std::uint32_t>& rep,
+                     std::vector<char>& phase);
+  // With candidate_set::latches: splits the simulation's classes into the
+  // latch classes (rep_) and the internal ones (internal_rep_).
+  void split_by_kind();
+  // Proves the internal equalities of the nodes among in frame f, where both
+  // sides are encoded, and adds each as clauses; models refine the
+  // internal classes. Returns those proved.
+  std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling& u, const reduced_frames& rf,
+                                                                             int f, const std::vector<char>& among,
+                                                                             long conflict_limit);
   long candidate_count() const;
   // l is in the class of the constant, as false.
   bool in_constant_false_class(aig_literal l) const;
 
   const aig_from_automaton& translation_;
+  candidate_set candidates_;
+  long quick_conflicts_ = 2000;
   std::vector<std::uint32_t> rep_;
   std::vector<char> phase_;
+  // Classes of conjunctions, candidates for the internal equalities.
+  std::vector<std::uint32_t> internal_rep_;
+  std::vector<char> internal_phase_;
+  // The internal equalities proved in the present round of the step.
+  std::vector<std::pair<aig_literal, aig_literal>> lemmas_;
   inductive_invariant invariant_;
 };
 

@@ -36,8 +36,8 @@ std::string figures_of(const engine_result& r, const char* proved_what = "candid
   std::string text = std::to_string(r.steps_checked) + " steps, " + std::to_string(r.conflicts) + " conflicts, " +
                      std::to_string(r.sat_calls) + " solver calls";
   if (r.candidates != 0)
-    text += ", k " + std::to_string(r.k) + ", " + std::to_string(r.proved) + " of " +
-            std::to_string(r.candidates) + " " + proved_what;
+    text += ", k " + std::to_string(r.k) + ", " + std::to_string(r.proved) + " of " + std::to_string(r.candidates) +
+            " " + proved_what;
   if (!r.gave_up_reason.empty()) text += ", " + r.gave_up_reason;
   return text;
 }
@@ -140,16 +140,24 @@ stage_report::outcome sat_stages::run() {
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
     return said;
   };
-  start = begin_stage("induction");
-  induction_engine induction(translation);
-  engine_result proved = induction.run(budgets_.induction_max_k, budgets_.induction_conflicts);
-  name_a_stop(outcome_of(proved.verdict), proved);
-  reports_.push_back({"induction", outcome_of(proved.verdict), figures_of(proved), seconds_since(start)});
-  if (proved.verdict == engine_result::outcome::equivalent) {
-    proof_ = "INDUCTION";
-    return outcome::equivalent;
-  }
+  auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts) {
+    start = begin_stage(stage);
+    engine_result r = induction_engine(translation, candidates).run(budgets_.induction_max_k, conflicts);
+    name_a_stop(outcome_of(r.verdict), r);
+    reports_.push_back({stage, outcome_of(r.verdict), figures_of(r), seconds_since(start)});
+    if (r.verdict == engine_result::outcome::equivalent) proof_ = "INDUCTION";
+    return r;
+  };
+  engine_result proved = induction("latch correspondence", induction_engine::candidate_set::latches,
+                                   budgets_.latch_correspondence_conflicts);
+  if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
+  // Its simulation is the same: a disagreement it met is met again.
+  if (!proved.disagreement_seen) {
+    proved = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts);
+    if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
+    if (stopped_in_stage()) return outcome::gave_up;
+  }
 
   // A disagreement the simulation met is reachable: only bounded model
   // checking gives its least step, and reachability would not prove anything.
@@ -171,8 +179,8 @@ stage_report::outcome sat_stages::run() {
   engine_result pdr = reachability.run(budgets_.pdr_frames, budgets_.pdr_conflicts);
   const outcome said = confirmed(pdr);
   name_a_stop(said, pdr);
-  reports_.push_back({"property-directed reachability", said, figures_of(pdr, "learned clauses kept"),
-                      seconds_since(start)});
+  reports_.push_back(
+      {"property-directed reachability", said, figures_of(pdr, "learned clauses kept"), seconds_since(start)});
   if (said == outcome::equivalent) proof_ = "PROPERTY-DIRECTED REACHABILITY";
   if (said != outcome::gave_up) return said;
   if (stopped_in_stage()) return outcome::gave_up;

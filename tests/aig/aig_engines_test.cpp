@@ -2,15 +2,16 @@
 // automaton: bounded model checking must find the first disagreement at the
 // search's depth (its first bad path is a shortest one), its traces must
 // replay to a disagreement, and induction must never prove a pair that
-// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs: generated circuits (equivalent and not, some with undriven
-// registers and loops through locals) and benchmark pairs with mutants.
+// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs:
+// generated circuits (equivalent and not, some with undriven registers and
+// loops through locals) and benchmark pairs with mutants.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <memory>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,9 +26,9 @@
 #include "automaton/b_autom_dec.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
-#include "expr/Bddexpression.h"
 #include "blif_test_support.h"
 #include "circuit_generator.h"
+#include "expr/Bddexpression.h"
 #include "seq_circuit.h"
 #include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
@@ -70,7 +71,8 @@ int explicit_depth(b_automaton* composed) {
 }
 
 // "equiv" of each step when the automaton runs the trace; 2s are filled
-// from rng. Only meaningful without free signals (the simulator holds them at 0).
+// from rng. Only meaningful without free signals (the simulator holds them at
+// 0).
 std::vector<int> replay(b_automaton* composed, const std::vector<std::vector<int>>& trace, std::mt19937& rng) {
   circuit_simulator sim(composed);
   std::vector<int> equiv;
@@ -98,13 +100,13 @@ bool network_disagrees(const aig_from_automaton& t, const engine_result& r) {
 }
 
 struct pair_figures {
-  int compared = 0, different = 0, proved = 0, unusable = 0, pdr_proved = 0, pdr_found = 0;
+  int compared = 0, different = 0, proved = 0, latches_proved = 0, unusable = 0, pdr_proved = 0, pdr_found = 0;
 };
 
 // Runs both engines on the pair and checks them against the explicit
 // search. Returns false when the pair is not compared.
-bool compare_engines(const std::string& what, const std::string& text1, const std::string& text2,
-                     pair_figures& figures, bool may_loop = false) {
+bool compare_engines(const std::string& what, const std::string& text1, const std::string& text2, pair_figures& figures,
+                     bool may_loop = false) {
   b_automaton* composed = compose(text1, text2);
   if (composed == nullptr) return false;
   const aig_from_automaton translation(composed);
@@ -117,6 +119,9 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
   ++figures.compared;
   const engine_result bmc = bmc_engine(translation).run(kMaxSteps, kBudget);
   const engine_result induction = induction_engine(translation).run(4, kBudget);
+  induction_engine latch_correspondence(translation, induction_engine::candidate_set::latches);
+  latch_correspondence.set_quick_conflicts(0);
+  const engine_result latches = latch_correspondence.run(4, kBudget);
   const engine_result pdr = pdr_engine(translation).run(kMaxSteps, kBudget);
   if (depth > 0) {
     ++figures.different;
@@ -129,6 +134,7 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
     EXPECT_EQ(bmc.verdict, outcome::not_equivalent) << what;
     EXPECT_EQ(static_cast<int>(bmc.input_trace.size()), depth) << what;
     EXPECT_NE(induction.verdict, outcome::equivalent) << what << "\n" << text1 << "\n" << text2;
+    EXPECT_NE(latches.verdict, outcome::equivalent) << what << ": latches\n" << text1 << "\n" << text2;
     if (bmc.verdict != outcome::not_equivalent) return true;
     EXPECT_EQ(bmc.lifted_trace.size(), bmc.input_trace.size());
     EXPECT_TRUE(network_disagrees(translation, bmc)) << what;
@@ -144,6 +150,7 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
     EXPECT_NE(bmc.verdict, outcome::not_equivalent) << what;
     EXPECT_NE(pdr.verdict, outcome::not_equivalent) << what << ": pdr";
     figures.proved += induction.verdict == outcome::equivalent;
+    figures.latches_proved += latches.verdict == outcome::equivalent;
     figures.pdr_proved += pdr.verdict == outcome::equivalent;
   }
   return true;
@@ -169,6 +176,8 @@ TEST(AigEngines, GeneratedPairsAgreeWithTheExplicitSearch) {
   EXPECT_GE(figures.compared - figures.different, 20);
   EXPECT_GE(figures.proved * 10, (figures.compared - figures.different) * 8)
       << figures.proved << " of " << figures.compared - figures.different;
+  // Latch correspondence proves some, with the internal equalities it adds.
+  EXPECT_GE(figures.latches_proved, 5);
   // PDR is complete: within the bounds it decides nearly every pair.
   EXPECT_GE(figures.pdr_proved * 10, (figures.compared - figures.different) * 9)
       << figures.pdr_proved << " of " << figures.compared - figures.different;
@@ -179,9 +188,8 @@ TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   circuit_generator gen(5);
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"s27", "s27_opt"},   {"s27", "s27_ret"},   {"s27", "s27_onehot"}, {"s208", "s208_opt"},
-      {"s208", "s208_ret"}, {"s298", "s298_opt"}, {"s298", "s298_ret"},  {"s386", "s386_opt"},
-      {"s386", "s386_ret"}};
+      {"s27", "s27_opt"},   {"s27", "s27_ret"},   {"s27", "s27_onehot"}, {"s208", "s208_opt"}, {"s208", "s208_ret"},
+      {"s298", "s298_opt"}, {"s298", "s298_ret"}, {"s386", "s386_opt"},  {"s386", "s386_ret"}};
   for (const auto& p : pairs) {
     const std::string text1 = file_text(fixtures + "/" + p.first + ".blif");
     const std::string text2 = file_text(fixtures + "/" + p.second + ".blif");
@@ -208,11 +216,14 @@ TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
 // Induction on the benchmark pairs answers alike on a second engine (its
 // random choices come from fixed seeds), its invariant passes the check,
 // and every proved equality holds on random runs from the initial state.
+// So does latch correspondence where it proves, internal equalities in its
+// invariant.
 TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"s27", "s27_onehot"}, {"s208", "s208_opt"}, {"s208", "s208_ret"}, {"s298", "s298_opt"},
       {"s298", "s298_ret"},  {"s386", "s386_opt"}, {"s386", "s386_ret"}};
+  int latch_proofs = 0, with_internal_equalities = 0;
   for (const auto& p : pairs) {
     b_automaton* composed =
         compose(file_text(fixtures + "/" + p.first + ".blif"), file_text(fixtures + "/" + p.second + ".blif"));
@@ -220,35 +231,46 @@ TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
     const aig_from_automaton translation(composed);
     ASSERT_TRUE(translation.usable()) << p.second;
     const aig_network& net = translation.network();
-    induction_engine first(translation), second(translation);
-    const engine_result a = first.run(4, kBudget), b = second.run(4, kBudget);
-    ASSERT_EQ(a.verdict, outcome::equivalent) << p.second << ": " << a.gave_up_reason;
-    EXPECT_EQ(b.verdict, a.verdict) << p.second;
-    EXPECT_EQ(b.k, a.k) << p.second;
-    EXPECT_EQ(b.sat_calls, a.sat_calls) << p.second;
-    EXPECT_EQ(b.conflicts, a.conflicts) << p.second;
-    EXPECT_EQ(second.invariant().equalities, first.invariant().equalities) << p.second;
-    EXPECT_EQ(invariant_checker::check(net, translation.bad(), first.invariant(), kBudget),
-              invariant_checker::verdict::holds)
-        << p.second;
-    aig_simulator sim(net);
-    std::mt19937_64 rng(7);
-    std::vector<std::uint64_t> words(net.inputs().size());
-    for (int step = 0; step < 300; ++step) {
-      for (std::uint64_t& w : words) w = rng();
-      sim.evaluate(words);
-      for (const auto& [x, y] : first.invariant().equalities)
-        ASSERT_EQ(sim.value(x), sim.value(y)) << p.second << " step " << step << ": " << x << " = " << y;
-      sim.advance();
+    for (const auto candidates :
+         {induction_engine::candidate_set::every_node, induction_engine::candidate_set::latches}) {
+      induction_engine first(translation, candidates), second(translation, candidates);
+      first.set_quick_conflicts(0);
+      second.set_quick_conflicts(0);
+      const engine_result a = first.run(4, kBudget), b = second.run(4, kBudget);
+      if (candidates == induction_engine::candidate_set::latches) {
+        if (a.verdict != outcome::equivalent) continue;
+        ++latch_proofs;
+        with_internal_equalities += static_cast<long>(first.invariant().equalities.size()) > a.proved;
+      }
+      ASSERT_EQ(a.verdict, outcome::equivalent) << p.second << ": " << a.gave_up_reason;
+      EXPECT_EQ(b.verdict, a.verdict) << p.second;
+      EXPECT_EQ(b.k, a.k) << p.second;
+      EXPECT_EQ(b.sat_calls, a.sat_calls) << p.second;
+      EXPECT_EQ(b.conflicts, a.conflicts) << p.second;
+      EXPECT_EQ(second.invariant().equalities, first.invariant().equalities) << p.second;
+      EXPECT_EQ(invariant_checker::check(net, translation.bad(), first.invariant(), kBudget),
+                invariant_checker::verdict::holds)
+          << p.second;
+      aig_simulator sim(net);
+      std::mt19937_64 rng(7);
+      std::vector<std::uint64_t> words(net.inputs().size());
+      for (int step = 0; step < 300; ++step) {
+        for (std::uint64_t& w : words) w = rng();
+        sim.evaluate(words);
+        for (const auto& [x, y] : first.invariant().equalities)
+          ASSERT_EQ(sim.value(x), sim.value(y)) << p.second << " step " << step << ": " << x << " = " << y;
+        sim.advance();
+      }
     }
   }
+  EXPECT_GE(latch_proofs, 3);
+  EXPECT_GE(with_internal_equalities, 2);
 }
 
 TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
   const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
-  b_automaton* composed =
-      compose(one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
-              one_input + ".names a o\n1 1\n.end\n");
+  b_automaton* composed = compose(one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
+                                  one_input + ".names a o\n1 1\n.end\n");
   ASSERT_NE(composed, nullptr);
   const aig_from_automaton translation(composed);
   EXPECT_FALSE(translation.usable());
@@ -259,17 +281,15 @@ TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
 // undriven one with 0), so the register's automaton is built without it:
 // state q, next state n without an equation, o = q and a.
 TEST(AigEngines, FreeRegisterStartsAtItsInitialValue) {
-  const std::unique_ptr<b_autom_dec> record(
-      new b_autom_dec(std::list<std::string>{"q"}, std::list<std::string>{"n"},
-                      std::list<std::string>{"a"}, std::list<std::string>{"o"},
-                      std::list<std::string>{}));
+  const std::unique_ptr<b_autom_dec> record(new b_autom_dec(std::list<std::string>{"q"}, std::list<std::string>{"n"},
+                                                            std::list<std::string>{"a"}, std::list<std::string>{"o"},
+                                                            std::list<std::string>{}));
   quenda_manager* m = record->manager_associe();
   new Bddexpression("o", record->wood_associee(), m->Bdd_var_by_name("o"),
                     m->Bdd_and(m->Bdd_var_by_name("q"), m->Bdd_var_by_name("a")), 0, 0);
   const int initial_values[1] = {0};
   auto* free_register = new b_automaton(record.get(), initial_values, m->Bdd_one(), m->Bdd_zero());
-  const blif_test::reading zero =
-      blif_test::read_blif(".model m\n.inputs a\n.outputs o\n.names o\n.end\n", 0);
+  const blif_test::reading zero = blif_test::read_blif(".model m\n.inputs a\n.outputs o\n.names o\n.end\n", 0);
   ASSERT_EQ(zero.result, 0);
   b_automaton* composed = observateur_equivalence(free_register, zero.reader->automaton);
   composed->sort();
@@ -355,8 +375,7 @@ TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
 // any one equality turned around it is refused.
 TEST(InvariantChecker, RefusesABrokenProof) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
-  b_automaton* composed =
-      compose(file_text(fixtures + "/s27.blif"), file_text(fixtures + "/s27_ret.blif"));
+  b_automaton* composed = compose(file_text(fixtures + "/s27.blif"), file_text(fixtures + "/s27_ret.blif"));
   ASSERT_NE(composed, nullptr);
   const aig_from_automaton translation(composed);
   induction_engine engine(translation);

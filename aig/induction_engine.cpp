@@ -341,9 +341,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           rf.want_own(k, x);
         }
       rf.encode();
-      // Latch candidates are first asked with few conflicts; the first one
-      // that needs more has the internal equalities of frame k - 1 (where
-      // the next states are) proved first, and asks again.
       const bool quick_first = candidates_ == candidate_set::latches;
       constexpr long kInternalConflicts = 1000;
       // Per frame (k - 1, k): the nodes whose internal equalities were
@@ -394,9 +391,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         const int act = u.new_variable();
         any.push_back(-act);
         u.add_clause(any);
-        // A batch is asked with few conflicts first; one that needs more
-        // has the internal equalities of its cones proved, and is asked
-        // again with the whole budget.
+        // Latch candidates are asked with few conflicts first; a batch that
+        // needs more has the internal equalities of its cones proved (in
+        // frame k - 1 for the next states, in frame k for "bad"), and is
+        // asked again with the whole budget.
         const bool quick = quick_first && !retry;
         retry = false;
         const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));

@@ -64,12 +64,11 @@ induction_engine::induction_engine(const aig_from_automaton& translation, candid
 
 void induction_engine::split_by_kind() {
   const aig_network& net = translation_.network();
-  const std::uint32_t bad = aig_node_of(translation_.bad());
   internal_rep_ = rep_;
   internal_phase_ = phase_;
   keep_only(internal_rep_, internal_phase_,
             [&](std::uint32_t x) { return net.kind(x) == aig_network::node_kind::conjunction; });
-  keep_only(rep_, phase_, [&](std::uint32_t x) { return x == bad || net.kind(x) == aig_network::node_kind::latch; });
+  keep_only(rep_, phase_, [&](std::uint32_t x) { return net.kind(x) == aig_network::node_kind::latch; });
 }
 
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
@@ -221,13 +220,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     return r;
   };
   simulate(simulation_frames, simulation_rounds);
-  if (candidates_ == candidate_set::latches) split_by_kind();
-  r.candidates = candidate_count();
   auto bad_may_be_false = [&] { return bad == kAigFalse || (bad != kAigTrue && in_constant_false_class(bad)); };
   if (!bad_may_be_false()) {
+    r.candidates = candidate_count();
     r.disagreement_seen = true;
     return give_up("a disagreement is reachable: simulation met one");
   }
+  const bool latches_only = candidates_ == candidate_set::latches;
+  if (latches_only) split_by_kind();
+  r.candidates = candidate_count();
 
   // Violation literal of candidate x in frame f: x xor rep xor phase.
   using memo_key = std::tuple<int, std::uint32_t, std::uint32_t>;
@@ -281,7 +282,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     }
     // Simulation and base counterexamples are real runs: once they take
     // bad out of the constant-false class, a disagreement is reachable.
-    if (!bad_may_be_false()) {
+    if (!latches_only && !bad_may_be_false()) {
       r.disagreement_seen = true;
       return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
     }
@@ -328,8 +329,67 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
       return refine(values);
     };
-    for (;;) {
+    // At k = 1 among latches, a question about x reads only the latches in
+    // the cones of x's and its representative's next states: an answer
+    // stays good while none of them changed class. A latch's last change is
+    // the round it was first seen changed; a candidate's (and an internal
+    // equality's) proof, the round it was proved in.
+    const bool keep_answers = latches_only && k == 1;
+    std::vector<int> changed_in(net.node_count(), 0), proved_in(net.node_count(), -1);
+    std::vector<std::vector<std::uint32_t>> cone_latches(net.node_count());
+    std::vector<char> cone_done(net.node_count(), 0);
+    std::vector<std::uint32_t> seen_stamp(net.node_count(), 0);
+    std::uint32_t stamp = 0;
+    // Latches the value of node x in frame 0 reads; a latch's own value for
+    // a latch in frame 1, that is its next state's.
+    auto latches_read = [&](std::uint32_t x) -> const std::vector<std::uint32_t>& {
+      if (cone_done[x]) return cone_latches[x];
+      cone_done[x] = 1;
+      ++stamp;
+      std::vector<std::uint32_t> todo{net.kind(x) == aig_network::node_kind::latch
+                                          ? aig_node_of(net.latches()[net.leaf_position(x)].next)
+                                          : x};
+      while (!todo.empty()) {
+        const std::uint32_t y = todo.back();
+        todo.pop_back();
+        if (seen_stamp[y] == stamp) continue;
+        seen_stamp[y] = stamp;
+        if (net.kind(y) == aig_network::node_kind::latch) cone_latches[x].push_back(y);
+        if (net.kind(y) != aig_network::node_kind::conjunction) continue;
+        todo.push_back(aig_node_of(net.fanin0(y)));
+        todo.push_back(aig_node_of(net.fanin1(y)));
+      }
+      return cone_latches[x];
+    };
+    auto still_good = [&](std::uint32_t x, std::uint32_t rep) {
+      if (proved_in[x] < 0 || changed_in[x] > proved_in[x]) return false;
+      for (std::uint32_t y : latches_read(x))
+        if (changed_in[y] > proved_in[x]) return false;
+      if (rep != 0)
+        for (std::uint32_t y : latches_read(rep))
+          if (changed_in[y] > proved_in[x]) return false;
+      return true;
+    };
+    auto still_proved = [&](const std::pair<aig_literal, aig_literal>& equality, int when) {
+      for (const aig_literal l : {equality.first, equality.second})
+        for (std::uint32_t y : latches_read(aig_node_of(l)))
+          if (changed_in[y] > when) return false;
+      return true;
+    };
+    // Internal equalities with the round that proved them.
+    std::vector<std::pair<std::pair<aig_literal, aig_literal>, int>> internal_proofs;
+    std::vector<std::uint32_t> last_rep = rep_;
+    std::vector<char> last_phase = phase_;
+    for (int round = 1;; ++round) {
       lemmas_.clear();
+      if (keep_answers) {
+        for (std::uint32_t y = 1; y < rep_.size(); ++y)
+          if (rep_[y] != last_rep[y] || phase_[y] != last_phase[y]) changed_in[y] = round;
+        last_rep = rep_;
+        last_phase = phase_;
+      } else {
+        internal_proofs.clear();
+      }
       sat_unrolling u(net, false, true);
       const std::vector<std::uint32_t> round_rep = rep_;
       const std::vector<char> round_phase = phase_;
@@ -343,39 +403,32 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       rf.encode();
       const bool quick_first = candidates_ == candidate_set::latches;
       constexpr long kInternalConflicts = 1000;
-      // Per frame (k - 1, k): the nodes whose internal equalities were
-      // asked in this round, and those of the cones to ask now.
-      std::vector<char> asked[2], cone[2];
-      for (int g = 0; g < 2; ++g) {
-        asked[g].assign(rep_.size(), 0);
-        cone[g].assign(rep_.size(), 0);
-      }
+      // The nodes of frame k - 1 whose internal equalities were asked in
+      // this round, and those of the cones to ask now.
+      std::vector<char> asked(rep_.size(), 0), cone(rep_.size(), 0);
       std::vector<std::uint32_t> stack;
-      // The cone of x's frame-k value: a latch's is its next state's, one
-      // frame earlier.
+      // The cone of latch x's next state.
       auto mark_cone = [&](std::uint32_t x) {
-        int g = 1;
-        if (net.kind(x) == aig_network::node_kind::latch) {
-          g = 0;
-          x = aig_node_of(net.latches()[net.leaf_position(x)].next);
-        }
-        stack.assign(1, x);
+        stack.assign(1, aig_node_of(net.latches()[net.leaf_position(x)].next));
         while (!stack.empty()) {
           const std::uint32_t y = stack.back();
           stack.pop_back();
-          if (net.kind(y) != aig_network::node_kind::conjunction || asked[g][y]) continue;
-          asked[g][y] = cone[g][y] = 1;
+          if (net.kind(y) != aig_network::node_kind::conjunction || asked[y]) continue;
+          asked[y] = cone[y] = 1;
           stack.push_back(aig_node_of(net.fanin0(y)));
           stack.push_back(aig_node_of(net.fanin1(y)));
         }
       };
       std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x))) open.push_back(x);
+        if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
+            !(keep_answers && still_good(x, rep_[x])))
+          open.push_back(x);
       bool refuted_all = true, retry = false;
       constexpr std::size_t kBatch = 8;
       for (std::size_t i = 0; i < open.size();) {
         std::vector<int> any;
+        std::vector<std::uint32_t> asked_now;
         const std::size_t first = i;
         for (; i < open.size() && any.size() < kBatch; ++i) {
           const std::uint32_t x = open[i];
@@ -386,15 +439,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           u.add_clause({-d, a, b});
           u.add_clause({-d, -a, -b});
           any.push_back(d);
+          asked_now.push_back(x);
         }
         if (any.empty()) continue;
         const int act = u.new_variable();
         any.push_back(-act);
         u.add_clause(any);
         // Latch candidates are asked with few conflicts first; a batch that
-        // needs more has the internal equalities of its cones proved (in
-        // frame k - 1 for the next states, in frame k for "bad"), and is
-        // asked again with the whole budget.
+        // needs more has the internal equalities of its next states' cones
+        // proved (in frame k - 1), and is asked again with the whole budget.
         const bool quick = quick_first && !retry;
         retry = false;
         const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));
@@ -406,13 +459,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             mark_cone(x);
             if (rep_[x] != 0) mark_cone(rep_[x]);
           }
-          for (int g = 0; g < 2; ++g) {
-            std::vector<std::pair<aig_literal, aig_literal>> proved =
-                prove_internal_equalities(u, rf, k - 1 + g, cone[g], std::min(left(u), kInternalConflicts));
-            // Frame k's hold only in the images of the hypothesis.
-            if (g == 0) lemmas_.insert(lemmas_.end(), proved.begin(), proved.end());
-            std::fill(cone[g].begin(), cone[g].end(), 0);
-          }
+          for (const auto& equality :
+               prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts)))
+            internal_proofs.push_back({equality, round});
+          std::fill(cone.begin(), cone.end(), 0);
           retry = true;
           i = first;
           continue;
@@ -428,9 +478,16 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           // nothing (it breaks a class split earlier in the round) would come
           // back, so the batch waits for the next round.
           if (refine_from(u, rf) > 0) i = first;
+        } else {
+          for (std::uint32_t x : asked_now) proved_in[x] = round;
         }
         u.add_clause({-act});
       }
+      // The internal equalities whose proofs still hold, each once.
+      for (const auto& [equality, when] : internal_proofs)
+        if (!keep_answers || still_proved(equality, when)) lemmas_.push_back(equality);
+      std::sort(lemmas_.begin(), lemmas_.end());
+      lemmas_.erase(std::unique(lemmas_.begin(), lemmas_.end()), lemmas_.end());
       spent += u.conflicts();
       r.sat_calls += u.calls();
       if (refuted_all) break;

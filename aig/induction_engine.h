@@ -23,11 +23,13 @@ class sat_unrolling;
 // not_equivalent: a disagreement is the business of bounded model checking.
 class induction_engine {
  public:
-  // Which nodes may be candidates. latches: only latches (and "bad"), the
+  // Which nodes may be candidates. latches: only latches, the
   // correspondence of registers that resynthesis keeps; the step then
   // proves the next-state functions equal with the help of internal
   // equalities, proved frame by frame and never assumed. Far fewer
-  // candidates fall one after another than among every node.
+  // candidates fall one after another than among every node, and at k = 1
+  // an answer is kept, round after round, while the classes of the latches
+  // it reads stay the same.
   enum class candidate_set { every_node, latches };
 
   // The translation must be usable and outlive the engine.

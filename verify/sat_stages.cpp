@@ -36,8 +36,8 @@ std::string figures_of(const engine_result& r, const char* proved_what = "candid
   std::string text = std::to_string(r.steps_checked) + " steps, " + std::to_string(r.conflicts) + " conflicts, " +
                      std::to_string(r.sat_calls) + " solver calls";
   if (r.candidates != 0)
-    text += ", k " + std::to_string(r.k) + ", " + std::to_string(r.proved) + " of " + std::to_string(r.candidates) +
-            " " + proved_what;
+    text += ", k " + std::to_string(r.k) + ", " + std::to_string(r.proved) + " of " +
+            std::to_string(r.candidates) + " " + proved_what;
   if (!r.gave_up_reason.empty()) text += ", " + r.gave_up_reason;
   return text;
 }
@@ -179,8 +179,8 @@ stage_report::outcome sat_stages::run() {
   engine_result pdr = reachability.run(budgets_.pdr_frames, budgets_.pdr_conflicts);
   const outcome said = confirmed(pdr);
   name_a_stop(said, pdr);
-  reports_.push_back(
-      {"property-directed reachability", said, figures_of(pdr, "learned clauses kept"), seconds_since(start)});
+  reports_.push_back({"property-directed reachability", said, figures_of(pdr, "learned clauses kept"),
+                      seconds_since(start)});
   if (said == outcome::equivalent) proof_ = "PROPERTY-DIRECTED REACHABILITY";
   if (said != outcome::gave_up) return said;
   if (stopped_in_stage()) return outcome::gave_up;

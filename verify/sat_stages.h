@@ -11,8 +11,7 @@
 // Budgets of the SAT-based stages: counts (steps, frames, conflicts),
 // never time, so that a pair gets the same answer on any machine.
 struct sat_budgets {
-  // Latch correspondence first: cheap where resynthesis kept the registers,
-  // and the only stage that proves s38417 against its resynthesis.
+  // Latch correspondence first: cheap where resynthesis kept the registers.
   long latch_correspondence_conflicts = 2000000;
   int induction_max_k = 4;
   long induction_conflicts = 4000000;
@@ -30,14 +29,14 @@ struct sat_budgets {
 
 // The stages that decide what the explicit search could not finish, on the
 // and-inverter graph of the composed automaton (its output "equiv" must be
-// the last): induction strengthened by the correspondence of latches, then
-// of every node, which gives
-// up at once when its simulation meets a disagreement, and then only a long
-// bounded model check runs; otherwise a short bounded model check,
-// property-directed reachability, for what induction cannot prove
-// (re-encoded states), and the long bounded model check. A proof counts only
-// once a fresh solver has checked its invariant; a disagreement only once the
-// composed automaton, simulated step by step, disagrees along it.
+// the last): induction strengthened by signal correspondence, first among
+// latches only, then among every node, which gives up at once when its
+// simulation meets a disagreement, and then only a long bounded model check
+// runs; otherwise a short bounded model check, property-directed
+// reachability, for what induction cannot prove (re-encoded states), and the
+// long bounded model check. A proof counts only once a fresh solver has
+// checked its invariant; a disagreement only once the composed automaton,
+// simulated step by step, disagrees along it.
 class exploration_progress;
 
 class sat_stages {

@@ -2,16 +2,15 @@
 // automaton: bounded model checking must find the first disagreement at the
 // search's depth (its first bad path is a shortest one), its traces must
 // replay to a disagreement, and induction must never prove a pair that
-// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs:
-// generated circuits (equivalent and not, some with undriven registers and
-// loops through locals) and benchmark pairs with mutants.
+// disagrees, nor PDR, whose counterexamples must be shortest too. Pairs: generated circuits (equivalent and not, some with undriven
+// registers and loops through locals) and benchmark pairs with mutants.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <list>
 #include <memory>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,9 +25,9 @@
 #include "automaton/b_autom_dec.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
+#include "expr/Bddexpression.h"
 #include "blif_test_support.h"
 #include "circuit_generator.h"
-#include "expr/Bddexpression.h"
 #include "seq_circuit.h"
 #include "verify/FSM_context.h"
 #include "verify/check_b_automaton.h"
@@ -71,8 +70,7 @@ int explicit_depth(b_automaton* composed) {
 }
 
 // "equiv" of each step when the automaton runs the trace; 2s are filled
-// from rng. Only meaningful without free signals (the simulator holds them at
-// 0).
+// from rng. Only meaningful without free signals (the simulator holds them at 0).
 std::vector<int> replay(b_automaton* composed, const std::vector<std::vector<int>>& trace, std::mt19937& rng) {
   circuit_simulator sim(composed);
   std::vector<int> equiv;
@@ -105,8 +103,8 @@ struct pair_figures {
 
 // Runs both engines on the pair and checks them against the explicit
 // search. Returns false when the pair is not compared.
-bool compare_engines(const std::string& what, const std::string& text1, const std::string& text2, pair_figures& figures,
-                     bool may_loop = false) {
+bool compare_engines(const std::string& what, const std::string& text1, const std::string& text2,
+                     pair_figures& figures, bool may_loop = false) {
   b_automaton* composed = compose(text1, text2);
   if (composed == nullptr) return false;
   const aig_from_automaton translation(composed);
@@ -188,8 +186,9 @@ TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   circuit_generator gen(5);
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"s27", "s27_opt"},   {"s27", "s27_ret"},   {"s27", "s27_onehot"}, {"s208", "s208_opt"}, {"s208", "s208_ret"},
-      {"s298", "s298_opt"}, {"s298", "s298_ret"}, {"s386", "s386_opt"},  {"s386", "s386_ret"}};
+      {"s27", "s27_opt"},   {"s27", "s27_ret"},   {"s27", "s27_onehot"}, {"s208", "s208_opt"},
+      {"s208", "s208_ret"}, {"s298", "s298_opt"}, {"s298", "s298_ret"},  {"s386", "s386_opt"},
+      {"s386", "s386_ret"}};
   for (const auto& p : pairs) {
     const std::string text1 = file_text(fixtures + "/" + p.first + ".blif");
     const std::string text2 = file_text(fixtures + "/" + p.second + ".blif");
@@ -269,8 +268,9 @@ TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
 
 TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
   const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
-  b_automaton* composed = compose(one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
-                                  one_input + ".names a o\n1 1\n.end\n");
+  b_automaton* composed =
+      compose(one_input + ".names a y x\n1- 1\n-1 1\n.names x y\n1 1\n.names x o\n1 1\n.end\n",
+              one_input + ".names a o\n1 1\n.end\n");
   ASSERT_NE(composed, nullptr);
   const aig_from_automaton translation(composed);
   EXPECT_FALSE(translation.usable());
@@ -281,15 +281,17 @@ TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
 // undriven one with 0), so the register's automaton is built without it:
 // state q, next state n without an equation, o = q and a.
 TEST(AigEngines, FreeRegisterStartsAtItsInitialValue) {
-  const std::unique_ptr<b_autom_dec> record(new b_autom_dec(std::list<std::string>{"q"}, std::list<std::string>{"n"},
-                                                            std::list<std::string>{"a"}, std::list<std::string>{"o"},
-                                                            std::list<std::string>{}));
+  const std::unique_ptr<b_autom_dec> record(
+      new b_autom_dec(std::list<std::string>{"q"}, std::list<std::string>{"n"},
+                      std::list<std::string>{"a"}, std::list<std::string>{"o"},
+                      std::list<std::string>{}));
   quenda_manager* m = record->manager_associe();
   new Bddexpression("o", record->wood_associee(), m->Bdd_var_by_name("o"),
                     m->Bdd_and(m->Bdd_var_by_name("q"), m->Bdd_var_by_name("a")), 0, 0);
   const int initial_values[1] = {0};
   auto* free_register = new b_automaton(record.get(), initial_values, m->Bdd_one(), m->Bdd_zero());
-  const blif_test::reading zero = blif_test::read_blif(".model m\n.inputs a\n.outputs o\n.names o\n.end\n", 0);
+  const blif_test::reading zero =
+      blif_test::read_blif(".model m\n.inputs a\n.outputs o\n.names o\n.end\n", 0);
   ASSERT_EQ(zero.result, 0);
   b_automaton* composed = observateur_equivalence(free_register, zero.reader->automaton);
   composed->sort();
@@ -375,7 +377,8 @@ TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
 // any one equality turned around it is refused.
 TEST(InvariantChecker, RefusesABrokenProof) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
-  b_automaton* composed = compose(file_text(fixtures + "/s27.blif"), file_text(fixtures + "/s27_ret.blif"));
+  b_automaton* composed =
+      compose(file_text(fixtures + "/s27.blif"), file_text(fixtures + "/s27_ret.blif"));
   ASSERT_NE(composed, nullptr);
   const aig_from_automaton translation(composed);
   induction_engine engine(translation);

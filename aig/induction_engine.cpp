@@ -96,13 +96,14 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
     } else if (answer == sat_unrolling::answer::satisfiable) {
       // Frame f again from the model's state and inputs, lane 0 exactly
       // (x and its representative differ there), the others nearby with
-      // the latch classes kept, so that they stay states of the hypothesis.
+      // the latch classes kept (their representatives are latches), so that
+      // they stay states of the hypothesis.
       for (std::size_t i = 0; i < state.size(); ++i)
         state[i] = all(model(rf.own(f, net.latches()[i].node))) ^ (rng() & rng() & rng() & 0x00000000fffffffeULL);
       for (std::size_t i = 0; i < state.size(); ++i) {
         const std::uint32_t node = net.latches()[i].node;
         const std::uint32_t r = rep_[node];
-        if (r == node || (r != 0 && net.kind(r) != aig_network::node_kind::latch)) continue;
+        if (r == node) continue;
         const std::uint64_t w = r == 0 ? 0 : state[net.leaf_position(r)];
         state[i] = phase_[node] ? ~w : w;
       }
@@ -335,10 +336,11 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // the round it was first seen changed; a candidate's (and an internal
     // equality's) proof, the round it was proved in.
     const bool keep_answers = latches_only && k == 1;
-    std::vector<int> changed_in(net.node_count(), 0), proved_in(net.node_count(), -1);
-    std::vector<std::vector<std::uint32_t>> cone_latches(net.node_count());
-    std::vector<char> cone_done(net.node_count(), 0);
-    std::vector<std::uint32_t> seen_stamp(net.node_count(), 0);
+    const std::size_t tracked = keep_answers ? net.node_count() : 0;
+    std::vector<int> changed_in(tracked, 0), proved_in(tracked, -1);
+    std::vector<std::vector<std::uint32_t>> cone_latches(tracked);
+    std::vector<char> cone_done(tracked, 0);
+    std::vector<std::uint32_t> seen_stamp(tracked, 0);
     std::uint32_t stamp = 0;
     // Latches the value of node x in frame 0 reads; a latch's own value for
     // a latch in frame 1, that is its next state's.
@@ -381,7 +383,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     std::vector<std::uint32_t> last_rep = rep_;
     std::vector<char> last_phase = phase_;
     for (int round = 1;; ++round) {
-      lemmas_.clear();
       if (keep_answers) {
         for (std::uint32_t y = 1; y < rep_.size(); ++y)
           if (rep_[y] != last_rep[y] || phase_[y] != last_phase[y]) changed_in[y] = round;
@@ -401,7 +402,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           rf.want_own(k, x);
         }
       rf.encode();
-      const bool quick_first = candidates_ == candidate_set::latches;
       constexpr long kInternalConflicts = 1000;
       // The nodes of frame k - 1 whose internal equalities were asked in
       // this round, and those of the cones to ask now.
@@ -448,7 +448,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         // Latch candidates are asked with few conflicts first; a batch that
         // needs more has the internal equalities of its next states' cones
         // proved (in frame k - 1), and is asked again with the whole budget.
-        const bool quick = quick_first && !retry;
+        const bool quick = latches_only && !retry;
         retry = false;
         const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));
         if (a == sat_unrolling::answer::unknown && quick && left(u) > 0 && !stop_request::made()) {
@@ -478,20 +478,22 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           // nothing (it breaks a class split earlier in the round) would come
           // back, so the batch waits for the next round.
           if (refine_from(u, rf) > 0) i = first;
-        } else {
+        } else if (keep_answers) {
           for (std::uint32_t x : asked_now) proved_in[x] = round;
         }
         u.add_clause({-act});
       }
-      // The internal equalities whose proofs still hold, each once.
-      for (const auto& [equality, when] : internal_proofs)
-        if (!keep_answers || still_proved(equality, when)) lemmas_.push_back(equality);
-      std::sort(lemmas_.begin(), lemmas_.end());
-      lemmas_.erase(std::unique(lemmas_.begin(), lemmas_.end()), lemmas_.end());
       spent += u.conflicts();
       r.sat_calls += u.calls();
       if (refuted_all) break;
     }
+    // The internal equalities whose proofs hold for the fixpoint, each once.
+    std::vector<std::pair<aig_literal, aig_literal>> internal_equalities;
+    for (const auto& [equality, when] : internal_proofs)
+      if (!keep_answers || still_proved(equality, when)) internal_equalities.push_back(equality);
+    std::sort(internal_equalities.begin(), internal_equalities.end());
+    internal_equalities.erase(std::unique(internal_equalities.begin(), internal_equalities.end()),
+                              internal_equalities.end());
 
     // bad in the constant-false class, or false where the classes hold.
     bool proved = bad == kAigFalse || in_constant_false_class(bad);
@@ -534,12 +536,13 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         spent += check_conflicts;
         return v;
       };
-      // The internal equalities the last round proved hold wherever the
-      // classes do, and make the check's next states easy. Where k > 1 one
-      // may still fail in the first frames: the check then goes without.
+      // The internal equalities hold wherever the classes do, and make the
+      // check's next states easy. Where k > 1 one may still fail in the
+      // first frames: the check then goes without.
       invariant_checker::verdict v = invariant_checker::verdict::refuted;
-      if (!lemmas_.empty()) {
-        invariant_.equalities.insert(invariant_.equalities.end(), lemmas_.begin(), lemmas_.end());
+      if (!internal_equalities.empty()) {
+        invariant_.equalities.insert(invariant_.equalities.end(), internal_equalities.begin(),
+                                     internal_equalities.end());
         v = check();
         if (v == invariant_checker::verdict::refuted) invariant_.equalities.resize(static_cast<std::size_t>(r.proved));
       }

@@ -82,8 +82,6 @@ class induction_engine {
   // Classes of conjunctions, candidates for the internal equalities.
   std::vector<std::uint32_t> internal_rep_;
   std::vector<char> internal_phase_;
-  // The internal equalities proved in the present round of the step.
-  std::vector<std::pair<aig_literal, aig_literal>> lemmas_;
   inductive_invariant invariant_;
 };
 

@@ -60,10 +60,15 @@ void keep_only(std::vector<std::uint32_t>& rep, std::vector<char>& phase, Keep k
 }  // namespace
 
 induction_engine::induction_engine(const aig_from_automaton& translation, candidate_set candidates)
-    : translation_(translation), candidates_(candidates) {}
+    : induction_engine(translation.network(), translation.bad(), candidates) {
+  free_variables_ = translation.free_variables();
+}
+
+induction_engine::induction_engine(const aig_network& network, aig_literal bad, candidate_set candidates)
+    : network_(network), bad_(bad), candidates_(candidates) {}
 
 void induction_engine::split_by_kind() {
-  const aig_network& net = translation_.network();
+  const aig_network& net = network_;
   internal_rep_ = rep_;
   internal_phase_ = phase_;
   keep_only(internal_rep_, internal_phase_,
@@ -74,7 +79,7 @@ void induction_engine::split_by_kind() {
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
     sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit) {
   std::vector<std::pair<aig_literal, aig_literal>> proved;
-  const aig_network& net = translation_.network();
+  const aig_network& net = network_;
   aig_simulator sim(net);
   std::vector<std::uint64_t> state(net.latches().size()), words(net.inputs().size());
   std::mt19937_64 rng(20261216);
@@ -118,7 +123,7 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
 }
 
 void induction_engine::simulate(int frames, int rounds) {
-  const aig_network& net = translation_.network();
+  const aig_network& net = network_;
   const std::size_t n = net.node_count();
   std::vector<std::uint64_t> hash(n, 0);
   std::vector<char> nonzero(n, 0);
@@ -206,9 +211,9 @@ long induction_engine::candidate_count() const {
 
 engine_result induction_engine::run(int max_k, long conflict_budget, int simulation_frames, int simulation_rounds) {
   engine_result r;
-  r.free_variables = translation_.free_variables();
-  const aig_network& net = translation_.network();
-  const aig_literal bad = translation_.bad();
+  r.free_variables = free_variables_;
+  const aig_network& net = network_;
+  const aig_literal bad = bad_;
   long spent = 0;
   auto left = [&](const sat_unrolling& u) {
     const long l = conflict_budget - spent - u.conflicts();

@@ -35,6 +35,9 @@ class induction_engine {
   // The translation must be usable and outlive the engine.
   explicit induction_engine(const aig_from_automaton& translation,
                             candidate_set candidates = candidate_set::every_node);
+  // The same on any network whose output bad is to be proved false; the
+  // network must outlive the engine.
+  induction_engine(const aig_network& network, aig_literal bad, candidate_set candidates);
 
   // Tries k = 1 .. max_k, spending at most conflict_budget conflicts in all
   // (the proof check included). Classes come from simulation_frames steps
@@ -74,7 +77,9 @@ class induction_engine {
   // l is in the class of the constant, as false.
   bool in_constant_false_class(aig_literal l) const;
 
-  const aig_from_automaton& translation_;
+  const aig_network& network_;
+  aig_literal bad_;
+  std::vector<long> free_variables_;
   candidate_set candidates_;
   long quick_conflicts_ = 2000;
   std::vector<std::uint32_t> rep_;

@@ -5,7 +5,9 @@
 
 #include "aig/aig_from_automaton.h"
 #include "aig/bmc_engine.h"
+#include "aig/forward_retiming.h"
 #include "aig/induction_engine.h"
+#include "aig/invariant_checker.h"
 #include "aig/pdr_engine.h"
 #include "aig/solver_watch.h"
 #include "automaton/circuit_simulator.h"
@@ -140,21 +142,56 @@ stage_report::outcome sat_stages::run() {
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
     return said;
   };
-  auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts) {
+  // On a retimed network, the invariant found there must also pass the
+  // check on the extended original, where it names the same signals.
+  auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
+                       const forward_retiming* retimed = nullptr) {
     start = begin_stage(stage);
-    engine_result r = induction_engine(translation, candidates).run(budgets_.induction_max_k, conflicts);
-    name_a_stop(outcome_of(r.verdict), r);
-    reports_.push_back({stage, outcome_of(r.verdict), figures_of(r), seconds_since(start)});
-    if (r.verdict == engine_result::outcome::equivalent) proof_ = "INDUCTION";
+    induction_engine engine = retimed == nullptr
+                                  ? induction_engine(translation, candidates)
+                                  : induction_engine(retimed->retimed(), retimed->retimed_bad(), candidates);
+    engine_result r = engine.run(budgets_.induction_max_k, conflicts);
+    outcome said = outcome_of(r.verdict);
+    if (said == outcome::equivalent && retimed != nullptr) {
+      std::string why;
+      long check_conflicts = 0;
+      const invariant_checker::verdict v =
+          invariant_checker::check(retimed->extended_original(), translation.bad(),
+                                   retimed->carried_back(engine.invariant()), conflicts, &why, &check_conflicts);
+      r.conflicts += check_conflicts;
+      if (v != invariant_checker::verdict::holds) {
+        said = outcome::gave_up;
+        r.verdict = engine_result::outcome::gave_up;
+        r.gave_up_reason = "the invariant does not hold on the original network (" + why + ")";
+      }
+    }
+    name_a_stop(said, r);
+    std::string figures = figures_of(r);
+    if (retimed != nullptr)
+      figures += ", " + std::to_string(retimed->retimed().latches().size()) + " registers after retiming";
+    reports_.push_back({stage, said, figures, seconds_since(start)});
+    if (said == outcome::equivalent) proof_ = "INDUCTION";
     return r;
   };
   engine_result proved = induction("latch correspondence", induction_engine::candidate_set::latches,
                                    budgets_.latch_correspondence_conflicts);
   if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
-  // Its simulation is the same: a disagreement it met is met again.
+  // Their simulations are the same: a disagreement one met, every one meets.
   if (!proved.disagreement_seen) {
     proved = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts);
+    if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
+    if (stopped_in_stage()) return outcome::gave_up;
+  }
+  // Registers moved by retiming correspond where the pair's did not.
+  if (!proved.disagreement_seen) {
+    const forward_retiming retiming(translation.network(), translation.bad());
+    proved = induction("retimed latch correspondence", induction_engine::candidate_set::latches,
+                       budgets_.latch_correspondence_conflicts, &retiming);
+    if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
+    if (stopped_in_stage()) return outcome::gave_up;
+    proved = induction("retimed induction", induction_engine::candidate_set::every_node,
+                       budgets_.induction_conflicts, &retiming);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
   }

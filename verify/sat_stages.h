@@ -30,13 +30,14 @@ struct sat_budgets {
 // The stages that decide what the explicit search could not finish, on the
 // and-inverter graph of the composed automaton (its output "equiv" must be
 // the last): induction strengthened by signal correspondence, first among
-// latches only, then among every node, which gives up at once when its
-// simulation meets a disagreement, and then only a long bounded model check
-// runs; otherwise a short bounded model check, property-directed
-// reachability, for what induction cannot prove (re-encoded states), and the
-// long bounded model check. A proof counts only once a fresh solver has
-// checked its invariant; a disagreement only once the composed automaton,
-// simulated step by step, disagrees along it.
+// latches only, then among every node, then both on the network retimed
+// most forward (the invariant carried back and checked on the original).
+// Induction gives up at once when its simulation meets a disagreement, and
+// then only a long bounded model check runs; otherwise a short bounded model
+// check, property-directed reachability, for what induction cannot prove
+// (re-encoded states), and the long bounded model check. A proof counts only
+// once a fresh solver has checked its invariant; a disagreement only once
+// the composed automaton, simulated step by step, disagrees along it.
 class exploration_progress;
 
 class sat_stages {

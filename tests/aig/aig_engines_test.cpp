@@ -19,6 +19,7 @@
 #include "aig/aig_from_automaton.h"
 #include "aig/aig_simulator.h"
 #include "aig/bmc_engine.h"
+#include "aig/forward_retiming.h"
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
 #include "aig/pdr_engine.h"
@@ -98,8 +99,20 @@ bool network_disagrees(const aig_from_automaton& t, const engine_result& r) {
 }
 
 struct pair_figures {
-  int compared = 0, different = 0, proved = 0, latches_proved = 0, unusable = 0, pdr_proved = 0, pdr_found = 0;
+  int compared = 0, different = 0, proved = 0, latches_proved = 0, retimed_proved = 0, unusable = 0, pdr_proved = 0,
+      pdr_found = 0;
 };
+
+// Induction on the retimed network, counted only when its invariant, carried
+// back, holds on the extended original.
+bool retimed_induction_proves(const aig_from_automaton& translation, induction_engine::candidate_set candidates) {
+  const forward_retiming retiming(translation.network(), translation.bad());
+  induction_engine engine(retiming.retimed(), retiming.retimed_bad(), candidates);
+  if (engine.run(4, kBudget).verdict != outcome::equivalent) return false;
+  return invariant_checker::check(retiming.extended_original(), translation.bad(),
+                                  retiming.carried_back(engine.invariant()), kBudget) ==
+         invariant_checker::verdict::holds;
+}
 
 // Runs both engines on the pair and checks them against the explicit
 // search. Returns false when the pair is not compared.
@@ -121,6 +134,7 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
   latch_correspondence.set_quick_conflicts(0);
   const engine_result latches = latch_correspondence.run(4, kBudget);
   const engine_result pdr = pdr_engine(translation).run(kMaxSteps, kBudget);
+  const bool retimed = retimed_induction_proves(translation, induction_engine::candidate_set::every_node);
   if (depth > 0) {
     ++figures.different;
     EXPECT_NE(pdr.verdict, outcome::equivalent) << what << ": pdr\n" << text1 << "\n" << text2;
@@ -133,6 +147,7 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
     EXPECT_EQ(static_cast<int>(bmc.input_trace.size()), depth) << what;
     EXPECT_NE(induction.verdict, outcome::equivalent) << what << "\n" << text1 << "\n" << text2;
     EXPECT_NE(latches.verdict, outcome::equivalent) << what << ": latches\n" << text1 << "\n" << text2;
+    EXPECT_FALSE(retimed) << what << ": retimed\n" << text1 << "\n" << text2;
     if (bmc.verdict != outcome::not_equivalent) return true;
     EXPECT_EQ(bmc.lifted_trace.size(), bmc.input_trace.size());
     EXPECT_TRUE(network_disagrees(translation, bmc)) << what;
@@ -149,6 +164,7 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
     EXPECT_NE(pdr.verdict, outcome::not_equivalent) << what << ": pdr";
     figures.proved += induction.verdict == outcome::equivalent;
     figures.latches_proved += latches.verdict == outcome::equivalent;
+    figures.retimed_proved += retimed;
     figures.pdr_proved += pdr.verdict == outcome::equivalent;
   }
   return true;
@@ -176,6 +192,8 @@ TEST(AigEngines, GeneratedPairsAgreeWithTheExplicitSearch) {
       << figures.proved << " of " << figures.compared - figures.different;
   // Latch correspondence proves some, with the internal equalities it adds.
   EXPECT_GE(figures.latches_proved, 5);
+  EXPECT_GE(figures.retimed_proved * 10, (figures.compared - figures.different) * 5)
+      << figures.retimed_proved << " of " << figures.compared - figures.different;
   // PDR is complete: within the bounds it decides nearly every pair.
   EXPECT_GE(figures.pdr_proved * 10, (figures.compared - figures.different) * 9)
       << figures.pdr_proved << " of " << figures.compared - figures.different;
@@ -264,6 +282,102 @@ TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
   }
   EXPECT_GE(latch_proofs, 3);
   EXPECT_GE(with_internal_equalities, 2);
+}
+
+// Every node of the retimed network takes, step by step, the value of the
+// node of the extended original that names it, on generated pairs and on
+// retimed benchmark partners; bad first of all.
+TEST(ForwardRetiming, RetimedNodesTakeTheValuesOfTheirNamesOnRuns) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const char* name : {"s27", "s208", "s298", "s386", "b13"})
+    texts.emplace_back(file_text(fixtures + "/" + name + ".blif"),
+                       file_text(fixtures + "/" + name + "_ret.blif"));
+  circuit_generator gen(20261215);
+  std::mt19937 rng(3);
+  for (int i = 0; i < 40; ++i) {
+    const seq_circuit first = gen.random_circuit("r" + std::to_string(i), i % 2 == 0);
+    seq_circuit second = gen.rewrite(i % 3 == 0 ? gen.mutate(first) : first);
+    second.model = first.model + "_b";
+    if (i % 4 == 3) circuit_generator::undriven_register(second, rng);
+    texts.emplace_back(first.to_blif(), second.to_blif());
+  }
+  int moved = 0;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    b_automaton* composed = compose(texts[t].first, texts[t].second);
+    if (composed == nullptr) continue;
+    const aig_from_automaton translation(composed);
+    if (!translation.usable()) continue;
+    const forward_retiming retiming(translation.network(), translation.bad());
+    const aig_network& retimed = retiming.retimed();
+    const aig_network& named = retiming.extended_original();
+    ASSERT_EQ(retimed.inputs().size(), named.inputs().size());
+    moved += retiming.passes() > 1;
+    aig_simulator retimed_sim(retimed), named_sim(named);
+    std::mt19937_64 words_rng(t);
+    std::vector<std::uint64_t> words(retimed.inputs().size());
+    for (int step = 0; step < 40; ++step) {
+      for (std::uint64_t& w : words) w = words_rng();
+      retimed_sim.evaluate(words);
+      named_sim.evaluate(words);
+      ASSERT_EQ(retimed_sim.value(retiming.retimed_bad()), named_sim.value(translation.bad())) << t << " " << step;
+      for (std::uint32_t x = 0; x < retimed.node_count(); ++x)
+        ASSERT_EQ(retimed_sim.value(aig_literal_of(x)), named_sim.value(retiming.original_of(aig_literal_of(x))))
+            << "pair " << t << ", step " << step << ", node " << x;
+      retimed_sim.advance();
+      named_sim.advance();
+    }
+  }
+  EXPECT_GE(moved, 10);
+}
+
+// Registers that no input reaches stay, however they are read; those that
+// one reaches move forward and start at the value their node had.
+TEST(ForwardRetiming, OnlyRegistersThatAnInputReachesMove) {
+  aig_network net;
+  const aig_literal a = net.create_input(), b = net.create_input();
+  const aig_literal ring0 = net.create_latch(true), ring1 = net.create_latch(false);
+  const aig_literal p = net.create_latch(true), q = net.create_latch(true);
+  net.set_latch_next(0, ring1);
+  net.set_latch_next(1, ring0);
+  net.set_latch_next(2, a);
+  net.set_latch_next(3, aig_not(b));
+  const aig_literal both = net.create_and(p, q);
+  const aig_literal bad = net.create_and(net.create_and(both, ring0), net.create_and(ring1, a));
+  net.add_output("bad", bad);
+  const forward_retiming retiming(net, bad);
+  const aig_network& retimed = retiming.retimed();
+  std::vector<std::pair<aig_literal, bool>> registers;
+  for (const aig_network::latch& l : retimed.latches())
+    registers.emplace_back(retiming.original_of(aig_literal_of(l.node)), l.init);
+  EXPECT_EQ(registers, (std::vector<std::pair<aig_literal, bool>>{{ring0, true}, {ring1, false}, {both, true}}));
+  EXPECT_EQ(retiming.passes(), 2);
+  EXPECT_FALSE(retiming.still_moving());
+}
+
+// b13_ret's registers correspond to b13's only after retiming: latch
+// correspondence proves the retimed pair, its invariant holds on the
+// extended original, and the same invariant with one equality turned into
+// its opposite does not.
+TEST(ForwardRetiming, RetimedLatchCorrespondenceProvesARetimedPartner) {
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  b_automaton* composed = compose(file_text(fixtures + "/b13.blif"), file_text(fixtures + "/b13_ret.blif"));
+  ASSERT_NE(composed, nullptr);
+  const aig_from_automaton translation(composed);
+  ASSERT_TRUE(translation.usable());
+  EXPECT_NE(induction_engine(translation, induction_engine::candidate_set::latches).run(4, kBudget).verdict,
+            outcome::equivalent);
+  const forward_retiming retiming(translation.network(), translation.bad());
+  induction_engine engine(retiming.retimed(), retiming.retimed_bad(), induction_engine::candidate_set::latches);
+  const engine_result r = engine.run(4, kBudget);
+  ASSERT_EQ(r.verdict, outcome::equivalent) << r.gave_up_reason;
+  inductive_invariant carried = retiming.carried_back(engine.invariant());
+  EXPECT_EQ(invariant_checker::check(retiming.extended_original(), translation.bad(), carried, kBudget),
+            invariant_checker::verdict::holds);
+  ASSERT_FALSE(carried.equalities.empty());
+  carried.equalities.front().second = aig_not(carried.equalities.front().second);
+  EXPECT_EQ(invariant_checker::check(retiming.extended_original(), translation.bad(), carried, kBudget),
+            invariant_checker::verdict::refuted);
 }
 
 TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {

@@ -239,15 +239,16 @@ TEST(CrosscheckNorvex, ProveAgreesOnBenchmarkAndGeneratedPairs) {
   expect_norvex_agrees(generated_pairs(), "--prove");
 }
 
-// Pairs whose states have more cases than a default run accepts, and
-// mutants of the first: the SAT-based engines of --prove decide them, and
-// ABC's dsec must agree.
+// Pairs whose states have more cases than a default run accepts (b13_ret
+// only once the pair is retimed), and mutants of the first: the SAT-based
+// engines of --prove decide them, and ABC's dsec must agree.
 TEST(CrosscheckNorvex, ProveAgreesWithDsecOnLargerPairs) {
   if (kAbc.empty()) GTEST_SKIP() << "ABC (berkeley-abc) not found";
   circuit_generator gen(2026);
   int different = 0;
   for (const auto& [original, partner] :
-       std::vector<std::pair<std::string, std::string>>{{"s510", "s510_onehot"}, {"s1423", "s1423_opt"}}) {
+       std::vector<std::pair<std::string, std::string>>{
+           {"s510", "s510_onehot"}, {"s1423", "s1423_opt"}, {"b13", "b13_ret"}}) {
     const seq_circuit first = read_fixture(original), second = read_fixture(partner);
     std::vector<std::pair<std::string, seq_circuit>> partners = {{partner, second}};
     // Some mutants of s1423 disagree only after a dozen steps, which the

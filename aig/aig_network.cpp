@@ -50,6 +50,11 @@ aig_literal aig_network::create_mux(aig_literal s, aig_literal t, aig_literal e)
   if (t == e) return t;
   if (s == kAigTrue) return t;
   if (s == kAigFalse) return e;
+  // A constant branch makes it one conjunction.
+  if (t == kAigTrue) return create_or(s, e);
+  if (t == kAigFalse) return create_and(aig_not(s), e);
+  if (e == kAigTrue) return create_or(aig_not(s), t);
+  if (e == kAigFalse) return create_and(s, t);
   if (t == aig_not(e)) return create_xor(s, e);
   return create_or(create_and(s, t), create_and(aig_not(s), e));
 }

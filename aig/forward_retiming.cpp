@@ -4,26 +4,24 @@
 #include <tuple>
 #include <utility>
 
-forward_retiming::forward_retiming(const aig_network& original, aig_literal bad, int max_passes)
-    : extended_(original) {
-  std::vector<aig_literal> identity(original.node_count());
-  for (std::uint32_t x = 0; x < identity.size(); ++x) identity[x] = aig_literal_of(x);
-  moved_ = retime_once(original, bad, identity);
+forward_retiming::forward_retiming(const derived_network& from, int max_passes)
+    : retimed_(from.successor()) {
+  moved_ = retime_once(from);
   for (passes_ = 1; moved_ && passes_ < max_passes; ++passes_) {
-    const aig_network from = std::move(retimed_);
-    const std::vector<aig_literal> from_map = std::move(original_of_node_);
-    retimed_ = aig_network();
-    original_of_node_.clear();
-    moved_ = retime_once(from, retimed_bad_, from_map);
+    const derived_network last = std::move(retimed_);
+    retimed_ = last.successor();
+    moved_ = retime_once(last);
   }
 }
 
-bool forward_retiming::retime_once(const aig_network& from, aig_literal bad, const std::vector<aig_literal>& named) {
+bool forward_retiming::retime_once(const derived_network& derived) {
+  const aig_network& from = derived.network();
+  const aig_literal bad = derived.bad();
   using kind = aig_network::node_kind;
   const std::size_t n = from.node_count();
   auto f0 = [&](std::uint32_t x) { return from.fanin0(x); };
   auto f1 = [&](std::uint32_t x) { return from.fanin1(x); };
-  auto name_of = [&](aig_literal l) { return aig_not_if(named[aig_node_of(l)], aig_is_complemented(l)); };
+  auto name_of = [&](aig_literal l) { return derived.name_of(l); };
 
   // Registers that some input reaches, through logic and registers, may
   // move; the others (counters and rings that read no input) would move
@@ -81,37 +79,22 @@ bool forward_retiming::retime_once(const aig_network& from, aig_literal bad, con
       read(f1(x), movable[x]);
     }
 
-  // Adds a conjunction to both networks; a new retimed node is named by
-  // the extended original's.
-  auto conjoin = [&](aig_literal ra, aig_literal rb, aig_literal oa, aig_literal ob) {
-    const std::size_t before = retimed_.node_count();
-    const aig_literal r = retimed_.create_and(ra, rb);
-    const aig_literal o = extended_.create_and(oa, ob);
-    if (retimed_.node_count() != before) original_of_node_.push_back(o);
-    return std::make_pair(r, o);
-  };
-
   // Retimed literal of each frontier node and of each node that is not
   // movable, in the same step.
   std::vector<aig_literal> now(n, kAigFalse);
   auto now_of = [&](aig_literal l) { return aig_not_if(now[aig_node_of(l)], aig_is_complemented(l)); };
-  original_of_node_.push_back(kAigFalse);
-  for (std::uint32_t x : from.inputs()) {
-    now[x] = retimed_.create_input();
-    original_of_node_.push_back(named[x]);
-  }
+  for (std::uint32_t x : from.inputs()) now[x] = retimed_.add_input(derived.names()[x]);
   std::vector<std::uint32_t> registers;
   bool moved = false;
   for (std::uint32_t x = 1; x < n; ++x)
     if (frontier[x]) {
-      now[x] = retimed_.create_latch(initial[x] != 0);
-      original_of_node_.push_back(named[x]);
+      now[x] = retimed_.add_latch(initial[x] != 0, derived.names()[x]);
       registers.push_back(x);
       moved = moved || from.kind(x) != kind::latch;
     }
   for (std::uint32_t x = 1; x < n; ++x)
     if (used[x] && !movable[x] && from.kind(x) == kind::conjunction)
-      now[x] = conjoin(now_of(f0(x)), now_of(f1(x)), name_of(f0(x)), name_of(f1(x))).first;
+      now[x] = retimed_.conjoin(now_of(f0(x)), now_of(f1(x)), name_of(f0(x)), name_of(f1(x))).first;
 
   // A new register's next state: its node over the old registers' next
   // states, built in both networks.
@@ -134,23 +117,12 @@ bool forward_retiming::retime_once(const aig_network& from, aig_literal bad, con
       next_original[x] = name_of(next);
     } else {
       std::tie(next_retimed[x], next_original[x]) =
-          conjoin(next_of(next_retimed, f0(x)), next_of(next_retimed, f1(x)), next_of(next_original, f0(x)),
+          retimed_.conjoin(next_of(next_retimed, f0(x)), next_of(next_retimed, f1(x)), next_of(next_original, f0(x)),
                   next_of(next_original, f1(x)));
     }
   }
-  for (std::size_t i = 0; i < registers.size(); ++i) retimed_.set_latch_next(i, next_retimed[registers[i]]);
-  retimed_bad_ = now_of(bad);
-  retimed_.add_output("bad", retimed_bad_);
+  for (std::size_t i = 0; i < registers.size(); ++i) retimed_.network().set_latch_next(i, next_retimed[registers[i]]);
+  retimed_.set_bad(now_of(bad));
+  for (const auto& [a, b] : derived.assumed()) retimed_.assume(a, b);
   return moved;
-}
-
-inductive_invariant forward_retiming::carried_back(const inductive_invariant& invariant) const {
-  inductive_invariant out;
-  out.k = invariant.k;
-  for (const auto& [a, b] : invariant.equalities) out.equalities.emplace_back(original_of(a), original_of(b));
-  for (const std::vector<aig_literal>& clause : invariant.clauses) {
-    out.clauses.emplace_back();
-    for (aig_literal l : clause) out.clauses.back().push_back(original_of(l));
-  }
-  return out;
 }

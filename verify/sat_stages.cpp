@@ -9,6 +9,7 @@
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
 #include "aig/pdr_engine.h"
+#include "aig/register_sweep.h"
 #include "aig/solver_watch.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
@@ -142,56 +143,59 @@ stage_report::outcome sat_stages::run() {
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
     return said;
   };
-  // On a retimed network, the invariant found there must also pass the
-  // check on the extended original, where it names the same signals.
+  // Induction runs on a derived network (swept, retimed); its invariant
+  // must also pass the check on the extended original, where it names the
+  // same signals, with what the derivation assumed.
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
-                       const forward_retiming* retimed = nullptr) {
+                       const derived_network& derived, int max_k) {
     start = begin_stage(stage);
-    induction_engine engine = retimed == nullptr
-                                  ? induction_engine(translation, candidates)
-                                  : induction_engine(retimed->retimed(), retimed->retimed_bad(), candidates);
-    engine_result r = engine.run(budgets_.induction_max_k, conflicts);
-    outcome said = outcome_of(r.verdict);
-    if (said == outcome::equivalent && retimed != nullptr) {
+    induction_engine engine(derived.network(), derived.bad(), candidates);
+    engine_result r = engine.run(max_k, conflicts);
+    if (r.verdict == engine_result::outcome::equivalent) {
       std::string why;
       long check_conflicts = 0;
       const invariant_checker::verdict v =
-          invariant_checker::check(retimed->extended_original(), translation.bad(),
-                                   retimed->carried_back(engine.invariant()), conflicts, &why, &check_conflicts);
+          invariant_checker::check(derived.extended_original(), translation.bad(),
+                                   derived.carried_back(engine.invariant()), conflicts, &why, &check_conflicts);
       r.conflicts += check_conflicts;
       if (v != invariant_checker::verdict::holds) {
-        said = outcome::gave_up;
         r.verdict = engine_result::outcome::gave_up;
-        r.gave_up_reason = "the invariant does not hold on the original network (" + why + ")";
+        r.gave_up_reason = "the invariant does not hold on the network as read (" + why + ")";
       }
     }
+    const outcome said = outcome_of(r.verdict);
     name_a_stop(said, r);
-    std::string figures = figures_of(r);
-    if (retimed != nullptr)
-      figures += ", " + std::to_string(retimed->retimed().latches().size()) + " registers after retiming";
-    reports_.push_back({stage, said, figures, seconds_since(start)});
+    reports_.push_back({stage, said,
+                        figures_of(r) + ", " + std::to_string(derived.network().latches().size()) + " registers",
+                        seconds_since(start)});
     if (said == outcome::equivalent) proof_ = "INDUCTION";
     return r;
   };
+  // Redundant registers go first; what the sweep assumed joins every
+  // invariant carried back.
+  aig_network extended = translation.network();
+  const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), extended));
+  const derived_network& swept = sweep.swept();
   engine_result proved = induction("latch correspondence", induction_engine::candidate_set::latches,
-                                   budgets_.latch_correspondence_conflicts);
+                                   budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k);
   if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
   // Their simulations are the same: a disagreement one met, every one meets.
   if (!proved.disagreement_seen) {
-    proved = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts);
+    proved = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts, swept,
+                       budgets_.induction_max_k);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
   }
   // Registers moved by retiming correspond where the pair's did not.
   if (!proved.disagreement_seen) {
-    const forward_retiming retiming(translation.network(), translation.bad());
+    const forward_retiming retiming(swept);
     proved = induction("retimed latch correspondence", induction_engine::candidate_set::latches,
-                       budgets_.latch_correspondence_conflicts, &retiming);
+                       budgets_.latch_correspondence_conflicts, retiming.retimed(), budgets_.correspondence_max_k);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
     proved = induction("retimed induction", induction_engine::candidate_set::every_node,
-                       budgets_.induction_conflicts, &retiming);
+                       budgets_.induction_conflicts, retiming.retimed(), budgets_.correspondence_max_k);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
   }

@@ -13,7 +13,10 @@
 struct sat_budgets {
   // Latch correspondence first: cheap where resynthesis kept the registers.
   long latch_correspondence_conflicts = 2000000;
-  int induction_max_k = 4;
+  // Latch correspondence and the retimed stages try k = 1 .. 4; induction
+  // over every node goes deeper, where retimed partners need it.
+  int correspondence_max_k = 4;
+  int induction_max_k = 6;
   long induction_conflicts = 4000000;
   // Where simulation met no disagreement, a short bounded model check
   // catches early ones before the reachability proof, which is slow to
@@ -29,8 +32,9 @@ struct sat_budgets {
 
 // The stages that decide what the explicit search could not finish, on the
 // and-inverter graph of the composed automaton (its output "equiv" must be
-// the last): induction strengthened by signal correspondence, first among
-// latches only, then among every node, then both on the network retimed
+// the last): redundant registers swept, induction strengthened by signal
+// correspondence, first among latches only, then among every node, then
+// both on the network retimed
 // most forward (the invariant carried back and checked on the original).
 // Induction gives up at once when its simulation meets a disagreement, and
 // then only a long bounded model check runs; otherwise a short bounded model

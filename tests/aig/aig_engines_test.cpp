@@ -23,6 +23,7 @@
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
 #include "aig/pdr_engine.h"
+#include "aig/register_sweep.h"
 #include "automaton/b_autom_dec.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
@@ -106,11 +107,12 @@ struct pair_figures {
 // Induction on the retimed network, counted only when its invariant, carried
 // back, holds on the extended original.
 bool retimed_induction_proves(const aig_from_automaton& translation, induction_engine::candidate_set candidates) {
-  const forward_retiming retiming(translation.network(), translation.bad());
-  induction_engine engine(retiming.retimed(), retiming.retimed_bad(), candidates);
+  aig_network extended = translation.network();
+  const forward_retiming retiming(derived_network::identity(translation.network(), translation.bad(), extended));
+  const derived_network& retimed = retiming.retimed();
+  induction_engine engine(retimed.network(), retimed.bad(), candidates);
   if (engine.run(4, kBudget).verdict != outcome::equivalent) return false;
-  return invariant_checker::check(retiming.extended_original(), translation.bad(),
-                                  retiming.carried_back(engine.invariant()), kBudget) ==
+  return invariant_checker::check(extended, translation.bad(), retimed.carried_back(engine.invariant()), kBudget) ==
          invariant_checker::verdict::holds;
 }
 
@@ -284,10 +286,11 @@ TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
   EXPECT_GE(with_internal_equalities, 2);
 }
 
-// Every node of the retimed network takes, step by step, the value of the
-// node of the extended original that names it, on generated pairs and on
-// retimed benchmark partners; bad first of all.
-TEST(ForwardRetiming, RetimedNodesTakeTheValuesOfTheirNamesOnRuns) {
+// Every node of a derived network (swept, then retimed) takes, step by
+// step, the value of the node of the extended original that names it, on
+// generated pairs and on retimed benchmark partners; bad first of all. And
+// what the sweep assumed holds on the same runs.
+TEST(DerivedNetworks, NodesTakeTheValuesOfTheirNamesOnRuns) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   std::vector<std::pair<std::string, std::string>> texts;
   for (const char* name : {"s27", "s208", "s298", "s386", "b13"})
@@ -302,33 +305,72 @@ TEST(ForwardRetiming, RetimedNodesTakeTheValuesOfTheirNamesOnRuns) {
     if (i % 4 == 3) circuit_generator::undriven_register(second, rng);
     texts.emplace_back(first.to_blif(), second.to_blif());
   }
-  int moved = 0;
+  int moved = 0, swept = 0;
   for (std::size_t t = 0; t < texts.size(); ++t) {
     b_automaton* composed = compose(texts[t].first, texts[t].second);
     if (composed == nullptr) continue;
     const aig_from_automaton translation(composed);
     if (!translation.usable()) continue;
-    const forward_retiming retiming(translation.network(), translation.bad());
-    const aig_network& retimed = retiming.retimed();
-    const aig_network& named = retiming.extended_original();
-    ASSERT_EQ(retimed.inputs().size(), named.inputs().size());
+    aig_network named = translation.network();
+    const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), named));
+    const forward_retiming retiming(sweep.swept());
     moved += retiming.passes() > 1;
-    aig_simulator retimed_sim(retimed), named_sim(named);
-    std::mt19937_64 words_rng(t);
-    std::vector<std::uint64_t> words(retimed.inputs().size());
-    for (int step = 0; step < 40; ++step) {
-      for (std::uint64_t& w : words) w = words_rng();
-      retimed_sim.evaluate(words);
-      named_sim.evaluate(words);
-      ASSERT_EQ(retimed_sim.value(retiming.retimed_bad()), named_sim.value(translation.bad())) << t << " " << step;
-      for (std::uint32_t x = 0; x < retimed.node_count(); ++x)
-        ASSERT_EQ(retimed_sim.value(aig_literal_of(x)), named_sim.value(retiming.original_of(aig_literal_of(x))))
-            << "pair " << t << ", step " << step << ", node " << x;
-      retimed_sim.advance();
-      named_sim.advance();
+    swept += sweep.constants() + sweep.merged() > 0;
+    for (const derived_network* derived : {&sweep.swept(), &retiming.retimed()}) {
+      const aig_network& net = derived->network();
+      ASSERT_EQ(net.inputs().size(), named.inputs().size());
+      aig_simulator derived_sim(net), named_sim(named);
+      std::mt19937_64 words_rng(t);
+      std::vector<std::uint64_t> words(net.inputs().size());
+      for (int step = 0; step < 40; ++step) {
+        for (std::uint64_t& w : words) w = words_rng();
+        derived_sim.evaluate(words);
+        named_sim.evaluate(words);
+        ASSERT_EQ(derived_sim.value(derived->bad()), named_sim.value(translation.bad())) << t << " " << step;
+        for (std::uint32_t x = 0; x < net.node_count(); ++x)
+          ASSERT_EQ(derived_sim.value(aig_literal_of(x)), named_sim.value(derived->name_of(aig_literal_of(x))))
+              << "pair " << t << ", step " << step << ", node " << x;
+        for (const auto& [a, b] : derived->assumed())
+          ASSERT_EQ(named_sim.value(a), named_sim.value(b)) << "pair " << t << ", step " << step;
+        derived_sim.advance();
+        named_sim.advance();
+      }
     }
   }
   EXPECT_GE(moved, 10);
+  EXPECT_GE(swept, 10);
+}
+
+// The sweep replaces a register stuck at its initial value by the
+// constant, one equal or opposite to another by that one, also once an
+// earlier replacement made it so, and drops one bad never reads.
+TEST(DerivedNetworks, SweepReplacesRedundantRegisters) {
+  aig_network net;
+  const aig_literal a = net.create_input();
+  const aig_literal stuck = net.create_latch(false), p = net.create_latch(true), q = net.create_latch(true);
+  const aig_literal opposite = net.create_latch(false), later = net.create_latch(true), dead = net.create_latch(false);
+  const aig_literal wave = net.create_latch(true);
+  net.set_latch_next(0, net.create_and(stuck, a));
+  net.set_latch_next(1, a);
+  net.set_latch_next(2, net.create_or(a, stuck));
+  net.set_latch_next(3, aig_not(a));
+  net.set_latch_next(4, p);
+  net.set_latch_next(5, a);
+  net.set_latch_next(6, q);
+  const aig_literal bad = net.create_and(net.create_and(net.create_and(p, aig_not(q)), net.create_and(opposite, later)),
+                                         aig_not(wave));
+  net.add_output("bad", bad);
+  aig_network extended = net;
+  const register_sweep sweep(derived_network::identity(net, bad, extended));
+  EXPECT_EQ(sweep.constants(), 1);
+  EXPECT_EQ(sweep.merged(), 3);
+  // p and later are left: q and opposite stand for p, wave (once q is p)
+  // for later, and dead goes.
+  EXPECT_EQ(sweep.swept().network().latches().size(), 2u);
+  const std::vector<std::pair<aig_literal, aig_literal>> assumed = {
+      {stuck, kAigFalse}, {q, p}, {opposite, aig_not(p)}, {wave, later}};
+  EXPECT_EQ(sweep.swept().assumed(), assumed);
+  (void)dead;
 }
 
 // Registers that no input reaches stay, however they are read; those that
@@ -345,20 +387,20 @@ TEST(ForwardRetiming, OnlyRegistersThatAnInputReachesMove) {
   const aig_literal both = net.create_and(p, q);
   const aig_literal bad = net.create_and(net.create_and(both, ring0), net.create_and(ring1, a));
   net.add_output("bad", bad);
-  const forward_retiming retiming(net, bad);
-  const aig_network& retimed = retiming.retimed();
+  aig_network extended = net;
+  const forward_retiming retiming(derived_network::identity(net, bad, extended));
   std::vector<std::pair<aig_literal, bool>> registers;
-  for (const aig_network::latch& l : retimed.latches())
-    registers.emplace_back(retiming.original_of(aig_literal_of(l.node)), l.init);
+  for (const aig_network::latch& l : retiming.retimed().network().latches())
+    registers.emplace_back(retiming.retimed().name_of(aig_literal_of(l.node)), l.init);
   EXPECT_EQ(registers, (std::vector<std::pair<aig_literal, bool>>{{ring0, true}, {ring1, false}, {both, true}}));
   EXPECT_EQ(retiming.passes(), 2);
   EXPECT_FALSE(retiming.still_moving());
 }
 
 // b13_ret's registers correspond to b13's only after retiming: latch
-// correspondence proves the retimed pair, its invariant holds on the
-// extended original, and the same invariant with one equality turned into
-// its opposite does not.
+// correspondence proves the swept and retimed pair, its invariant (with
+// what the sweep assumed) holds on the extended original, and the same
+// invariant with one equality turned into its opposite does not.
 TEST(ForwardRetiming, RetimedLatchCorrespondenceProvesARetimedPartner) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   b_automaton* composed = compose(file_text(fixtures + "/b13.blif"), file_text(fixtures + "/b13_ret.blif"));
@@ -367,16 +409,19 @@ TEST(ForwardRetiming, RetimedLatchCorrespondenceProvesARetimedPartner) {
   ASSERT_TRUE(translation.usable());
   EXPECT_NE(induction_engine(translation, induction_engine::candidate_set::latches).run(4, kBudget).verdict,
             outcome::equivalent);
-  const forward_retiming retiming(translation.network(), translation.bad());
-  induction_engine engine(retiming.retimed(), retiming.retimed_bad(), induction_engine::candidate_set::latches);
+  aig_network extended = translation.network();
+  const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), extended));
+  const forward_retiming retiming(sweep.swept());
+  const derived_network& retimed = retiming.retimed();
+  induction_engine engine(retimed.network(), retimed.bad(), induction_engine::candidate_set::latches);
   const engine_result r = engine.run(4, kBudget);
   ASSERT_EQ(r.verdict, outcome::equivalent) << r.gave_up_reason;
-  inductive_invariant carried = retiming.carried_back(engine.invariant());
-  EXPECT_EQ(invariant_checker::check(retiming.extended_original(), translation.bad(), carried, kBudget),
+  inductive_invariant carried = retimed.carried_back(engine.invariant());
+  EXPECT_EQ(invariant_checker::check(extended, translation.bad(), carried, kBudget),
             invariant_checker::verdict::holds);
   ASSERT_FALSE(carried.equalities.empty());
   carried.equalities.front().second = aig_not(carried.equalities.front().second);
-  EXPECT_EQ(invariant_checker::check(retiming.extended_original(), translation.bad(), carried, kBudget),
+  EXPECT_EQ(invariant_checker::check(extended, translation.bad(), carried, kBudget),
             invariant_checker::verdict::refuted);
 }
 

@@ -16,6 +16,13 @@ TEST(AigNetwork, FoldsConstantsAndSharesEqualConjunctions) {
   EXPECT_EQ(net.create_and(b, a), ab);
   EXPECT_EQ(net.and_count(), 1u);
   EXPECT_EQ(net.create_mux(a, b, b), b);
+  // A mux with a constant branch is one conjunction.
+  const aig_literal c = net.create_input();
+  for (const auto& [t, e] : {std::pair(kAigTrue, c), std::pair(c, kAigFalse)}) {
+    const std::size_t before = net.and_count();
+    net.create_mux(b, t, e);
+    EXPECT_EQ(net.and_count(), before + 1);
+  }
   EXPECT_EQ(aig_node_of(ab), 3u);
   EXPECT_FALSE(aig_is_complemented(ab));
 }
@@ -34,6 +41,10 @@ TEST(AigSimulator, GatesMatchTheirTruthTables) {
       {net.create_xor(a, b), [](int x, int y, int) { return x ^ y; }},
       {net.create_mux(a, b, c), [](int x, int y, int z) { return x ? y : z; }},
       {net.create_mux(a, b, aig_not(b)), [](int x, int y, int) { return x ? y : !y; }},
+      {net.create_mux(a, kAigTrue, c), [](int x, int, int z) { return x ? 1 : z; }},
+      {net.create_mux(a, kAigFalse, c), [](int x, int, int z) { return x ? 0 : z; }},
+      {net.create_mux(a, b, kAigTrue), [](int x, int y, int) { return x ? y : 1; }},
+      {net.create_mux(a, b, kAigFalse), [](int x, int y, int) { return x ? y : 0; }},
   };
   aig_simulator sim(net);
   // Lane l holds the values of bits 0-2 of l.

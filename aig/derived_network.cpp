@@ -1,0 +1,48 @@
+#include "aig/derived_network.h"
+
+#include <cstdint>
+
+derived_network derived_network::identity(const aig_network& original, aig_literal bad, aig_network& extended) {
+  derived_network out(extended);
+  out.network_ = original;
+  out.bad_ = bad;
+  out.names_.resize(original.node_count());
+  for (std::uint32_t x = 0; x < out.names_.size(); ++x) out.names_[x] = aig_literal_of(x);
+  return out;
+}
+
+aig_literal derived_network::add_input(aig_literal name) {
+  names_.push_back(name);
+  return network_.create_input();
+}
+
+aig_literal derived_network::add_latch(bool init, aig_literal name) {
+  names_.push_back(name);
+  return network_.create_latch(init);
+}
+
+std::pair<aig_literal, aig_literal> derived_network::conjoin(aig_literal a, aig_literal b, aig_literal name_a,
+                                                             aig_literal name_b) {
+  const std::size_t before = network_.node_count();
+  const aig_literal made = network_.create_and(a, b);
+  const aig_literal name = extended_->create_and(name_a, name_b);
+  if (network_.node_count() != before) names_.push_back(name);
+  return {made, name};
+}
+
+void derived_network::set_bad(aig_literal bad) {
+  bad_ = bad;
+  network_.add_output("bad", bad);
+}
+
+inductive_invariant derived_network::carried_back(const inductive_invariant& invariant) const {
+  inductive_invariant out;
+  out.k = invariant.k;
+  out.equalities = assumed_;
+  for (const auto& [a, b] : invariant.equalities) out.equalities.emplace_back(name_of(a), name_of(b));
+  for (const std::vector<aig_literal>& clause : invariant.clauses) {
+    out.clauses.emplace_back();
+    for (aig_literal l : clause) out.clauses.back().push_back(name_of(l));
+  }
+  return out;
+}

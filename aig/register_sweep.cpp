@@ -1,0 +1,154 @@
+#include "aig/register_sweep.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr char kUnknown = 2;
+
+char ternary_not_if(char v, bool c) { return v == kUnknown || !c ? v : static_cast<char>(!v); }
+
+char ternary_and(char a, char b) {
+  if (a == 0 || b == 0) return 0;
+  return a == 1 && b == 1 ? 1 : kUnknown;
+}
+
+}  // namespace
+
+register_sweep::register_sweep(const derived_network& from) : swept_(from.successor()) {
+  using kind = aig_network::node_kind;
+  const aig_network& net = from.network();
+  const std::size_t n = net.node_count();
+  const std::vector<aig_network::latch>& latches = net.latches();
+  // What each latch stands for: itself, the constant, or another latch
+  // (a literal of net) that is not replaced.
+  std::vector<aig_literal> replaced_by(latches.size());
+  for (std::size_t i = 0; i < latches.size(); ++i) replaced_by[i] = aig_literal_of(latches[i].node);
+
+  // Three-valued simulation until no latch changes; each round that goes
+  // on makes one more latch unknown, so it ends.
+  {
+    std::vector<char> value(n, 0), state(latches.size());
+    for (std::size_t i = 0; i < latches.size(); ++i) state[i] = latches[i].init ? 1 : 0;
+    auto of = [&](aig_literal l) { return ternary_not_if(value[aig_node_of(l)], aig_is_complemented(l)); };
+    for (bool changed = true; changed;) {
+      for (std::uint32_t x = 1; x < n; ++x) {
+        switch (net.kind(x)) {
+          case kind::input:
+            value[x] = kUnknown;
+            break;
+          case kind::latch:
+            value[x] = state[net.leaf_position(x)];
+            break;
+          case kind::conjunction:
+            value[x] = ternary_and(of(net.fanin0(x)), of(net.fanin1(x)));
+            break;
+          case kind::constant:
+            break;
+        }
+      }
+      changed = false;
+      for (std::size_t i = 0; i < latches.size(); ++i)
+        if (state[i] != kUnknown && of(latches[i].next) != state[i]) {
+          state[i] = kUnknown;
+          changed = true;
+        }
+    }
+    for (std::size_t i = 0; i < latches.size(); ++i)
+      if (state[i] != kUnknown) {
+        replaced_by[i] = state[i] ? kAigTrue : kAigFalse;
+        ++constants_;
+      }
+  }
+
+  auto replaced = [&](aig_literal l, const std::vector<aig_literal>& made) {
+    const std::uint32_t x = aig_node_of(l);
+    if (net.kind(x) == kind::latch) {
+      const aig_literal r = replaced_by[net.leaf_position(x)];
+      return aig_not_if(aig_not_if(made[aig_node_of(r)], aig_is_complemented(r)), aig_is_complemented(l));
+    }
+    return aig_not_if(made[x], aig_is_complemented(l));
+  };
+
+  // Latches with the same next state and initial value, or the opposite
+  // ones, once the replacements so far are made: a round per wave.
+  for (bool merging = true; merging;) {
+    merging = false;
+    aig_network rebuilt;
+    std::vector<aig_literal> made(n, kAigFalse);
+    for (std::uint32_t x = 1; x < n; ++x) {
+      if (net.kind(x) == kind::input) made[x] = rebuilt.create_input();
+      if (net.kind(x) == kind::latch && replaced_by[net.leaf_position(x)] == aig_literal_of(x))
+        made[x] = rebuilt.create_latch(false);
+      if (net.kind(x) == kind::conjunction)
+        made[x] = rebuilt.create_and(replaced(net.fanin0(x), made), replaced(net.fanin1(x), made));
+    }
+    // Key: the next state's literal made positive, with the initial value
+    // turned alike.
+    std::unordered_map<std::uint64_t, std::size_t> first;
+    for (std::size_t i = 0; i < latches.size(); ++i) {
+      if (replaced_by[i] != aig_literal_of(latches[i].node)) continue;
+      const aig_literal next = replaced(latches[i].next, made);
+      const bool flip = aig_is_complemented(next);
+      const std::uint64_t key = (std::uint64_t(aig_not_if(next, flip)) << 1) | (latches[i].init != flip ? 1 : 0);
+      const auto [it, fresh] = first.emplace(key, i);
+      if (fresh) continue;
+      const std::size_t j = it->second;
+      const bool j_flip = aig_is_complemented(replaced(latches[j].next, made));
+      replaced_by[i] = aig_literal_of(latches[j].node, flip != j_flip);
+      ++merged_;
+      merging = true;
+    }
+    // A latch replaced in an earlier round may point at one replaced now.
+    for (aig_literal& r : replaced_by)
+      while (net.kind(aig_node_of(r)) == kind::latch) {
+        const aig_literal further = replaced_by[net.leaf_position(aig_node_of(r))];
+        if (further == aig_literal_of(aig_node_of(r))) break;
+        r = aig_not_if(further, aig_is_complemented(r));
+      }
+  }
+
+  // What bad reads, over any number of steps.
+  std::vector<char> read(n, 0);
+  std::vector<std::uint32_t> todo{aig_node_of(from.bad())};
+  while (!todo.empty()) {
+    const std::uint32_t x = todo.back();
+    todo.pop_back();
+    if (read[x]) continue;
+    read[x] = 1;
+    if (net.kind(x) == kind::conjunction) {
+      todo.push_back(aig_node_of(net.fanin0(x)));
+      todo.push_back(aig_node_of(net.fanin1(x)));
+    } else if (net.kind(x) == kind::latch) {
+      const std::size_t i = net.leaf_position(x);
+      todo.push_back(aig_node_of(replaced_by[i] == aig_literal_of(x) ? latches[i].next : replaced_by[i]));
+    }
+  }
+
+  std::vector<aig_literal> made(n, kAigFalse), names(n, kAigFalse);
+  auto name_of = [&](aig_literal l) { return replaced(l, names); };
+  std::vector<std::size_t> kept;
+  for (std::uint32_t x = 1; x < n; ++x) {
+    names[x] = from.names()[x];
+    if (net.kind(x) == kind::input) made[x] = swept_.add_input(names[x]);
+    if (net.kind(x) == kind::latch && read[x] && replaced_by[net.leaf_position(x)] == aig_literal_of(x)) {
+      made[x] = swept_.add_latch(net.latches()[net.leaf_position(x)].init, names[x]);
+      kept.push_back(net.leaf_position(x));
+    }
+  }
+  for (std::uint32_t x = 1; x < n; ++x)
+    if (read[x] && net.kind(x) == kind::conjunction)
+      made[x] = swept_.conjoin(replaced(net.fanin0(x), made), replaced(net.fanin1(x), made),
+                               name_of(net.fanin0(x)), name_of(net.fanin1(x)))
+                    .first;
+  for (std::size_t k = 0; k < kept.size(); ++k)
+    swept_.network().set_latch_next(k, replaced(latches[kept[k]].next, made));
+  swept_.set_bad(replaced(from.bad(), made));
+  for (const auto& [a, b] : from.assumed()) swept_.assume(a, b);
+  // Every replacement, read or not: one was made assuming the others.
+  for (std::size_t i = 0; i < latches.size(); ++i)
+    if (replaced_by[i] != aig_literal_of(latches[i].node))
+      swept_.assume(names[latches[i].node], name_of(aig_literal_of(latches[i].node)));
+}

@@ -537,7 +537,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       auto check = [&] {
         long check_conflicts = 0;
         const invariant_checker::verdict v =
-            invariant_checker::check(net, bad, invariant_, conflict_budget - spent, &why, &check_conflicts);
+            proof_check_ ? proof_check_(invariant_, conflict_budget - spent, &why, &check_conflicts)
+                         : invariant_checker::check(net, bad, invariant_, conflict_budget - spent, &why, &check_conflicts);
         spent += check_conflicts;
         return v;
       };

@@ -2,12 +2,15 @@
 #define NORVEX_AIG_INDUCTION_ENGINE_H
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "aig/aig_from_automaton.h"
 #include "aig/engine_result.h"
 #include "aig/inductive_invariant.h"
+#include "aig/invariant_checker.h"
 
 class reduced_frames;
 class sat_unrolling;
@@ -53,6 +56,13 @@ class induction_engine {
   // The invariant of the last equivalent answer.
   const inductive_invariant& invariant() const { return invariant_; }
 
+  // What checks an invariant before an equivalent answer, in place of
+  // invariant_checker on the engine's own network: for a network derived
+  // from another, the check of the invariant carried back there.
+  using proof_check = std::function<invariant_checker::verdict(const inductive_invariant&, long conflict_budget,
+                                                               std::string* why, long* conflicts)>;
+  void set_proof_check(proof_check check) { proof_check_ = std::move(check); }
+
  private:
   // Classes by representative: node n is rep_[n] xor phase_[n]; rep_[n] == n
   // for a representative or a node outside every class. Representatives
@@ -88,6 +98,7 @@ class induction_engine {
   std::vector<std::uint32_t> internal_rep_;
   std::vector<char> internal_phase_;
   inductive_invariant invariant_;
+  proof_check proof_check_;
 };
 
 #endif

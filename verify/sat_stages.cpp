@@ -143,26 +143,18 @@ stage_report::outcome sat_stages::run() {
     reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
     return said;
   };
-  // Induction runs on a derived network (swept, retimed); its invariant
-  // must also pass the check on the extended original, where it names the
-  // same signals, with what the derivation assumed.
+  // Induction runs on a derived network (swept, retimed); its invariant is
+  // checked on the extended original, where it names the same signals,
+  // with what the derivation assumed.
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
                        const derived_network& derived, int max_k) {
     start = begin_stage(stage);
     induction_engine engine(derived.network(), derived.bad(), candidates);
+    engine.set_proof_check([&](const inductive_invariant& invariant, long budget, std::string* why, long* spent) {
+      return invariant_checker::check(derived.extended_original(), translation.bad(), derived.carried_back(invariant),
+                                      budget, why, spent);
+    });
     engine_result r = engine.run(max_k, conflicts);
-    if (r.verdict == engine_result::outcome::equivalent) {
-      std::string why;
-      long check_conflicts = 0;
-      const invariant_checker::verdict v =
-          invariant_checker::check(derived.extended_original(), translation.bad(),
-                                   derived.carried_back(engine.invariant()), conflicts, &why, &check_conflicts);
-      r.conflicts += check_conflicts;
-      if (v != invariant_checker::verdict::holds) {
-        r.verdict = engine_result::outcome::gave_up;
-        r.gave_up_reason = "the invariant does not hold on the network as read (" + why + ")";
-      }
-    }
     const outcome said = outcome_of(r.verdict);
     name_a_stop(said, r);
     reports_.push_back({stage, said,

@@ -104,16 +104,17 @@ struct pair_figures {
       pdr_found = 0;
 };
 
-// Induction on the retimed network, counted only when its invariant, carried
-// back, holds on the extended original.
+// Induction on the retimed network, its invariant checked once carried back
+// to the extended original, as the proof stages do.
 bool retimed_induction_proves(const aig_from_automaton& translation, induction_engine::candidate_set candidates) {
   aig_network extended = translation.network();
   const forward_retiming retiming(derived_network::identity(translation.network(), translation.bad(), extended));
   const derived_network& retimed = retiming.retimed();
   induction_engine engine(retimed.network(), retimed.bad(), candidates);
-  if (engine.run(4, kBudget).verdict != outcome::equivalent) return false;
-  return invariant_checker::check(extended, translation.bad(), retimed.carried_back(engine.invariant()), kBudget) ==
-         invariant_checker::verdict::holds;
+  engine.set_proof_check([&](const inductive_invariant& invariant, long budget, std::string* why, long* spent) {
+    return invariant_checker::check(extended, translation.bad(), retimed.carried_back(invariant), budget, why, spent);
+  });
+  return engine.run(4, kBudget).verdict == outcome::equivalent;
 }
 
 // Runs both engines on the pair and checks them against the explicit

@@ -72,42 +72,56 @@ register_sweep::register_sweep(const derived_network& from) : swept_(from.succes
     return aig_not_if(made[x], aig_is_complemented(l));
   };
 
-  // Latches with the same next state and initial value, or the opposite
-  // ones, once the replacements so far are made: a round per wave.
-  for (bool merging = true; merging;) {
-    merging = false;
-    aig_network rebuilt;
-    std::vector<aig_literal> made(n, kAigFalse);
-    for (std::uint32_t x = 1; x < n; ++x) {
-      if (net.kind(x) == kind::input) made[x] = rebuilt.create_input();
-      if (net.kind(x) == kind::latch && replaced_by[net.leaf_position(x)] == aig_literal_of(x))
-        made[x] = rebuilt.create_latch(false);
-      if (net.kind(x) == kind::conjunction)
-        made[x] = rebuilt.create_and(replaced(net.fanin0(x), made), replaced(net.fanin1(x), made));
+  // Latches equal or opposite to another: at first every latch is taken
+  // for the first one (its initial value giving the phase); a class splits
+  // where its members' next states differ, once every latch is seen as its
+  // class, until no class splits. Duplicated chains of registers then
+  // merge in a round or two, not one register per round.
+  std::vector<std::size_t> live;
+  for (std::size_t i = 0; i < latches.size(); ++i)
+    if (replaced_by[i] == aig_literal_of(latches[i].node)) live.push_back(i);
+  if (!live.empty()) {
+    // Latch i is latch rep[i] xor phase[i]; a representative is the first
+    // of its class in latch order.
+    std::vector<std::size_t> rep(latches.size()), next_rep(latches.size());
+    std::vector<char> phase(latches.size(), 0), next_phase(latches.size(), 0);
+    for (std::size_t i : live) {
+      rep[i] = live.front();
+      phase[i] = latches[i].init != latches[live.front()].init;
     }
-    // Key: the next state's literal made positive, with the initial value
-    // turned alike.
-    std::unordered_map<std::uint64_t, std::size_t> first;
-    for (std::size_t i = 0; i < latches.size(); ++i) {
-      if (replaced_by[i] != aig_literal_of(latches[i].node)) continue;
-      const aig_literal next = replaced(latches[i].next, made);
-      const bool flip = aig_is_complemented(next);
-      const std::uint64_t key = (std::uint64_t(aig_not_if(next, flip)) << 1) | (latches[i].init != flip ? 1 : 0);
-      const auto [it, fresh] = first.emplace(key, i);
-      if (fresh) continue;
-      const std::size_t j = it->second;
-      const bool j_flip = aig_is_complemented(replaced(latches[j].next, made));
-      replaced_by[i] = aig_literal_of(latches[j].node, flip != j_flip);
-      ++merged_;
-      merging = true;
-    }
-    // A latch replaced in an earlier round may point at one replaced now.
-    for (aig_literal& r : replaced_by)
-      while (net.kind(aig_node_of(r)) == kind::latch) {
-        const aig_literal further = replaced_by[net.leaf_position(aig_node_of(r))];
-        if (further == aig_literal_of(aig_node_of(r))) break;
-        r = aig_not_if(further, aig_is_complemented(r));
+    constexpr int kMaxRounds = 256;
+    bool stable = false;
+    for (int round = 0; round < kMaxRounds && !stable; ++round) {
+      for (std::size_t i : live) replaced_by[i] = aig_literal_of(latches[rep[i]].node, phase[i] != 0);
+      aig_network rebuilt;
+      std::vector<aig_literal> made(n, kAigFalse);
+      for (std::uint32_t x = 1; x < n; ++x) {
+        if (net.kind(x) == kind::input) made[x] = rebuilt.create_input();
+        if (net.kind(x) == kind::latch && replaced_by[net.leaf_position(x)] == aig_literal_of(x))
+          made[x] = rebuilt.create_latch(false);
+        if (net.kind(x) == kind::conjunction)
+          made[x] = rebuilt.create_and(replaced(net.fanin0(x), made), replaced(net.fanin1(x), made));
       }
+      // Key: the class and the next state turned by the phase.
+      std::unordered_map<std::uint64_t, std::size_t> first;
+      first.reserve(live.size());
+      stable = true;
+      for (std::size_t i : live) {
+        const aig_literal next = aig_not_if(replaced(latches[i].next, made), phase[i] != 0);
+        const auto [it, fresh] = first.emplace((std::uint64_t(rep[i]) << 32) | next, i);
+        const std::size_t head = it->second;
+        next_rep[i] = head;
+        next_phase[i] = phase[i] ^ phase[head];
+        if (fresh && head != rep[i]) stable = false;
+      }
+      rep.swap(next_rep);
+      phase.swap(next_phase);
+    }
+    // Without a fixpoint the classes mean nothing.
+    for (std::size_t i : live) {
+      replaced_by[i] = stable ? aig_literal_of(latches[rep[i]].node, phase[i] != 0) : aig_literal_of(latches[i].node);
+      merged_ += stable && rep[i] != i;
+    }
   }
 
   // What bad reads, over any number of steps.

@@ -5,11 +5,12 @@
 
 // Registers a cheap look shows redundant: those that keep their initial
 // value in a three-valued simulation from the initial state with every
-// input unknown, and those with the same initial value and next state as
-// another (or the opposite ones), again and again until none is left;
-// then everything bad does not read, over any number of steps, goes. The
-// swept network assumes each such register equal to the constant or the
-// register that replaced it, and so does an invariant carried back.
+// input unknown, and those equal or opposite to another one in every
+// reachable state because their next states are, once each register is
+// seen as its class (the largest such classes, by refinement); then
+// everything bad does not read, over any number of steps, goes. The swept
+// network assumes each such register equal to the constant or the register
+// that replaced it, and so does an invariant carried back.
 class register_sweep {
  public:
   explicit register_sweep(const derived_network& from);

@@ -117,8 +117,8 @@ bool forward_retiming::retime_once(const derived_network& derived) {
       next_original[x] = name_of(next);
     } else {
       std::tie(next_retimed[x], next_original[x]) =
-          retimed_.conjoin(next_of(next_retimed, f0(x)), next_of(next_retimed, f1(x)), next_of(next_original, f0(x)),
-                  next_of(next_original, f1(x)));
+          retimed_.conjoin(next_of(next_retimed, f0(x)), next_of(next_retimed, f1(x)),
+                           next_of(next_original, f0(x)), next_of(next_original, f1(x)));
     }
   }
   for (std::size_t i = 0; i < registers.size(); ++i) retimed_.network().set_latch_next(i, next_retimed[registers[i]]);

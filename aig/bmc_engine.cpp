@@ -11,9 +11,8 @@ long left(long budget, const sat_unrolling& u) { return budget - u.conflicts() >
 // with the others and the free signals fixed, bad still holds in the last
 // frame. A refutation's failed assumptions drop many inputs at once, then
 // each kept input is tried alone. Inputs stay fixed when the budget is out.
-void lift(sat_unrolling& u, const aig_from_automaton& t, aig_literal bad, long budget,
+void lift(sat_unrolling& u, const aig_network& net, const aig_from_automaton& t, aig_literal bad, long budget,
           std::vector<std::vector<int>>& lifted, const std::vector<std::vector<int>>& free_values) {
-  const aig_network& net = t.network();
   const int frames = static_cast<int>(lifted.size());
   std::vector<int> fixed_free;
   for (int f = 0; f < frames; ++f)
@@ -50,13 +49,17 @@ void lift(sat_unrolling& u, const aig_from_automaton& t, aig_literal bad, long b
 
 }  // namespace
 
-bmc_engine::bmc_engine(const aig_from_automaton& translation) : translation_(translation) {}
+bmc_engine::bmc_engine(const aig_from_automaton& translation)
+    : bmc_engine(translation.network(), translation.bad(), translation) {}
+
+bmc_engine::bmc_engine(const aig_network& network, aig_literal bad, const aig_from_automaton& translation)
+    : network_(network), bad_(bad), translation_(translation) {}
 
 engine_result bmc_engine::run(int max_steps, long conflict_budget) {
   engine_result r;
   r.free_variables = translation_.free_variables();
-  const aig_network& net = translation_.network();
-  const aig_literal bad = translation_.bad();
+  const aig_network& net = network_;
+  const aig_literal bad = bad_;
   sat_unrolling u(net, true);
   auto finish = [&](engine_result::outcome verdict, const std::string& reason) {
     r.verdict = verdict;
@@ -87,7 +90,7 @@ engine_result bmc_engine::run(int max_steps, long conflict_budget) {
       r.free_values.push_back(free);
     }
     r.lifted_trace = r.input_trace;
-    lift(u, translation_, bad, conflict_budget, r.lifted_trace, r.free_values);
+    lift(u, net, translation_, bad, conflict_budget, r.lifted_trace, r.free_values);
     return finish(engine_result::outcome::not_equivalent, "");
   }
   return finish(engine_result::outcome::gave_up, "no disagreement within " + std::to_string(max_steps) + " steps");

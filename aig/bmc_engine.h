@@ -12,6 +12,10 @@ class bmc_engine {
  public:
   // The translation must be usable and outlive the engine.
   explicit bmc_engine(const aig_from_automaton& translation);
+  // The same on a network derived from the translation's, with its inputs
+  // in the same order (the automaton's, then the free signals'); the
+  // network must outlive the engine.
+  bmc_engine(const aig_network& network, aig_literal bad, const aig_from_automaton& translation);
 
   // Step d (from 1) is the step taken after d - 1 transitions. Returns
   // not_equivalent with a shortest trace when some step up to max_steps
@@ -22,6 +26,8 @@ class bmc_engine {
   engine_result run(int max_steps, long conflict_budget);
 
  private:
+  const aig_network& network_;
+  aig_literal bad_;
   const aig_from_automaton& translation_;
 };
 

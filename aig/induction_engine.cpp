@@ -225,6 +225,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     r.conflicts = spent;
     return r;
   };
+  holding_ = inductive_invariant();
   simulate(simulation_frames, simulation_rounds);
   auto bad_may_be_false = [&] { return bad == kAigFalse || (bad != kAigTrue && in_constant_false_class(bad)); };
   if (!bad_may_be_false()) {
@@ -492,6 +493,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       r.sat_calls += u.calls();
       if (refuted_all) break;
     }
+    holding_.k = k;
+    holding_.equalities.clear();
+    for (std::uint32_t x = 1; x < rep_.size(); ++x)
+      if (rep_[x] != x) holding_.equalities.push_back({aig_literal_of(x), aig_literal_of(rep_[x], phase_[x])});
     // The internal equalities whose proofs hold for the fixpoint, each once.
     std::vector<std::pair<aig_literal, aig_literal>> internal_equalities;
     for (const auto& [equality, when] : internal_proofs)
@@ -527,10 +532,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     }
     r.steps_checked += 2 * k + 1;
     if (proved) {
-      invariant_.k = k;
-      invariant_.equalities.clear();
-      for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x) invariant_.equalities.push_back({aig_literal_of(x), aig_literal_of(rep_[x], phase_[x])});
+      invariant_ = holding_;
       invariant_.equalities.push_back({bad, kAigFalse});
       r.proved = static_cast<long>(invariant_.equalities.size());
       std::string why;

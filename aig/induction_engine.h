@@ -55,6 +55,10 @@ class induction_engine {
 
   // The invariant of the last equivalent answer.
   const inductive_invariant& invariant() const { return invariant_; }
+  // The classes of the last inductive step that came to a fixpoint, whether
+  // bad was proved or not: true in the first k frames and k-inductive
+  // together, so true in every reachable state. Empty when no step did.
+  const inductive_invariant& holding() const { return holding_; }
 
   // What checks an invariant before an equivalent answer, in place of
   // invariant_checker on the engine's own network: for a network derived
@@ -98,6 +102,7 @@ class induction_engine {
   std::vector<std::uint32_t> internal_rep_;
   std::vector<char> internal_phase_;
   inductive_invariant invariant_;
+  inductive_invariant holding_;
   proof_check proof_check_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "aig/aig_from_automaton.h"
 #include "aig/bmc_engine.h"
+#include "aig/equality_merge.h"
 #include "aig/forward_retiming.h"
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
@@ -133,21 +135,40 @@ stage_report::outcome sat_stages::run() {
     }
     return outcome_of(r.verdict);
   };
+  // Equalities induction proved on the swept pair, though not bad, and
+  // the pair with them merged once they are confirmed.
+  inductive_invariant holding;
+  const derived_network* swept_pair = nullptr;
+  std::unique_ptr<equality_merge> merge;
+  bool merge_tried = false;
   auto bounded_check = [&](const char* stage, int steps, long conflicts) {
     start = begin_stage(stage);
-    engine_result r = bmc_engine(translation).run(steps, conflicts);
+    std::string on;
+    if (!merge_tried && !holding.equalities.empty()) {
+      merge_tried = true;
+      if (invariant_checker::check(swept_pair->extended_original(), kAigFalse, swept_pair->carried_back(holding),
+                                   budgets_.merge_check_conflicts) == invariant_checker::verdict::holds)
+        merge = std::make_unique<equality_merge>(*swept_pair, holding);
+    }
+    engine_result r = merge ? bmc_engine(merge->merged().network(), merge->merged().bad(), translation).run(steps, conflicts)
+                            : bmc_engine(translation).run(steps, conflicts);
     steps_agreeing = std::max(steps_agreeing, static_cast<int>(r.steps_checked));
     const outcome said = confirmed(r);
     if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";
     name_a_stop(said, r);
-    reports_.push_back({stage, said, figures_of(r), seconds_since(start)});
+    if (merge)
+      on = ", " + std::to_string(merge->merged().network().latches().size()) + " registers once " +
+           std::to_string(holding.equalities.size()) + " proved equalities merged";
+    reports_.push_back({stage, said, figures_of(r) + on, seconds_since(start)});
     return said;
   };
   // Induction runs on a derived network (swept, retimed); its invariant is
   // checked on the extended original, where it names the same signals,
   // with what the derivation assumed.
+  // keep: the equalities proved here are kept for the bounded checks
+  // when there are more of them than those kept so far.
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
-                       const derived_network& derived, int max_k) {
+                       const derived_network& derived, int max_k, bool keep) {
     start = begin_stage(stage);
     induction_engine engine(derived.network(), derived.bad(), candidates);
     engine.set_proof_check([&](const inductive_invariant& invariant, long budget, std::string* why, long* spent) {
@@ -155,6 +176,7 @@ stage_report::outcome sat_stages::run() {
                                       budget, why, spent);
     });
     engine_result r = engine.run(max_k, conflicts);
+    if (keep && engine.holding().equalities.size() > holding.equalities.size()) holding = engine.holding();
     const outcome said = outcome_of(r.verdict);
     name_a_stop(said, r);
     reports_.push_back({stage, said,
@@ -168,14 +190,15 @@ stage_report::outcome sat_stages::run() {
   aig_network extended = translation.network();
   const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), extended));
   const derived_network& swept = sweep.swept();
+  swept_pair = &swept;
   engine_result proved = induction("latch correspondence", induction_engine::candidate_set::latches,
-                                   budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k);
+                                   budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k, true);
   if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
   // Their simulations are the same: a disagreement one met, every one meets.
   if (!proved.disagreement_seen) {
     proved = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts, swept,
-                       budgets_.induction_max_k);
+                       budgets_.induction_max_k, true);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
   }
@@ -183,11 +206,11 @@ stage_report::outcome sat_stages::run() {
   if (!proved.disagreement_seen) {
     const forward_retiming retiming(swept);
     proved = induction("retimed latch correspondence", induction_engine::candidate_set::latches,
-                       budgets_.latch_correspondence_conflicts, retiming.retimed(), budgets_.correspondence_max_k);
+                       budgets_.latch_correspondence_conflicts, retiming.retimed(), budgets_.correspondence_max_k, false);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
     proved = induction("retimed induction", induction_engine::candidate_set::every_node,
-                       budgets_.induction_conflicts, retiming.retimed(), budgets_.correspondence_max_k);
+                       budgets_.induction_conflicts, retiming.retimed(), budgets_.correspondence_max_k, false);
     if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
   }

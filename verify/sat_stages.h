@@ -23,6 +23,9 @@ struct sat_budgets {
   // refute; a pair that agrees spends little in it.
   int quick_bmc_steps = 64;
   long quick_bmc_conflicts = 50000;
+  // The bounded model checks run on the pair with the equalities that
+  // induction proved merged, once a fresh solver confirms them.
+  long merge_check_conflicts = 500000;
   int pdr_frames = 200;
   long pdr_conflicts = 2000000;
   // The last word: a longer bounded model check.

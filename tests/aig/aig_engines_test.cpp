@@ -19,6 +19,7 @@
 #include "aig/aig_from_automaton.h"
 #include "aig/aig_simulator.h"
 #include "aig/bmc_engine.h"
+#include "aig/equality_merge.h"
 #include "aig/forward_retiming.h"
 #include "aig/induction_engine.h"
 #include "aig/invariant_checker.h"
@@ -101,7 +102,7 @@ bool network_disagrees(const aig_from_automaton& t, const engine_result& r) {
 
 struct pair_figures {
   int compared = 0, different = 0, proved = 0, latches_proved = 0, retimed_proved = 0, unusable = 0, pdr_proved = 0,
-      pdr_found = 0;
+      pdr_found = 0, merged = 0;
 };
 
 // Induction on the retimed network, its invariant checked once carried back
@@ -148,6 +149,20 @@ bool compare_engines(const std::string& what, const std::string& text1, const st
     }
     EXPECT_EQ(bmc.verdict, outcome::not_equivalent) << what;
     EXPECT_EQ(static_cast<int>(bmc.input_trace.size()), depth) << what;
+    // With the equalities that hold merged (induction with nothing to
+    // prove finds them), the least step stays.
+    induction_engine equalities(translation.network(), kAigFalse, induction_engine::candidate_set::every_node);
+    equalities.run(2, kBudget);
+    if (!equalities.holding().equalities.empty()) {
+      ++figures.merged;
+      aig_network extended = translation.network();
+      const equality_merge merge(derived_network::identity(translation.network(), translation.bad(), extended),
+                                 equalities.holding());
+      const engine_result merged =
+          bmc_engine(merge.merged().network(), merge.merged().bad(), translation).run(kMaxSteps, kBudget);
+      EXPECT_EQ(static_cast<int>(merged.input_trace.size()), depth) << what << ": merged";
+      EXPECT_TRUE(network_disagrees(translation, merged)) << what << ": merged";
+    }
     EXPECT_NE(induction.verdict, outcome::equivalent) << what << "\n" << text1 << "\n" << text2;
     EXPECT_NE(latches.verdict, outcome::equivalent) << what << ": latches\n" << text1 << "\n" << text2;
     EXPECT_FALSE(retimed) << what << ": retimed\n" << text1 << "\n" << text2;
@@ -201,6 +216,7 @@ TEST(AigEngines, GeneratedPairsAgreeWithTheExplicitSearch) {
   EXPECT_GE(figures.pdr_proved * 10, (figures.compared - figures.different) * 9)
       << figures.pdr_proved << " of " << figures.compared - figures.different;
   EXPECT_GE(figures.pdr_found * 10, figures.different * 9) << figures.pdr_found << " of " << figures.different;
+  EXPECT_GE(figures.merged * 2, figures.different) << figures.merged << " of " << figures.different;
 }
 
 TEST(AigEngines, BenchmarkPartnersAreProvedAndMutantsMatchTheSearch) {
@@ -287,10 +303,11 @@ TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
   EXPECT_GE(with_internal_equalities, 2);
 }
 
-// Every node of a derived network (swept, then retimed) takes, step by
-// step, the value of the node of the extended original that names it, on
-// generated pairs and on retimed benchmark partners; bad first of all. And
-// what the sweep assumed holds on the same runs.
+// Every node of a derived network (swept, then retimed, or with the
+// equalities induction proved merged) takes, step by step, the value of the
+// node of the extended original that names it, on generated pairs and on
+// retimed benchmark partners; bad first of all. And what the derivation
+// assumed holds on the same runs.
 TEST(DerivedNetworks, NodesTakeTheValuesOfTheirNamesOnRuns) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   std::vector<std::pair<std::string, std::string>> texts;
@@ -306,7 +323,7 @@ TEST(DerivedNetworks, NodesTakeTheValuesOfTheirNamesOnRuns) {
     if (i % 4 == 3) circuit_generator::undriven_register(second, rng);
     texts.emplace_back(first.to_blif(), second.to_blif());
   }
-  int moved = 0, swept = 0;
+  int moved = 0, swept = 0, merged = 0;
   for (std::size_t t = 0; t < texts.size(); ++t) {
     b_automaton* composed = compose(texts[t].first, texts[t].second);
     if (composed == nullptr) continue;
@@ -315,9 +332,14 @@ TEST(DerivedNetworks, NodesTakeTheValuesOfTheirNamesOnRuns) {
     aig_network named = translation.network();
     const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), named));
     const forward_retiming retiming(sweep.swept());
+    induction_engine induction(sweep.swept().network(), sweep.swept().bad(),
+                               induction_engine::candidate_set::every_node);
+    induction.run(2, kBudget);
+    const equality_merge merge(sweep.swept(), induction.holding());
     moved += retiming.passes() > 1;
     swept += sweep.constants() + sweep.merged() > 0;
-    for (const derived_network* derived : {&sweep.swept(), &retiming.retimed()}) {
+    merged += merge.merged().network().node_count() < sweep.swept().network().node_count();
+    for (const derived_network* derived : {&sweep.swept(), &retiming.retimed(), &merge.merged()}) {
       const aig_network& net = derived->network();
       ASSERT_EQ(net.inputs().size(), named.inputs().size());
       aig_simulator derived_sim(net), named_sim(named);
@@ -340,6 +362,7 @@ TEST(DerivedNetworks, NodesTakeTheValuesOfTheirNamesOnRuns) {
   }
   EXPECT_GE(moved, 10);
   EXPECT_GE(swept, 10);
+  EXPECT_GE(merged, 10);
 }
 
 // The sweep replaces a register stuck at its initial value by the

@@ -388,6 +388,13 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     std::vector<std::pair<std::pair<aig_literal, aig_literal>, int>> internal_proofs;
     std::vector<std::uint32_t> last_rep = rep_;
     std::vector<char> last_phase = phase_;
+    // Elsewhere, a round after one that split classes asks again only the
+    // candidates whose frames read a changed class (settled: proved since);
+    // a round that splits nothing then gives way to a full round, which
+    // alone ends the step, since the hypothesis of the other proofs also
+    // lost the equalities split away.
+    std::vector<char> settled(keep_answers ? 0 : net.node_count(), 0), reached, reached_before;
+    bool full_round = true;
     for (int round = 1;; ++round) {
       if (keep_answers) {
         for (std::uint32_t y = 1; y < rep_.size(); ++y)
@@ -396,6 +403,33 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         last_phase = phase_;
       } else {
         internal_proofs.clear();
+        if (full_round) {
+          std::fill(settled.begin(), settled.end(), 0);
+        } else {
+          // What a changed class reaches over frames 0 .. k, where a node
+          // reads its fanins and their representatives, old and new.
+          auto changed = [&](std::uint32_t y) { return rep_[y] != last_rep[y] || phase_[y] != last_phase[y]; };
+          auto hit = [&](const std::vector<char>& in, aig_literal l) {
+            const std::uint32_t y = aig_node_of(l);
+            return in[y] || in[rep_[y]] || in[last_rep[y]];
+          };
+          reached_before.assign(rep_.size(), 0);
+          for (int f = 0; f <= k; ++f) {
+            reached.assign(rep_.size(), 0);
+            for (std::uint32_t y = 1; y < rep_.size(); ++y) {
+              if (net.kind(y) == aig_network::node_kind::conjunction)
+                reached[y] = hit(reached, net.fanin0(y)) || hit(reached, net.fanin1(y));
+              else if (net.kind(y) == aig_network::node_kind::latch && f > 0)
+                reached[y] = hit(reached_before, net.latches()[net.leaf_position(y)].next);
+              reached[y] = reached[y] || changed(y);
+            }
+            reached.swap(reached_before);
+          }
+          for (std::uint32_t y = 1; y < rep_.size(); ++y)
+            if (reached_before[y] || reached_before[rep_[y]]) settled[y] = 0;
+        }
+        last_rep = rep_;
+        last_phase = phase_;
       }
       sat_unrolling u(net, false, true);
       const std::vector<std::uint32_t> round_rep = rep_;
@@ -428,7 +462,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
-            !(keep_answers && still_good(x, rep_[x])))
+            !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
           open.push_back(x);
       bool refuted_all = true, retry = false;
       constexpr std::size_t kBatch = 8;
@@ -486,12 +520,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           if (refine_from(u, rf) > 0) i = first;
         } else if (keep_answers) {
           for (std::uint32_t x : asked_now) proved_in[x] = round;
+        } else {
+          for (std::uint32_t x : asked_now) settled[x] = 1;
         }
         u.add_clause({-act});
       }
       spent += u.conflicts();
       r.sat_calls += u.calls();
-      if (refuted_all) break;
+      if (refuted_all && (keep_answers || full_round)) break;
+      full_round = refuted_all;
     }
     holding_.k = k;
     holding_.equalities.clear();

@@ -152,6 +152,18 @@ stage_report::outcome sat_stages::run() {
     }
     engine_result r = merge ? bmc_engine(merge->merged().network(), merge->merged().bad(), translation).run(steps, conflicts)
                             : bmc_engine(translation).run(steps, conflicts);
+    // Without registers left, the merged pair proves only what the
+    // equalities with bad false, checked as an invariant, prove.
+    if (merge && r.verdict == engine_result::outcome::equivalent) {
+      inductive_invariant with_bad = holding;
+      with_bad.equalities.emplace_back(swept_pair->bad(), kAigFalse);
+      if (invariant_checker::check(swept_pair->extended_original(), translation.bad(),
+                                   swept_pair->carried_back(with_bad),
+                                   budgets_.merge_check_conflicts) != invariant_checker::verdict::holds) {
+        r.verdict = engine_result::outcome::gave_up;
+        r.gave_up_reason = "the proof check refused the merged pair's proof";
+      }
+    }
     steps_agreeing = std::max(steps_agreeing, static_cast<int>(r.steps_checked));
     const outcome said = confirmed(r);
     if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";

@@ -248,11 +248,11 @@ TEST(CrosscheckNorvex, ProveAgreesWithDsecOnLargerPairs) {
   int different = 0;
   for (const auto& [original, partner] :
        std::vector<std::pair<std::string, std::string>>{
-           {"s510", "s510_onehot"}, {"s1423", "s1423_opt"}, {"b13", "b13_ret"}}) {
+           {"s510", "s510_onehot"}, {"s1423", "s1423_opt"}, {"s1423", "s1423_opt_mut"}, {"b13", "b13_ret"}}) {
     const seq_circuit first = read_fixture(original), second = read_fixture(partner);
     std::vector<std::pair<std::string, seq_circuit>> partners = {{partner, second}};
-    // Some mutants of s1423 disagree only after a dozen steps, which the
-    // engines take minutes to reach.
+    // Generated mutants of s1423 may disagree only after dozens of steps,
+    // which the engines take minutes to reach.
     for (int m = 0; m < 3 && original == "s510"; ++m)
       partners.push_back({partner + "_m" + std::to_string(m), gen.mutate(second)});
     for (const auto& [name, copy] : partners) {
@@ -264,6 +264,11 @@ TEST(CrosscheckNorvex, ProveAgreesWithDsecOnLargerPairs) {
       EXPECT_EQ(verdict_name(nx.answer), verdict_name(abc.answer)) << name << " in " << dir;
       EXPECT_EQ(nx.status, 0) << name;
       different += nx.answer == verdict::different;
+      // Found at its least step only on the pair with the equalities that
+      // induction proved merged.
+      if (name == "s1423_opt_mut") {
+        EXPECT_NE(nx.err.find("first disagreement at step 26: output "), std::string::npos) << nx.err;
+      }
       if (nx.answer == abc.answer) std::filesystem::remove_all(dir);
     }
   }

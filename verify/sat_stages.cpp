@@ -135,20 +135,23 @@ stage_report::outcome sat_stages::run() {
     }
     return outcome_of(r.verdict);
   };
+  // Redundant registers go first; what the sweep assumed joins every
+  // invariant carried back.
+  aig_network extended = translation.network();
+  const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), extended));
+  const derived_network& swept = sweep.swept();
   // Equalities induction proved on the swept pair, though not bad, and
-  // the pair with them merged once they are confirmed.
+  // the pair with them merged once a fresh solver confirms them.
   inductive_invariant holding;
-  const derived_network* swept_pair = nullptr;
   std::unique_ptr<equality_merge> merge;
   bool merge_tried = false;
   auto bounded_check = [&](const char* stage, int steps, long conflicts) {
     start = begin_stage(stage);
-    std::string on;
     if (!merge_tried && !holding.equalities.empty()) {
       merge_tried = true;
-      if (invariant_checker::check(swept_pair->extended_original(), kAigFalse, swept_pair->carried_back(holding),
-                                   budgets_.merge_check_conflicts) == invariant_checker::verdict::holds)
-        merge = std::make_unique<equality_merge>(*swept_pair, holding);
+      if (invariant_checker::check(extended, kAigFalse, swept.carried_back(holding), budgets_.merge_check_conflicts) ==
+          invariant_checker::verdict::holds)
+        merge = std::make_unique<equality_merge>(swept, holding);
     }
     engine_result r = merge ? bmc_engine(merge->merged().network(), merge->merged().bad(), translation).run(steps, conflicts)
                             : bmc_engine(translation).run(steps, conflicts);
@@ -156,9 +159,8 @@ stage_report::outcome sat_stages::run() {
     // equalities with bad false, checked as an invariant, prove.
     if (merge && r.verdict == engine_result::outcome::equivalent) {
       inductive_invariant with_bad = holding;
-      with_bad.equalities.emplace_back(swept_pair->bad(), kAigFalse);
-      if (invariant_checker::check(swept_pair->extended_original(), translation.bad(),
-                                   swept_pair->carried_back(with_bad),
+      with_bad.equalities.emplace_back(swept.bad(), kAigFalse);
+      if (invariant_checker::check(extended, translation.bad(), swept.carried_back(with_bad),
                                    budgets_.merge_check_conflicts) != invariant_checker::verdict::holds) {
         r.verdict = engine_result::outcome::gave_up;
         r.gave_up_reason = "the proof check refused the merged pair's proof";
@@ -168,17 +170,17 @@ stage_report::outcome sat_stages::run() {
     const outcome said = confirmed(r);
     if (said == outcome::equivalent) proof_ = "BOUNDED MODEL CHECKING";
     name_a_stop(said, r);
+    std::string figures = figures_of(r);
     if (merge)
-      on = ", " + std::to_string(merge->merged().network().latches().size()) + " registers once " +
-           std::to_string(holding.equalities.size()) + " proved equalities merged";
-    reports_.push_back({stage, said, figures_of(r) + on, seconds_since(start)});
+      figures += ", " + std::to_string(merge->merged().network().latches().size()) + " registers once " +
+                 std::to_string(holding.equalities.size()) + " proved equalities merged";
+    reports_.push_back({stage, said, figures, seconds_since(start)});
     return said;
   };
   // Induction runs on a derived network (swept, retimed); its invariant is
   // checked on the extended original, where it names the same signals,
-  // with what the derivation assumed.
-  // keep: the equalities proved here are kept for the bounded checks
-  // when there are more of them than those kept so far.
+  // with what the derivation assumed. keep: on the swept pair, its proved
+  // equalities go to the bounded checks when they are more than those kept.
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
                        const derived_network& derived, int max_k, bool keep) {
     start = begin_stage(stage);
@@ -197,12 +199,6 @@ stage_report::outcome sat_stages::run() {
     if (said == outcome::equivalent) proof_ = "INDUCTION";
     return r;
   };
-  // Redundant registers go first; what the sweep assumed joins every
-  // invariant carried back.
-  aig_network extended = translation.network();
-  const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), extended));
-  const derived_network& swept = sweep.swept();
-  swept_pair = &swept;
   engine_result proved = induction("latch correspondence", induction_engine::candidate_set::latches,
                                    budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k, true);
   if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;

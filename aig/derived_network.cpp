@@ -11,6 +11,28 @@ derived_network derived_network::identity(const aig_network& original, aig_liter
   return out;
 }
 
+std::vector<char> derived_network::read_by(const aig_network& net, aig_literal bad,
+                                           const std::vector<aig_literal>& stands_for) {
+  using kind = aig_network::node_kind;
+  std::vector<char> read(net.node_count(), 0);
+  std::vector<std::uint32_t> todo{aig_node_of(bad)};
+  while (!todo.empty()) {
+    const std::uint32_t x = todo.back();
+    todo.pop_back();
+    if (read[x]) continue;
+    read[x] = 1;
+    if (stands_for[x] != aig_literal_of(x)) {
+      todo.push_back(aig_node_of(stands_for[x]));
+    } else if (net.kind(x) == kind::conjunction) {
+      todo.push_back(aig_node_of(net.fanin0(x)));
+      todo.push_back(aig_node_of(net.fanin1(x)));
+    } else if (net.kind(x) == kind::latch) {
+      todo.push_back(aig_node_of(net.latches()[net.leaf_position(x)].next));
+    }
+  }
+  return read;
+}
+
 aig_literal derived_network::add_input(aig_literal name) {
   names_.push_back(name);
   return network_.create_input();

@@ -20,6 +20,12 @@ class derived_network {
   // The original itself, each node its own name; extended must be a copy of it.
   static derived_network identity(const aig_network& original, aig_literal bad, aig_network& extended);
 
+  // Per node of net, whether bad reads it over any number of steps, where
+  // a node x with stands_for[x] other than itself is read as that literal:
+  // what a network made with those replacements keeps.
+  static std::vector<char> read_by(const aig_network& net, aig_literal bad,
+                                   const std::vector<aig_literal>& stands_for);
+
   // An empty network named in the same extended original, to derive from
   // this one.
   derived_network successor() const { return derived_network(*extended_); }

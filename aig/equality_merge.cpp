@@ -16,22 +16,7 @@ equality_merge::equality_merge(const derived_network& from, const inductive_inva
     if (aig_node_of(b) < x) stands[x] = aig_not_if(b, aig_is_complemented(a));
   }
   // What bad reads, over any number of steps, once merged.
-  std::vector<char> read(n, 0);
-  std::vector<std::uint32_t> todo{aig_node_of(from.bad())};
-  while (!todo.empty()) {
-    const std::uint32_t x = todo.back();
-    todo.pop_back();
-    if (read[x]) continue;
-    read[x] = 1;
-    if (stands[x] != aig_literal_of(x))
-      todo.push_back(aig_node_of(stands[x]));
-    else if (net.kind(x) == kind::conjunction) {
-      todo.push_back(aig_node_of(net.fanin0(x)));
-      todo.push_back(aig_node_of(net.fanin1(x)));
-    } else if (net.kind(x) == kind::latch) {
-      todo.push_back(aig_node_of(net.latches()[net.leaf_position(x)].next));
-    }
-  }
+  const std::vector<char> read = derived_network::read_by(net, from.bad(), stands);
   // Node order is topological and each node stands for one no larger, so
   // one pass makes every node.
   std::vector<aig_literal> made(n, kAigFalse), names(n, kAigFalse);

@@ -125,21 +125,10 @@ register_sweep::register_sweep(const derived_network& from) : swept_(from.succes
   }
 
   // What bad reads, over any number of steps.
-  std::vector<char> read(n, 0);
-  std::vector<std::uint32_t> todo{aig_node_of(from.bad())};
-  while (!todo.empty()) {
-    const std::uint32_t x = todo.back();
-    todo.pop_back();
-    if (read[x]) continue;
-    read[x] = 1;
-    if (net.kind(x) == kind::conjunction) {
-      todo.push_back(aig_node_of(net.fanin0(x)));
-      todo.push_back(aig_node_of(net.fanin1(x)));
-    } else if (net.kind(x) == kind::latch) {
-      const std::size_t i = net.leaf_position(x);
-      todo.push_back(aig_node_of(replaced_by[i] == aig_literal_of(x) ? latches[i].next : replaced_by[i]));
-    }
-  }
+  std::vector<aig_literal> stands_for(n);
+  for (std::uint32_t x = 0; x < n; ++x)
+    stands_for[x] = net.kind(x) == kind::latch ? replaced_by[net.leaf_position(x)] : aig_literal_of(x);
+  const std::vector<char> read = derived_network::read_by(net, from.bad(), stands_for);
 
   std::vector<aig_literal> made(n, kAigFalse), names(n, kAigFalse);
   auto name_of = [&](aig_literal l) { return replaced(l, names); };

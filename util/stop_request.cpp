@@ -9,6 +9,8 @@ namespace {
 std::atomic<int> requested_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes it");
 
+thread_local const std::atomic<bool>* flag_of_thread = nullptr;
+
 extern "C" void request_stop_on_signal(int signal) { stop_request::make(signal); }
 
 void set_handler(void (*handler)(int)) {
@@ -28,7 +30,16 @@ void stop_request::make(int signal) noexcept {
   requested_signal.compare_exchange_strong(none, signal);
 }
 
-bool stop_request::made() noexcept { return requested_signal.load(std::memory_order_relaxed) != 0; }
+bool stop_request::made() noexcept {
+  return requested_signal.load(std::memory_order_relaxed) != 0 ||
+         (flag_of_thread != nullptr && flag_of_thread->load(std::memory_order_relaxed));
+}
+
+const std::atomic<bool>* stop_request::set_thread_flag(const std::atomic<bool>* flag) noexcept {
+  const std::atomic<bool>* replaced = flag_of_thread;
+  flag_of_thread = flag;
+  return replaced;
+}
 
 int stop_request::signal() noexcept { return requested_signal.load(); }
 

@@ -1,6 +1,8 @@
 #ifndef NORVEX_UTIL_STOP_REQUEST_H
 #define NORVEX_UTIL_STOP_REQUEST_H
 
+#include <atomic>
+
 // A request that the run stop, made by a signal handler, and polled by the
 // engines on any thread: they wind down and the main thread writes what was
 // found. Process-wide, as signals are.
@@ -9,12 +11,16 @@ class stop_request {
   // Records signal as the reason to stop; the first one made stays. Safe in
   // a signal handler and from any thread.
   static void make(int signal) noexcept;
-  // Whether a stop was requested.
+  // Whether a stop was requested, or the calling thread's flag is set.
   static bool made() noexcept;
   // The signal of the request, 0 when none was made.
   static int signal() noexcept;
   // Forgets the request, so that a test can make another.
   static void withdraw() noexcept;
+  // On the calling thread only, made() is also true once *flag is set (null:
+  // no such flag): of two stages run side by side, one stops when the other
+  // has decided. signal() stays 0 for it. Returns the flag replaced.
+  static const std::atomic<bool>* set_thread_flag(const std::atomic<bool>* flag) noexcept;
 
   // From now on SIGINT and SIGTERM make a request instead of ending the
   // process; restore_default_handling gives them their default action back.

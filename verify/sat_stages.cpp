@@ -1,8 +1,11 @@
 #include "verify/sat_stages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "aig/aig_from_automaton.h"
 #include "aig/bmc_engine.h"
@@ -177,49 +180,120 @@ stage_report::outcome sat_stages::run() {
     reports_.push_back({stage, said, figures, seconds_since(start)});
     return said;
   };
-  // Induction runs on a derived network (swept, retimed); its invariant is
-  // checked on the extended original, where it names the same signals,
-  // with what the derivation assumed. keep: on the swept pair, its proved
-  // equalities go to the bounded checks when they are more than those kept.
+  // One induction stage on a derived network (swept, retimed); its invariant
+  // is checked on the extended original, where it names the same signals,
+  // with what the derivation assumed. holds, when given, receives the
+  // equalities that hold though bad is not proved. It shares nothing that
+  // changes, so that two run side by side; only the main thread shows
+  // progress.
+  struct induction_run {
+    const char* stage;
+    engine_result result;
+    std::size_t registers;
+    double seconds;
+  };
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
-                       const derived_network& derived, int max_k, bool keep) {
-    start = begin_stage(stage);
+                       const derived_network& derived, int max_k, inductive_invariant* holds, bool shows_progress) {
+    const auto began = shows_progress ? begin_stage(stage) : std::chrono::steady_clock::now();
     induction_engine engine(derived.network(), derived.bad(), candidates);
     engine.set_proof_check([&](const inductive_invariant& invariant, long budget, std::string* why, long* spent) {
       return invariant_checker::check(derived.extended_original(), translation.bad(), derived.carried_back(invariant),
                                       budget, why, spent);
     });
-    engine_result r = engine.run(max_k, conflicts);
-    if (keep && engine.holding().equalities.size() > holding.equalities.size()) holding = engine.holding();
-    const outcome said = outcome_of(r.verdict);
-    name_a_stop(said, r);
-    reports_.push_back({stage, said,
-                        figures_of(r) + ", " + std::to_string(derived.network().latches().size()) + " registers",
-                        seconds_since(start)});
-    if (said == outcome::equivalent) proof_ = "INDUCTION";
-    return r;
+    induction_run run{stage, engine.run(max_k, conflicts), derived.network().latches().size(), 0};
+    if (holds != nullptr) *holds = engine.holding();
+    run.seconds = seconds_since(began);
+    return run;
   };
-  engine_result proved = induction("latch correspondence", induction_engine::candidate_set::latches,
-                                   budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k, true);
-  if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
+  auto record = [&](induction_run& run) {
+    const outcome said = outcome_of(run.result.verdict);
+    name_a_stop(said, run.result);
+    reports_.push_back({run.stage, said, figures_of(run.result) + ", " + std::to_string(run.registers) + " registers",
+                        run.seconds});
+    if (said == outcome::equivalent) proof_ = "INDUCTION";
+    return said;
+  };
+  // The swept pair's proved equalities go to the bounded checks when they
+  // are more than those kept.
+  auto keep_holding = [&](const inductive_invariant& found) {
+    if (found.equalities.size() > holding.equalities.size()) holding = found;
+  };
+  inductive_invariant found;
+  induction_run latch_run = induction("latch correspondence", induction_engine::candidate_set::latches,
+                                      budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k,
+                                      &found, true);
+  keep_holding(found);
+  if (record(latch_run) == outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
+  engine_result proved = latch_run.result;
   // Their simulations are the same: a disagreement one met, every one meets.
   if (!proved.disagreement_seen) {
-    proved = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts, swept,
-                       budgets_.induction_max_k, true);
-    if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
-    if (stopped_in_stage()) return outcome::gave_up;
-  }
-  // Registers moved by retiming correspond where the pair's did not.
-  if (!proved.disagreement_seen) {
+    // Induction over every node, and the stages on the pair retimed (whose
+    // registers correspond where the pair's did not), side by side where
+    // there are cores. The verdict and the files are those of one after the
+    // other: every stage spends its own budgets, a proof is a proof, and
+    // when induction meets a disagreement what the retimed stages said is
+    // dropped. Each stops once the other has proved the pair.
+    std::atomic<bool> stop_induction{false}, stop_retimed{false};
+    std::vector<induction_run> retimed_runs;
+    // Retiming names its registers in the extended original, which the
+    // proof checks of both read: it is done before they start.
     const forward_retiming retiming(swept);
-    proved = induction("retimed latch correspondence", induction_engine::candidate_set::latches,
-                       budgets_.latch_correspondence_conflicts, retiming.retimed(), budgets_.correspondence_max_k, false);
-    if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
+    auto retimed_stages = [&](bool shows_progress) {
+      const std::atomic<bool>* replaced = stop_request::set_thread_flag(&stop_retimed);
+      retimed_runs.push_back(induction("retimed latch correspondence", induction_engine::candidate_set::latches,
+                                       budgets_.latch_correspondence_conflicts, retiming.retimed(),
+                                       budgets_.correspondence_max_k, nullptr, shows_progress));
+      if (retimed_runs.back().result.verdict != engine_result::outcome::equivalent && !stop_request::made())
+        retimed_runs.push_back(induction("retimed induction", induction_engine::candidate_set::every_node,
+                                         budgets_.induction_conflicts, retiming.retimed(),
+                                         budgets_.correspondence_max_k, nullptr, shows_progress));
+      if (retimed_runs.back().result.verdict == engine_result::outcome::equivalent) stop_induction = true;
+      stop_request::set_thread_flag(replaced);
+    };
+    const bool side_by_side =
+        budgets_.threads == 0 ? std::thread::hardware_concurrency() > 1 : budgets_.threads > 1;
+    std::exception_ptr retimed_failure;
+    std::thread worker;
+    if (side_by_side)
+      worker = std::thread([&] {
+        try {
+          retimed_stages(false);
+        } catch (...) {
+          retimed_failure = std::current_exception();
+          stop_induction = true;
+        }
+      });
+    induction_run run;
+    const std::atomic<bool>* replaced = stop_request::set_thread_flag(&stop_induction);
+    try {
+      run = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts, swept,
+                      budgets_.induction_max_k, &found, true);
+      stop_request::set_thread_flag(replaced);
+    } catch (...) {
+      stop_request::set_thread_flag(replaced);
+      stop_retimed = true;
+      if (worker.joinable()) worker.join();
+      throw;
+    }
+    const bool induction_decides =
+        run.result.verdict == engine_result::outcome::equivalent || run.result.disagreement_seen;
+    if (induction_decides) stop_retimed = true;
+    if (worker.joinable()) worker.join();
+    if (retimed_failure) std::rethrow_exception(retimed_failure);
+    keep_holding(found);
+    const bool stopped_for_the_retimed = stop_induction && run.result.verdict == engine_result::outcome::gave_up;
+    if (stopped_for_the_retimed && !stop_request::made())
+      run.result.gave_up_reason = "stopped once the retimed stages proved the pair";
+    if (record(run) == outcome::equivalent) return outcome::equivalent;
     if (stopped_in_stage()) return outcome::gave_up;
-    proved = induction("retimed induction", induction_engine::candidate_set::every_node,
-                       budgets_.induction_conflicts, retiming.retimed(), budgets_.correspondence_max_k, false);
-    if (proved.verdict == engine_result::outcome::equivalent) return outcome::equivalent;
+    proved = run.result;
+    if (!induction_decides && !side_by_side) retimed_stages(true);
+    if (!proved.disagreement_seen)
+      for (induction_run& retimed : retimed_runs) {
+        proved = retimed.result;
+        if (record(retimed) == outcome::equivalent) return outcome::equivalent;
+      }
     if (stopped_in_stage()) return outcome::gave_up;
   }
 

@@ -18,6 +18,9 @@ struct sat_budgets {
   int correspondence_max_k = 4;
   int induction_max_k = 6;
   long induction_conflicts = 4000000;
+  // Induction and the retimed stages run side by side on two threads (0:
+  // where the machine has two cores or more; 1: one after the other).
+  unsigned threads = 0;
   // Where simulation met no disagreement, a short bounded model check
   // catches early ones before the reachability proof, which is slow to
   // refute; a pair that agrees spends little in it.
@@ -36,9 +39,9 @@ struct sat_budgets {
 // The stages that decide what the explicit search could not finish, on the
 // and-inverter graph of the composed automaton (its output "equiv" must be
 // the last): redundant registers swept, induction strengthened by signal
-// correspondence, first among latches only, then among every node, then
-// both on the network retimed
-// most forward (the invariant carried back and checked on the original).
+// correspondence, first among latches only, then among every node, beside
+// both on the network retimed most forward (the invariant carried back and
+// checked on the original).
 // Induction gives up at once when its simulation meets a disagreement, and
 // then only a long bounded model check runs; otherwise a short bounded model
 // check, property-directed reachability, for what induction cannot prove

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "blif_test_support.h"
@@ -123,6 +124,58 @@ TEST(ProveDifferential, BenchmarkPairsAndMutants) {
     }
   }
   EXPECT_EQ(counts.undecided, 0);
+}
+
+// Runs the check of a run with --prove, its search stopped at once, with
+// induction and the retimed stages on the given threads; returns the
+// verdict, the result file with its seconds blanked and the path's steps.
+std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* composed, unsigned threads) {
+  const std::string file = testing::TempDir() + "side_by_side_" + std::to_string(getpid()) + ".rst";
+  check_options options;
+  options.prove = true;
+  options.search.register_cases = 0;
+  options.budgets.quick_enumeration_work = 0;
+  options.budgets.images.nodes = 0;
+  options.budgets.enumeration_memory = 0;
+  options.sat.threads = threads;
+  FSM_context path;
+  const int verdict = check_always_true_property(file, composed, composed->nb_outputs() - 1, &path, options);
+  std::string result = std::regex_replace(file_text(file), std::regex(" IN [0-9]+ SECONDS"), " IN s SECONDS");
+  std::filesystem::remove(file);
+  return {verdict, result, path.inputs().size()};
+}
+
+// Induction and the retimed stages, side by side or one after the other,
+// end the same way: the same verdict, path and result file, whichever stage
+// decides and whichever is stopped for it.
+TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
+  std::vector<std::tuple<std::string, std::string, std::string>> pairs;
+  // b13_ret: the retimed stages prove it while induction runs; s298_ret:
+  // induction proves it first; s1423_opt_mut: neither does, and the bounded
+  // check then runs on what induction proved.
+  const std::string fixtures = CROSSCHECK_FIXTURES;
+  for (const char* partner : {"b13_ret", "s298_ret", "s1423_opt_mut"}) {
+    const std::string original = std::string(partner).substr(0, std::string(partner).find('_'));
+    pairs.emplace_back(partner, file_text(fixtures + "/" + original + ".blif"),
+                       file_text(fixtures + "/" + partner + ".blif"));
+  }
+  // Generated pairs, where induction also meets disagreements.
+  circuit_generator gen(20261215);
+  for (int i = 0; i < 8; ++i) {
+    const seq_circuit first = gen.random_circuit("q" + std::to_string(i), true);
+    seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
+    second.model = first.model + "_b";
+    pairs.emplace_back("pair " + std::to_string(i), first.to_blif(), second.to_blif());
+  }
+  for (const auto& [what, text1, text2] : pairs) {
+    const blif_test::reading a = blif_test::read_blif(text1, 0);
+    const blif_test::reading b = blif_test::read_blif(text2, 0);
+    ASSERT_EQ(a.result, 0) << what;
+    ASSERT_EQ(b.result, 0) << what;
+    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+    composed->sort();
+    EXPECT_EQ(prove_with_threads(composed, 1), prove_with_threads(composed, 2)) << what;
+  }
 }
 
 }  // namespace

@@ -218,82 +218,78 @@ stage_report::outcome sat_stages::run() {
   auto keep_holding = [&](const inductive_invariant& found) {
     if (found.equalities.size() > holding.equalities.size()) holding = found;
   };
-  inductive_invariant found;
-  induction_run latch_run = induction("latch correspondence", induction_engine::candidate_set::latches,
-                                      budgets_.latch_correspondence_conflicts, swept, budgets_.correspondence_max_k,
-                                      &found, true);
-  keep_holding(found);
-  if (record(latch_run) == outcome::equivalent) return outcome::equivalent;
-  if (stopped_in_stage()) return outcome::gave_up;
-  engine_result proved = latch_run.result;
-  // Their simulations are the same: a disagreement one met, every one meets.
-  if (!proved.disagreement_seen) {
-    // Induction over every node, and the stages on the pair retimed (whose
-    // registers correspond where the pair's did not), side by side where
-    // there are cores. The verdict and the files are those of one after the
-    // other: every stage spends its own budgets, a proof is a proof, and
-    // when induction meets a disagreement what the retimed stages said is
-    // dropped. Each stops once the other has proved the pair.
-    std::atomic<bool> stop_induction{false}, stop_retimed{false};
-    std::vector<induction_run> retimed_runs;
-    // Retiming names its registers in the extended original, which the
-    // proof checks of both read: it is done before they start.
-    const forward_retiming retiming(swept);
-    auto retimed_stages = [&](bool shows_progress) {
-      const std::atomic<bool>* replaced = stop_request::set_thread_flag(&stop_retimed);
-      retimed_runs.push_back(induction("retimed latch correspondence", induction_engine::candidate_set::latches,
-                                       budgets_.latch_correspondence_conflicts, retiming.retimed(),
-                                       budgets_.correspondence_max_k, nullptr, shows_progress));
-      if (retimed_runs.back().result.verdict != engine_result::outcome::equivalent && !stop_request::made())
-        retimed_runs.push_back(induction("retimed induction", induction_engine::candidate_set::every_node,
-                                         budgets_.induction_conflicts, retiming.retimed(),
-                                         budgets_.correspondence_max_k, nullptr, shows_progress));
-      if (retimed_runs.back().result.verdict == engine_result::outcome::equivalent) stop_induction = true;
-      stop_request::set_thread_flag(replaced);
-    };
-    const bool side_by_side =
-        budgets_.threads == 0 ? std::thread::hardware_concurrency() > 1 : budgets_.threads > 1;
-    std::exception_ptr retimed_failure;
-    std::thread worker;
-    if (side_by_side)
-      worker = std::thread([&] {
-        try {
-          retimed_stages(false);
-        } catch (...) {
-          retimed_failure = std::current_exception();
-          stop_induction = true;
-        }
-      });
-    induction_run run;
-    const std::atomic<bool>* replaced = stop_request::set_thread_flag(&stop_induction);
-    try {
-      run = induction("induction", induction_engine::candidate_set::every_node, budgets_.induction_conflicts, swept,
-                      budgets_.induction_max_k, &found, true);
-      stop_request::set_thread_flag(replaced);
-    } catch (...) {
-      stop_request::set_thread_flag(replaced);
-      stop_retimed = true;
-      if (worker.joinable()) worker.join();
-      throw;
+  // Two chains of induction: latch correspondence, then induction over every
+  // node, on the swept pair and on the pair retimed (whose registers
+  // correspond where the pair's did not), side by side where there are
+  // cores. The verdict and the files are those of one chain after the
+  // other: every stage spends its own budgets, a proof is a proof, and when
+  // the pair's chain meets a disagreement what the retimed chain said is
+  // dropped. Each chain stops once the other has proved the pair.
+  // Retiming names its registers in the extended original, which the proof
+  // checks of both read: it is done before they start.
+  const forward_retiming retiming(swept);
+  std::atomic<bool> stop_pair{false}, stop_retimed{false};
+  std::vector<induction_run> pair_runs, retimed_runs;
+  // A chain ends at a proof or where its simulation met a disagreement (its
+  // stages' simulations are the same: a disagreement one met, every one
+  // meets). keeps: its equalities that hold go to the bounded checks.
+  auto chain = [&](const derived_network& derived, const char* latch_stage, const char* node_stage, int max_k,
+                   bool keeps, std::vector<induction_run>& runs, std::atomic<bool>& own_stop,
+                   std::atomic<bool>& other_stop, bool shows_progress) {
+    const std::atomic<bool>* replaced = stop_request::set_thread_flag(&own_stop);
+    inductive_invariant found;
+    runs.push_back(induction(latch_stage, induction_engine::candidate_set::latches,
+                             budgets_.latch_correspondence_conflicts, derived, budgets_.correspondence_max_k,
+                             keeps ? &found : nullptr, shows_progress));
+    if (keeps) keep_holding(found);
+    const engine_result* last = &runs.back().result;
+    if (last->verdict != engine_result::outcome::equivalent && !last->disagreement_seen && !stop_request::made()) {
+      runs.push_back(induction(node_stage, induction_engine::candidate_set::every_node, budgets_.induction_conflicts,
+                               derived, max_k, keeps ? &found : nullptr, shows_progress));
+      if (keeps) keep_holding(found);
+      last = &runs.back().result;
     }
-    const bool induction_decides =
-        run.result.verdict == engine_result::outcome::equivalent || run.result.disagreement_seen;
-    if (induction_decides) stop_retimed = true;
-    if (worker.joinable()) worker.join();
-    if (retimed_failure) std::rethrow_exception(retimed_failure);
-    keep_holding(found);
-    const bool stopped_for_the_retimed = stop_induction && run.result.verdict == engine_result::outcome::gave_up;
-    if (stopped_for_the_retimed && !stop_request::made())
-      run.result.gave_up_reason = "stopped once the retimed stages proved the pair";
-    if (record(run) == outcome::equivalent) return outcome::equivalent;
-    if (stopped_in_stage()) return outcome::gave_up;
-    proved = run.result;
-    if (!induction_decides && !side_by_side) retimed_stages(true);
-    if (!proved.disagreement_seen)
-      for (induction_run& retimed : retimed_runs) {
-        proved = retimed.result;
-        if (record(retimed) == outcome::equivalent) return outcome::equivalent;
+    if (last->verdict == engine_result::outcome::equivalent || (keeps && last->disagreement_seen)) other_stop = true;
+    stop_request::set_thread_flag(replaced);
+  };
+  auto retimed_chain = [&](bool shows_progress) {
+    chain(retiming.retimed(), "retimed latch correspondence", "retimed induction", budgets_.correspondence_max_k,
+          false, retimed_runs, stop_retimed, stop_pair, shows_progress);
+  };
+  const bool side_by_side = budgets_.threads == 0 ? std::thread::hardware_concurrency() > 1 : budgets_.threads > 1;
+  std::exception_ptr retimed_failure;
+  std::thread worker;
+  if (side_by_side)
+    worker = std::thread([&] {
+      try {
+        retimed_chain(false);
+      } catch (...) {
+        retimed_failure = std::current_exception();
+        stop_pair = true;
       }
+    });
+  try {
+    chain(swept, "latch correspondence", "induction", budgets_.induction_max_k, true, pair_runs, stop_pair,
+          stop_retimed, true);
+  } catch (...) {
+    stop_retimed = true;
+    if (worker.joinable()) worker.join();
+    throw;
+  }
+  if (worker.joinable()) worker.join();
+  if (retimed_failure) std::rethrow_exception(retimed_failure);
+  if (stop_pair && pair_runs.back().result.verdict == engine_result::outcome::gave_up && !stop_request::made())
+    pair_runs.back().result.gave_up_reason = "stopped once the retimed stages proved the pair";
+  for (induction_run& run : pair_runs)
+    if (record(run) == outcome::equivalent) return outcome::equivalent;
+  if (stopped_in_stage()) return outcome::gave_up;
+  engine_result proved = pair_runs.back().result;
+  if (!proved.disagreement_seen) {
+    if (!side_by_side) retimed_chain(true);
+    for (induction_run& run : retimed_runs) {
+      proved = run.result;
+      if (record(run) == outcome::equivalent) return outcome::equivalent;
+    }
     if (stopped_in_stage()) return outcome::gave_up;
   }
 

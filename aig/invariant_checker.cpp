@@ -1,5 +1,6 @@
 #include "aig/invariant_checker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -76,12 +77,12 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
                                                     std::string* why, long* conflicts) {
   long spent = 0;
   // Runs one query on its own solver; the query is satisfiable when the
-  // invariant fails.
+  // invariant fails (what, when not null, names it then).
   auto ask = [&](sat_unrolling& u, const std::vector<int>& assumptions, const char* what) {
     const long before = u.conflicts();
     const sat_unrolling::answer a = u.solve(assumptions, conflict_budget - spent > 0 ? conflict_budget - spent : 0);
     spent += u.conflicts() - before;
-    if (a == sat_unrolling::answer::satisfiable && why != nullptr) *why = what;
+    if (a == sat_unrolling::answer::satisfiable && why != nullptr && what != nullptr) *why = what;
     return a == sat_unrolling::answer::unsatisfiable ? verdict::holds
            : a == sat_unrolling::answer::satisfiable ? verdict::refuted
                                                      : verdict::unknown;
@@ -123,24 +124,43 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     reduced_frames rf(network, rep, phase, u, k + 1, k);
     std::vector<std::uint32_t> members;
     for (std::uint32_t x = 1; x < rep.size(); ++x)
-      if (rep[x] != x) {
-        members.push_back(x);
-        // Every equality of the hypothesis, not just the cone of frame k:
-        // the earlier frames' equalities constrain it too.
-        for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
-        rf.want_own(k, x);
+      if (rep[x] != x) members.push_back(x);
+    // Batch by batch, first on the cones the batch reads, each node there
+    // held to its leader in frames 0 .. k-1: a weaker hypothesis, so what
+    // holds there holds. The solver then assigns only those cones. Where a
+    // batch fails there, the whole hypothesis is encoded and it is asked
+    // again.
+    constexpr std::size_t kBatch = 16;
+    bool whole = false;
+    for (std::size_t i = 0; i < members.size() && v == verdict::holds; i += kBatch) {
+      const std::size_t end = std::min(members.size(), i + kBatch);
+      for (std::size_t j = i; j < end; ++j) {
+        rf.want_own(k, members[j]);
+        rf.want_speculative(k, members[j]);
       }
-    rf.encode();
-    std::vector<int> next;
-    for (std::uint32_t x : members) {
-      const int a = rf.own(k, x), b = rf.speculative(k, aig_literal_of(x));
-      if (a == b) continue;
-      const int d = u.new_variable();
-      u.add_clause({-d, a, b});
-      u.add_clause({-d, -a, -b});
-      next.push_back(d);
+      rf.encode();
+      const int act = u.new_variable();
+      std::vector<int> some{-act};
+      for (std::size_t j = i; j < end; ++j) {
+        const int a = rf.own(k, members[j]), b = rf.speculative(k, aig_literal_of(members[j]));
+        if (a == b) continue;
+        const int d = u.new_variable();
+        u.add_clause({-d, a, b});
+        u.add_clause({-d, -a, -b});
+        some.push_back(d);
+      }
+      if (some.size() == 1) continue;
+      u.add_clause(some);
+      v = ask(u, {act}, whole ? "consecution" : nullptr);
+      if (v == verdict::refuted && !whole) {
+        whole = true;
+        for (std::uint32_t x : members)
+          for (int f = 0; f < k; ++f) rf.want_speculative(f, x);
+        rf.encode();
+        v = ask(u, {act}, "consecution");
+      }
+      u.add_clause({-act});
     }
-    v = ask_in_batches(u, next, "consecution");
   } else if (v == verdict::holds) {
     sat_unrolling u(network, false, true);
     for (int f = 0; f < k; ++f) {

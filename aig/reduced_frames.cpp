@@ -1,5 +1,6 @@
 #include "aig/reduced_frames.h"
 
+#include <algorithm>
 #include <utility>
 
 reduced_frames::reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep,
@@ -11,44 +12,47 @@ reduced_frames::reduced_frames(const aig_network& net, const std::vector<std::ui
       speculative_(frames, std::vector<int>(net.node_count(), 0)) {
   true_ = u_.new_variable();
   u_.add_clause({true_});
+  for (int f = 0; f < frames; ++f) own_[f][0] = speculative_[f][0] = -true_;
 }
 
 void reduced_frames::encode() {
-  for (int f = frames_ - 1; f >= 0; --f)
-    for (std::uint32_t x = static_cast<std::uint32_t>(net_.node_count()); x-- > 1;) {
-      if (need_speculative_[f][x]) {
-        if (rep_[x] != x) {
-          need_speculative_[f][rep_[x]] = 1;
-          if (f < hyp_) need_own_[f][x] = 1;
-        } else {
-          need_own_[f][x] = 1;
-        }
-      }
-      if (!need_own_[f][x]) continue;
-      if (net_.kind(x) == aig_network::node_kind::conjunction) {
-        need_speculative_[f][aig_node_of(net_.fanin0(x))] = 1;
-        need_speculative_[f][aig_node_of(net_.fanin1(x))] = 1;
-      } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
-        need_speculative_[f - 1][aig_node_of(net_.latches()[net_.leaf_position(x)].next)] = 1;
+  // Backwards from what was wanted: what each new need reads.
+  for (std::size_t i = 0; i < marked_.size(); ++i) {
+    const auto [f, x] = marked_[i];
+    if (need_speculative_[f][x] && speculative_[f][x] == 0) {
+      if (rep_[x] != x) {
+        mark(need_speculative_, f, rep_[x]);
+        if (f < hyp_) mark(need_own_, f, x);
+      } else {
+        mark(need_own_, f, x);
       }
     }
-  for (int f = 0; f < frames_; ++f) {
-    own_[f][0] = speculative_[f][0] = -true_;
-    for (std::uint32_t x = 1; x < net_.node_count(); ++x) {
-      if (need_own_[f][x]) own_[f][x] = make_own(f, x);
-      if (!need_speculative_[f][x]) continue;
-      if (rep_[x] == x) {
-        speculative_[f][x] = own_[f][x];
-        continue;
-      }
-      const int s = phase_[x] ? -speculative_[f][rep_[x]] : speculative_[f][rep_[x]];
-      if (f < hyp_ && own_[f][x] != s) {
-        u_.add_clause({-own_[f][x], s});
-        u_.add_clause({own_[f][x], -s});
-      }
-      speculative_[f][x] = s;
+    if (!need_own_[f][x] || own_[f][x] != 0) continue;
+    if (net_.kind(x) == aig_network::node_kind::conjunction) {
+      mark(need_speculative_, f, aig_node_of(net_.fanin0(x)));
+      mark(need_speculative_, f, aig_node_of(net_.fanin1(x)));
+    } else if (net_.kind(x) == aig_network::node_kind::latch && f > 0) {
+      mark(need_speculative_, f - 1, aig_node_of(net_.latches()[net_.leaf_position(x)].next));
     }
   }
+  // Then forwards, frame by frame in node order.
+  std::sort(marked_.begin(), marked_.end());
+  marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
+  for (const auto& [f, x] : marked_) {
+    if (need_own_[f][x] && own_[f][x] == 0) own_[f][x] = make_own(f, x);
+    if (!need_speculative_[f][x] || speculative_[f][x] != 0) continue;
+    if (rep_[x] == x) {
+      speculative_[f][x] = own_[f][x];
+      continue;
+    }
+    const int s = phase_[x] ? -speculative_[f][rep_[x]] : speculative_[f][rep_[x]];
+    if (f < hyp_ && own_[f][x] != s) {
+      u_.add_clause({-own_[f][x], s});
+      u_.add_clause({own_[f][x], -s});
+    }
+    speculative_[f][x] = s;
+  }
+  marked_.clear();
 }
 
 int reduced_frames::make_own(int f, std::uint32_t x) {

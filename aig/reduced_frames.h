@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "aig/aig_network.h"
@@ -18,10 +19,11 @@ class reduced_frames {
  public:
   reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase,
                  sat_unrolling& u, int frames, int hyp_frames);
-  void want_own(int f, std::uint32_t x) { need_own_[f][x] = 1; }
-  void want_speculative(int f, std::uint32_t x) { need_speculative_[f][x] = 1; }
+  void want_own(int f, std::uint32_t x) { mark(need_own_, f, x); }
+  void want_speculative(int f, std::uint32_t x) { mark(need_speculative_, f, x); }
   // Marks the cone backwards, then encodes it forwards: node order is
-  // topological, representatives precede their class.
+  // topological, representatives precede their class. A later call encodes
+  // only what was wanted since.
   void encode();
 
   // After encode(): 0 when not encoded.
@@ -32,6 +34,12 @@ class reduced_frames {
   }
 
  private:
+  // Sets a need and remembers the node for the next encode().
+  void mark(std::vector<std::vector<char>>& need, int f, std::uint32_t x) {
+    if (need[f][x]) return;
+    need[f][x] = 1;
+    marked_.emplace_back(f, x);
+  }
   int make_own(int f, std::uint32_t x);
   // Structural hashing over solver literals, constants folded.
   int and_of(int a, int b);
@@ -45,6 +53,8 @@ class reduced_frames {
   std::vector<std::vector<char>> need_own_, need_speculative_;
   std::vector<std::vector<int>> own_, speculative_;
   std::unordered_map<std::uint64_t, int> strash_;
+  // Nodes whose needs were set since the last encode(), by frame.
+  std::vector<std::pair<int, std::uint32_t>> marked_;
 };
 
 #endif

@@ -237,6 +237,8 @@ int check_equivalence(const run_names& names, const command_line& line, std::ifs
     options.prove = true;
     options.known = &known;
     options.budgets.final_enumeration_work = kProveEnumerationWork;
+    // The images are slow to give up, and the engines decide what they would.
+    options.budgets.images.nodes = 0;
   }
   // SIGINT and SIGTERM stop the check, which then keeps what it found.
   stop_request::handle_signals();

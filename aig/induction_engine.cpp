@@ -320,6 +320,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
         state[i] = all(m) ^ flips;
       }
+      // A latch whose representative is a latch (or the constant) takes its
+      // word: its class then holds in frame 0 on every lane.
+      for (std::size_t i = 0; i < state.size(); ++i) {
+        const std::uint32_t node = net.latches()[i].node;
+        const std::uint32_t r = rep_[node];
+        if (r == node || (r != 0 && net.kind(r) != aig_network::node_kind::latch)) continue;
+        const std::uint64_t w = r == 0 ? 0 : state[net.leaf_position(r)];
+        state[i] = phase_[node] ? ~w : w;
+      }
       sim.set_state(state);
       std::uint64_t valid = ~std::uint64_t(1);
       for (int f = 0; f <= k; ++f) {

@@ -17,15 +17,28 @@ class stop_request {
   static int signal() noexcept;
   // Forgets the request, so that a test can make another.
   static void withdraw() noexcept;
-  // On the calling thread only, made() is also true once *flag is set (null:
-  // no such flag): of two stages run side by side, one stops when the other
-  // has decided. signal() stays 0 for it. Returns the flag replaced.
-  static const std::atomic<bool>* set_thread_flag(const std::atomic<bool>* flag) noexcept;
+  // While one lives, made() is also true on the calling thread once its
+  // flag is set: of two stages run side by side, one stops when the other
+  // has decided. signal() stays 0 for it.
+  class thread_flag {
+   public:
+    explicit thread_flag(const std::atomic<bool>& flag) : replaced_(set_thread_flag(&flag)) {}
+    ~thread_flag() { set_thread_flag(replaced_); }
+    thread_flag(const thread_flag&) = delete;
+    thread_flag& operator=(const thread_flag&) = delete;
+
+   private:
+    const std::atomic<bool>* replaced_;
+  };
 
   // From now on SIGINT and SIGTERM make a request instead of ending the
   // process; restore_default_handling gives them their default action back.
   static void handle_signals();
   static void restore_default_handling();
+
+ private:
+  // The calling thread's flag (null: none); returns the one replaced.
+  static const std::atomic<bool>* set_thread_flag(const std::atomic<bool>* flag) noexcept;
 };
 
 #endif

@@ -236,7 +236,7 @@ stage_report::outcome sat_stages::run() {
   auto chain = [&](const derived_network& derived, const char* latch_stage, const char* node_stage, int max_k,
                    bool keeps, std::vector<induction_run>& runs, std::atomic<bool>& own_stop,
                    std::atomic<bool>& other_stop, bool shows_progress) {
-    const std::atomic<bool>* replaced = stop_request::set_thread_flag(&own_stop);
+    const stop_request::thread_flag stops_when(own_stop);
     inductive_invariant found;
     runs.push_back(induction(latch_stage, induction_engine::candidate_set::latches,
                              budgets_.latch_correspondence_conflicts, derived, budgets_.correspondence_max_k,
@@ -250,7 +250,6 @@ stage_report::outcome sat_stages::run() {
       last = &runs.back().result;
     }
     if (last->verdict == engine_result::outcome::equivalent || (keeps && last->disagreement_seen)) other_stop = true;
-    stop_request::set_thread_flag(replaced);
   };
   auto retimed_chain = [&](bool shows_progress) {
     chain(retiming.retimed(), "retimed latch correspondence", "retimed induction", budgets_.correspondence_max_k,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -76,11 +77,14 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
                                                     const inductive_invariant& invariant, long conflict_budget,
                                                     std::string* why, long* conflicts) {
   long spent = 0;
-  // Runs one query on its own solver; the query is satisfiable when the
-  // invariant fails (what, when not null, names it then).
-  auto ask = [&](sat_unrolling& u, const std::vector<int>& assumptions, const char* what) {
+  // Runs one query on its own solver, with at most limit conflicts besides
+  // the budget; the query is satisfiable when the invariant fails (what,
+  // when not null, names it then).
+  auto ask = [&](sat_unrolling& u, const std::vector<int>& assumptions, const char* what,
+                 long limit = std::numeric_limits<long>::max()) {
     const long before = u.conflicts();
-    const sat_unrolling::answer a = u.solve(assumptions, conflict_budget - spent > 0 ? conflict_budget - spent : 0);
+    const sat_unrolling::answer a =
+        u.solve(assumptions, std::min(limit, conflict_budget - spent > 0 ? conflict_budget - spent : 0));
     spent += u.conflicts() - before;
     if (a == sat_unrolling::answer::satisfiable && why != nullptr && what != nullptr) *why = what;
     return a == sat_unrolling::answer::unsatisfiable ? verdict::holds
@@ -128,9 +132,10 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     // Batch by batch, first on the cones the batch reads, each node there
     // held to its leader in frames 0 .. k-1: a weaker hypothesis, so what
     // holds there holds. The solver then assigns only those cones. Where a
-    // batch fails there, the whole hypothesis is encoded and it is asked
-    // again.
+    // batch is not shown to hold there quickly, the whole hypothesis is
+    // encoded and it is asked again.
     constexpr std::size_t kBatch = 16;
+    constexpr long kConeConflicts = 2000;
     bool whole = false;
     for (std::size_t i = 0; i < members.size() && v == verdict::holds; i += kBatch) {
       const std::size_t end = std::min(members.size(), i + kBatch);
@@ -151,8 +156,8 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
       }
       if (some.size() == 1) continue;
       u.add_clause(some);
-      v = ask(u, {act}, whole ? "consecution" : nullptr);
-      if (v == verdict::refuted && !whole) {
+      v = whole ? ask(u, {act}, "consecution") : ask(u, {act}, nullptr, kConeConflicts);
+      if (v != verdict::holds && !whole) {
         whole = true;
         for (std::uint32_t x : members)
           for (int f = 0; f < k; ++f) rf.want_speculative(f, x);

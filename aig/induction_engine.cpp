@@ -105,13 +105,7 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
       // they stay states of the hypothesis.
       for (std::size_t i = 0; i < state.size(); ++i)
         state[i] = all(model(rf.own(f, net.latches()[i].node))) ^ (rng() & rng() & rng() & 0x00000000fffffffeULL);
-      for (std::size_t i = 0; i < state.size(); ++i) {
-        const std::uint32_t node = net.latches()[i].node;
-        const std::uint32_t r = rep_[node];
-        if (r == node) continue;
-        const std::uint64_t w = r == 0 ? 0 : state[net.leaf_position(r)];
-        state[i] = phase_[node] ? ~w : w;
-      }
+      keep_latch_classes(state);
       for (std::size_t i = 0; i < words.size(); ++i) words[i] = around(model(rf.own(f, net.inputs()[i])), rng);
       sim.set_state(state);
       sim.evaluate(words);
@@ -120,6 +114,17 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
     if (stop_request::made()) break;
   }
   return proved;
+}
+
+void induction_engine::keep_latch_classes(std::vector<std::uint64_t>& state) const {
+  const aig_network& net = network_;
+  for (std::size_t i = 0; i < state.size(); ++i) {
+    const std::uint32_t node = net.latches()[i].node;
+    const std::uint32_t r = rep_[node];
+    if (r == node || (r != 0 && net.kind(r) != aig_network::node_kind::latch)) continue;
+    const std::uint64_t w = r == 0 ? 0 : state[net.leaf_position(r)];
+    state[i] = phase_[node] ? ~w : w;
+  }
 }
 
 void induction_engine::simulate(int frames, int rounds) {
@@ -320,15 +325,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
         state[i] = all(m) ^ flips;
       }
-      // A latch whose representative is a latch (or the constant) takes its
-      // word: its class then holds in frame 0 on every lane.
-      for (std::size_t i = 0; i < state.size(); ++i) {
-        const std::uint32_t node = net.latches()[i].node;
-        const std::uint32_t r = rep_[node];
-        if (r == node || (r != 0 && net.kind(r) != aig_network::node_kind::latch)) continue;
-        const std::uint64_t w = r == 0 ? 0 : state[net.leaf_position(r)];
-        state[i] = phase_[node] ? ~w : w;
-      }
+      // The latch classes then hold in frame 0 on every lane.
+      keep_latch_classes(state);
       sim.set_state(state);
       std::uint64_t valid = ~std::uint64_t(1);
       for (int f = 0; f <= k; ++f) {

@@ -78,6 +78,10 @@ class induction_engine {
   long refine(const std::vector<std::uint64_t>& values) { return refine(values, rep_, phase_); }
   static long refine(const std::vector<std::uint64_t>& values, std::vector<std::uint32_t>& rep,
                      std::vector<char>& phase);
+  // Gives each latch whose representative is a latch (or the constant) the
+  // representative's word of state (one word per latch), with the phase:
+  // the latch classes then hold on every lane.
+  void keep_latch_classes(std::vector<std::uint64_t>& state) const;
   // With candidate_set::latches: splits the simulation's classes into the
   // latch classes (rep_) and the internal ones (internal_rep_).
   void split_by_kind();

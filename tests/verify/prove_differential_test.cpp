@@ -29,6 +29,18 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+// A run with --prove whose proof and search stop at once: the SAT stages
+// decide.
+check_options engines_only() {
+  check_options options;
+  options.prove = true;
+  options.search.register_cases = 0;
+  options.budgets.quick_enumeration_work = 0;
+  options.budgets.images.nodes = 0;
+  options.budgets.enumeration_memory = 0;
+  return options;
+}
+
 struct prove_counts {
   int compared = 0, different = 0, proved = 0, undecided = 0;
 };
@@ -48,12 +60,7 @@ bool compare_with_search(const std::string& what, const std::string& text1, cons
   FSM_context search_path;
   const int expected = check_always_true_property(file, composed, 0, &search_path);
 
-  check_options options;
-  options.prove = true;
-  options.search.register_cases = 0;
-  options.budgets.quick_enumeration_work = 0;
-  options.budgets.images.nodes = 0;
-  options.budgets.enumeration_memory = 0;
+  check_options options = engines_only();
   std::string known;
   options.known = &known;
   FSM_context engine_path;
@@ -131,12 +138,7 @@ TEST(ProveDifferential, BenchmarkPairsAndMutants) {
 // verdict, the result file with its seconds blanked and the path's steps.
 std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* composed, unsigned threads) {
   const std::string file = testing::TempDir() + "side_by_side_" + std::to_string(getpid()) + ".rst";
-  check_options options;
-  options.prove = true;
-  options.search.register_cases = 0;
-  options.budgets.quick_enumeration_work = 0;
-  options.budgets.images.nodes = 0;
-  options.budgets.enumeration_memory = 0;
+  check_options options = engines_only();
   options.sat.threads = threads;
   FSM_context path;
   const int verdict = check_always_true_property(file, composed, composed->nb_outputs() - 1, &path, options);

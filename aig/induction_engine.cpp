@@ -254,6 +254,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   aig_simulator sim(net);
   std::vector<std::uint64_t> words(net.inputs().size());
   std::mt19937_64 rng(20261215);
+  // The classes of the last fixpoint: true in every reachable state, so no
+  // base case or step splits them again, and neither asks them.
+  std::vector<std::uint32_t> proven_rep(rep_.size());
+  std::vector<char> proven_phase(rep_.size(), 0);
+  for (std::uint32_t x = 0; x < proven_rep.size(); ++x) proven_rep[x] = x;
+  auto proven = [&](std::uint32_t x) {
+    const std::uint32_t r = rep_[x];
+    return proven_rep[x] == proven_rep[r] && (phase_[x] != 0) == ((proven_phase[x] != 0) != (proven_phase[r] != 0));
+  };
   for (int k = 1; k <= max_k; ++k) {
     r.k = k;
     // Base: the classes hold in frames 0 .. k-1 from the initial state.
@@ -267,7 +276,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         std::vector<int> any{-act};
         for (int f = 0; f < k; ++f)
           for (std::uint32_t x = 1; x < rep_.size(); ++x)
-            if (rep_[x] != x) any.push_back(violation(u, memo, f, x, rep_[x], phase_[x]));
+            if (rep_[x] != x && !proven(x)) any.push_back(violation(u, memo, f, x, rep_[x], phase_[x]));
         u.add_clause(any);
         const sat_unrolling::answer a = u.solve({act}, left(u));
         if (a == sat_unrolling::answer::unknown) {
@@ -468,7 +477,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       };
       std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
+        if (rep_[x] != x && !proven(x) && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
             !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
           open.push_back(x);
       bool refuted_all = true, retry = false;
@@ -538,6 +547,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       full_round = refuted_all;
     }
     holding_.k = k;
+    for (std::uint32_t x = 0; x < rep_.size(); ++x) {
+      proven_rep[x] = rep_[x];
+      proven_phase[x] = phase_[x];
+    }
     holding_.equalities.clear();
     for (std::uint32_t x = 1; x < rep_.size(); ++x)
       if (rep_[x] != x) holding_.equalities.push_back({aig_literal_of(x), aig_literal_of(rep_[x], phase_[x])});

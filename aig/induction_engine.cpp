@@ -490,11 +490,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           const std::uint32_t x = open[i];
           // Split since the round began: the next round asks again.
           if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
-          const int a = rf.own(k, x), b = rf.speculative(k, aig_literal_of(x));
-          const int d = u.new_variable();
-          u.add_clause({-d, a, b});
-          u.add_clause({-d, -a, -b});
-          any.push_back(d);
+          any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
           asked_now.push_back(x);
         }
         if (any.empty()) continue;

@@ -149,10 +149,7 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
       for (std::size_t j = i; j < end; ++j) {
         const int a = rf.own(k, members[j]), b = rf.speculative(k, aig_literal_of(members[j]));
         if (a == b) continue;
-        const int d = u.new_variable();
-        u.add_clause({-d, a, b});
-        u.add_clause({-d, -a, -b});
-        some.push_back(d);
+        some.push_back(u.differs(a, b));
       }
       if (some.size() == 1) continue;
       u.add_clause(some);

@@ -57,6 +57,13 @@ int sat_unrolling::xor_of(int a, int b) {
   return v;
 }
 
+int sat_unrolling::differs(int a, int b) {
+  const int v = new_variable();
+  add_clause({-v, a, b});
+  add_clause({-v, -a, -b});
+  return v;
+}
+
 int sat_unrolling::add_frame() {
   const int f = frames();
   std::vector<int> vars(network_.node_count(), 0);

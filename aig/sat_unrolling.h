@@ -41,6 +41,8 @@ class sat_unrolling {
   void add_clause(const std::vector<int>& clause);
   // v <-> a xor b, for a fresh v.
   int xor_of(int a, int b);
+  // v -> a xor b, for a fresh v: enough where v is only assumed or asked.
+  int differs(int a, int b);
 
   // Solves under the assumptions with at most conflict_limit conflicts
   // (negative: none), which are added to conflicts(). unknown also soon

@@ -223,17 +223,20 @@ stage_report::outcome proof_pipeline::run() {
     return reports_.back().said;
   if (stop_met("the quick enumeration", enumeration_position())) return outcome::gave_up;
 
-  start = std::chrono::steady_clock::now();
-  image_reachability images(automaton_, met, equations, output_variable);
-  verdict = images.explore(budgets_.images, image_progress);
-  if (verdict == reach_verdict::all_good && !record_count(images.states_covered())) verdict = reach_verdict::gave_up;
-  if (report("images", outcome_of(verdict),
-             (verdict == reach_verdict::all_good ? std::to_string(states_covered_) + " states, " : "") +
-                 std::to_string(images.images()) + " images, node budget " + std::to_string(budgets_.images.nodes),
-             seconds_since(start)) != outcome::gave_up)
-    return reports_.back().said;
-  if (stop_met("the images", "depth " + std::to_string(images_made) + ", " + std::to_string(image_nodes) + " nodes"))
-    return outcome::gave_up;
+  // A node budget of 0 leaves the images out.
+  if (budgets_.images.nodes > 0) {
+    start = std::chrono::steady_clock::now();
+    image_reachability images(automaton_, met, equations, output_variable);
+    verdict = images.explore(budgets_.images, image_progress);
+    if (verdict == reach_verdict::all_good && !record_count(images.states_covered())) verdict = reach_verdict::gave_up;
+    if (report("images", outcome_of(verdict),
+               (verdict == reach_verdict::all_good ? std::to_string(states_covered_) + " states, " : "") +
+                   std::to_string(images.images()) + " images, node budget " + std::to_string(budgets_.images.nodes),
+               seconds_since(start)) != outcome::gave_up)
+      return reports_.back().said;
+    if (stop_met("the images", "depth " + std::to_string(images_made) + ", " + std::to_string(image_nodes) + " nodes"))
+      return outcome::gave_up;
+  }
 
   start = std::chrono::steady_clock::now();
   states_found = 0;

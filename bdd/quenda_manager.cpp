@@ -716,17 +716,30 @@ bool cube_reduce_keeps(const bdd& f, const bdd& c) {
 }  // namespace
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
-  impl& s = *impl_;
   if (cube_reduce_keeps(f, c)) return f;
-  std::vector<int> lits(s.var_count > 0 ? s.var_count : 1, 2);
-  s.Bdd_node_to_literals(c.link_type(), c.node(), lits.data());
-  long max_present = -1;
+  // Steps of text reduce by one literal at a time: the array is set and
+  // cleared where c has literals, not over every variable.
+  impl& s = *impl_;
+  std::vector<int>& literals = s.cube_scratch;
+  std::vector<long>& set = s.cube_scratch_set;
+  if (literals.size() < static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1))
+    literals.resize(static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1), 2);
+  set.clear();
+  s.cube_to_literals(c.link_type(), c.node(), literals.data(), &set);
+  long deepest = -1;
+  for (long idx : set) deepest = std::max(deepest, idx);
+  bdd r = Bdd_cube_reduce(f, c, literals.data(), deepest);
+  for (long idx : s.cube_scratch_set) s.cube_scratch[static_cast<std::size_t>(idx)] = 2;
+  return r;
+}
+
+long quenda_manager::Bdd_cube_literals(const bdd& c, std::vector<int>& literals) {
+  impl& s = *impl_;
+  literals.assign(static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1), 2);
+  s.Bdd_node_to_literals(c.link_type(), c.node(), literals.data());
   for (long i = s.var_count - 1; i >= 0; --i)
-    if (lits[i] != 2) {
-      max_present = i;
-      break;
-    }
-  return Bdd_cube_reduce(f, c, lits.data(), max_present);
+    if (literals[static_cast<std::size_t>(i)] != 2) return i;
+  return -1;
 }
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest) {
@@ -892,8 +905,11 @@ int quenda_manager::Bdd_is_cube(const bdd& f) {
 
 // ---------------------------------------------------------------- literal arrays
 
-void quenda_manager::impl::Bdd_node_to_literals(int link, bdd_node* node, int* literals) {
-  for (long i = 0; i < var_count; ++i) literals[i] = 2;
+void quenda_manager::impl::cube_to_literals(int link, bdd_node* node, int* literals, std::vector<long>* written) {
+  auto set = [&](long idx, int value) {
+    literals[idx] = value;
+    if (written != nullptr) written->push_back(idx);
+  };
   if (!node) {
     std::cerr << kLiteralsNull << std::endl;
     return;
@@ -911,12 +927,12 @@ void quenda_manager::impl::Bdd_node_to_literals(int link, bdd_node* node, int* l
     bool then_term = node->then_node->var_id == -1;
     bool else_term = node->else_node->var_id == -1;
     if (then_term && else_term) {
-      literals[idx] = a == 1 ? 1 : 0;
+      set(idx, a == 1 ? 1 : 0);
       return;
     }
     if (then_term) {
       if (a != -1) std::cerr << kNotCube1 << std::endl;
-      literals[idx] = 0;
+      set(idx, 0);
       a *= node->else_link_type;
       node = node->else_node;
     } else {
@@ -924,7 +940,7 @@ void quenda_manager::impl::Bdd_node_to_literals(int link, bdd_node* node, int* l
         std::cerr << kNotCube2 << std::endl;
       else if (a * node->else_link_type != -1)
         std::cerr << kNotCube3 << std::endl;
-      literals[idx] = 1;
+      set(idx, 1);
       node = node->then_node;
     }
   }

@@ -103,7 +103,16 @@ struct quenda_manager::impl {
   bdd_node* Bdd_or(int a, bdd_node* x, int b, bdd_node* y, int& out);
 
   // ---- cubes and literal arrays
-  void Bdd_node_to_literals(int link, bdd_node* node, int* literals);
+  void Bdd_node_to_literals(int link, bdd_node* node, int* literals) {
+    for (long i = 0; i < var_count; ++i) literals[i] = 2;
+    cube_to_literals(link, node, literals, nullptr);
+  }
+  // The same on an array already all 2, each index set pushed on written
+  // when given, so that a caller can clear only those.
+  void cube_to_literals(int link, bdd_node* node, int* literals, std::vector<long>* written);
+  // All 2 between Bdd_cube_reduce calls: their literal arrays.
+  std::vector<int> cube_scratch;
+  std::vector<long> cube_scratch_set;
   int Bdd_OneSat(bdd_node* node, int link, int* literals);
 
   // ---- structure dumps

@@ -154,9 +154,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     return 1;
   }
   const auto search_start = std::chrono::steady_clock::now();
-  // With --prove one expansion may not make more nodes than the budget
-  // either: the manager throws past it.
-  if (options.prove) m->set_node_limit(m->allocated_node_count() + options.search.nodes_held);
+  // With --prove the manager may hold at most nodes_held nodes beyond these.
+  const std::size_t held_limit = m->allocated_node_count() + options.search.nodes_held;
   const std::uint64_t registers = static_cast<std::uint64_t>(std::max(1, automaton->nb_state_vars()));
   const long first_node = m->next_global_id();
 
@@ -218,6 +217,14 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     // With --prove an expansion also throws soon after a stop request; it
     // is the only work of the search that may throw.
     m->set_stops_on_request(options.prove);
+    if (options.prove) {
+      // An expansion that takes the nodes made past their budget ends the
+      // search after it anyway: the manager throws as soon as it would.
+      const std::uint64_t made = static_cast<std::uint64_t>(m->next_global_id() - first_node);
+      const std::uint64_t left = made < options.search.nodes_made ? options.search.nodes_made - made : 0;
+      m->set_node_limit(static_cast<std::size_t>(
+          std::min<std::uint64_t>(held_limit, m->allocated_node_count() + left + 1)));
+    }
     try {
       n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
                                                outputs.data(), static_cast<int>(conditions.size()));
@@ -237,6 +244,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       // stop was requested; the expansion wrote nothing yet.
       if (!options.prove) throw;
       m->set_stops_on_request(false);
+      m->set_node_limit(SIZE_MAX);
       if (stop_request::made()) {
         stop_requested = true;
       } else {
@@ -245,6 +253,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       break;
     }
     m->set_stops_on_request(false);
+    m->set_node_limit(SIZE_MAX);
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
                           (cases + static_cast<std::uint64_t>(n)) * registers > options.search.register_cases ||
                           static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search.nodes_made)) {

@@ -43,8 +43,8 @@ struct search_budget {
   std::uint64_t register_cases = std::uint64_t(1) << 24;
   // BDD nodes the search may make.
   std::uint64_t nodes_made = std::uint64_t(1) << 18;
-  // Nodes the manager may hold beyond those it held when the search began,
-  // within one expansion too.
+  // Nodes the manager may hold during an expansion beyond those it held
+  // when the search began.
   std::uint64_t nodes_held = std::uint64_t(1) << 21;
 };
 

@@ -722,24 +722,21 @@ bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
   impl& s = *impl_;
   std::vector<int>& literals = s.cube_scratch;
   std::vector<long>& set = s.cube_scratch_set;
-  if (literals.size() < static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1))
-    literals.resize(static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1), 2);
+  const std::size_t size = static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1);
+  if (literals.size() < size) literals.resize(size, 2);
   set.clear();
   s.cube_to_literals(c.link_type(), c.node(), literals.data(), &set);
   long deepest = -1;
   for (long idx : set) deepest = std::max(deepest, idx);
-  bdd r = Bdd_cube_reduce(f, c, literals.data(), deepest);
-  for (long idx : s.cube_scratch_set) s.cube_scratch[static_cast<std::size_t>(idx)] = 2;
-  return r;
-}
-
-long quenda_manager::Bdd_cube_literals(const bdd& c, std::vector<int>& literals) {
-  impl& s = *impl_;
-  literals.assign(static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1), 2);
-  s.Bdd_node_to_literals(c.link_type(), c.node(), literals.data());
-  for (long i = s.var_count - 1; i >= 0; --i)
-    if (literals[static_cast<std::size_t>(i)] != 2) return i;
-  return -1;
+  // Cleared also when the walk throws (a node limit, a stop request).
+  struct clear_set {
+    std::vector<int>& literals;
+    const std::vector<long>& set;
+    ~clear_set() {
+      for (long idx : set) literals[static_cast<std::size_t>(idx)] = 2;
+    }
+  } clear{literals, set};
+  return Bdd_cube_reduce(f, c, literals.data(), deepest);
 }
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest) {

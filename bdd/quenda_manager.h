@@ -94,9 +94,6 @@ class quenda_manager {
   // present index: no array is made per call. Results are cached under c,
   // so literals and deepest must be those of c.
   bdd Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest);
-  // The literal array of the cube c for the call above; returns its
-  // deepest present index (-1 for none).
-  long Bdd_cube_literals(const bdd& c, std::vector<int>& literals);
   bdd Bdd_reduce(const bdd& f, const bdd& c);
   int Bdd_depends_on(const bdd& f, const bdd& v);
   int Bdd_is_var(const bdd& f);

@@ -409,19 +409,11 @@ bool Bddexpressionwood::dependances_match(const Bddexpression& e) const {
 }
 
 void Bddexpressionwood::reduce_expressions(const bdd& c, const std::list<int>& keep) {
-  // A cube's literal array is made once, not once per right side.
-  std::vector<int> literals;
-  long deepest = -1;
-  const bool cube = manager->Bdd_is_cube(c) != 0;
-  if (cube) deepest = manager->Bdd_cube_literals(c, literals);
   for (long x : expression_ids) {
     if (!has_exp(x)) continue;
     Bddexpression* e = exp_table[static_cast<std::size_t>(x)];
     if (!defined(e->bdd_exp)) continue;
-    bdd reduced = !cube ? manager->Bdd_reduce(e->bdd_exp, c)
-                  : manager->exists_common_variables(e->bdd_exp, c) != 0
-                      ? manager->Bdd_cube_reduce(e->bdd_exp, c, literals.data(), deepest)
-                      : e->bdd_exp;
+    bdd reduced = manager->Bdd_reduce(e->bdd_exp, c);
     // Most right sides do not read the condition and come back as they
     // were: when their dependances already match, nothing would change.
     if (reduced == e->bdd_exp) {

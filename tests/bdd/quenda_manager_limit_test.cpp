@@ -50,6 +50,23 @@ TEST(NodeLimit, AnOperationPastTheLimitThrowsAndLeavesTheManagerUsable) {
   EXPECT_EQ(m.Bdd_is_tautology(ops.exist(f, ops.cube_of_indexes(ys)), 1), 1);
 }
 
+// A cofactor by a cube that throws leaves no literal of its cube behind
+// for the next one.
+TEST(NodeLimit, ACofactorThatThrowsLeavesTheNextOneRight) {
+  const int n = 12;
+  quenda_manager m;
+  for (int v = 0; v < 2 * n; ++v) m.New_var_last("v" + std::to_string(v));
+  const bdd f = pairs_equal(m, n);
+  m.set_node_limit(m.allocated_node_count() + 10);
+  EXPECT_THROW(m.Bdd_cube_reduce(f, m.Bdd_var_by_index(n + 2)), std::bad_alloc);
+  m.set_node_limit(SIZE_MAX);
+  // f with y5 false: x5 false, and x_k = y_k for every other k.
+  bdd expected = m.Bdd_not(m.Bdd_var_by_index(5));
+  for (int k = 0; k < n; ++k)
+    if (k != 5) expected = m.Bdd_and(expected, m.Bdd_xnor(m.Bdd_var_by_index(k), m.Bdd_var_by_index(n + k)));
+  EXPECT_EQ(m.Bdd_cube_reduce(f, m.Bdd_not(m.Bdd_var_by_index(n + 5))), expected);
+}
+
 // A manager that stops on request throws once a stop is requested, within a
 // few thousand nodes, and stays usable; one that does not ignores it.
 TEST(NodeLimit, AStopRequestEndsTheOperationsOfAManagerThatStopsOnRequest) {

@@ -542,14 +542,19 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       if (refuted_all && (keep_answers || full_round)) break;
       full_round = refuted_all;
     }
-    holding_.k = k;
     for (std::uint32_t x = 0; x < rep_.size(); ++x) {
       proven_rep[x] = rep_[x];
       proven_phase[x] = phase_[x];
     }
-    holding_.equalities.clear();
+    // The same equalities as at a smaller k keep that k: their check then
+    // unrolls fewer frames.
+    std::vector<std::pair<aig_literal, aig_literal>> fixpoint;
     for (std::uint32_t x = 1; x < rep_.size(); ++x)
-      if (rep_[x] != x) holding_.equalities.push_back({aig_literal_of(x), aig_literal_of(rep_[x], phase_[x])});
+      if (rep_[x] != x) fixpoint.push_back({aig_literal_of(x), aig_literal_of(rep_[x], phase_[x])});
+    if (fixpoint != holding_.equalities) {
+      holding_.k = k;
+      holding_.equalities = std::move(fixpoint);
+    }
     // The internal equalities whose proofs hold for the fixpoint, each once.
     std::vector<std::pair<aig_literal, aig_literal>> internal_equalities;
     for (const auto& [equality, when] : internal_proofs)
@@ -586,6 +591,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     r.steps_checked += 2 * k + 1;
     if (proved) {
       invariant_ = holding_;
+      invariant_.k = k;
       invariant_.equalities.push_back({bad, kAigFalse});
       r.proved = static_cast<long>(invariant_.equalities.size());
       std::string why;

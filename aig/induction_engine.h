@@ -57,7 +57,8 @@ class induction_engine {
   const inductive_invariant& invariant() const { return invariant_; }
   // The classes of the last inductive step that came to a fixpoint, whether
   // bad was proved or not: true in the first k frames and k-inductive
-  // together, so true in every reachable state. Empty when no step did.
+  // together, so true in every reachable state; k is the least at which a
+  // step came to exactly them. Empty when no step did.
   const inductive_invariant& holding() const { return holding_; }
 
   // What checks an invariant before an equivalent answer, in place of

@@ -542,10 +542,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       if (refuted_all && (keep_answers || full_round)) break;
       full_round = refuted_all;
     }
-    for (std::uint32_t x = 0; x < rep_.size(); ++x) {
-      proven_rep[x] = rep_[x];
-      proven_phase[x] = phase_[x];
-    }
+    proven_rep = rep_;
+    proven_phase = phase_;
     // The same equalities as at a smaller k keep that k: their check then
     // unrolls fewer frames.
     std::vector<std::pair<aig_literal, aig_literal>> fixpoint;

@@ -717,26 +717,10 @@ bool cube_reduce_keeps(const bdd& f, const bdd& c) {
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
   if (cube_reduce_keeps(f, c)) return f;
-  // Steps of text reduce by one literal at a time: the array is set and
-  // cleared where c has literals, not over every variable.
-  impl& s = *impl_;
-  std::vector<int>& literals = s.cube_scratch;
-  std::vector<long>& set = s.cube_scratch_set;
-  const std::size_t size = static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1);
-  if (literals.size() < size) literals.resize(size, 2);
-  set.clear();
-  s.cube_to_literals(c.link_type(), c.node(), literals.data(), &set);
-  long deepest = -1;
-  for (long idx : set) deepest = std::max(deepest, idx);
-  // Cleared also when the walk throws (a node limit, a stop request).
-  struct clear_set {
-    std::vector<int>& literals;
-    const std::vector<long>& set;
-    ~clear_set() {
-      for (long idx : set) literals[static_cast<std::size_t>(idx)] = 2;
-    }
-  } clear{literals, set};
-  return Bdd_cube_reduce(f, c, literals.data(), deepest);
+  // Steps of text reduce by one literal at a time: no array over every
+  // variable per call.
+  const cube_scope cube(*impl_, c.link_type(), c.node());
+  return Bdd_cube_reduce(f, c, cube.literals(), cube.deepest());
 }
 
 bdd quenda_manager::Bdd_cube_reduce(const bdd& f, const bdd& c, const int* literals, long deepest) {

@@ -110,7 +110,7 @@ struct quenda_manager::impl {
   // The same on an array already all 2, each index set pushed on written
   // when given, so that a caller can clear only those.
   void cube_to_literals(int link, bdd_node* node, int* literals, std::vector<long>* written);
-  // All 2 between Bdd_cube_reduce calls: their literal arrays.
+  // All 2 but within a cube_scope: the literal array of one cube.
   std::vector<int> cube_scratch;
   std::vector<long> cube_scratch_set;
   int Bdd_OneSat(bdd_node* node, int link, int* literals);
@@ -262,6 +262,34 @@ struct quenda_manager::impl {
                         std::uintptr_t vkey, int& out);
   void fatal_null_and(bdd_node* x, bdd_node* y);
   void consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y, int rl, bdd_node* r);
+};
+
+// The literals of a cube in the manager's shared array for the scope's life,
+// set and cleared along its path rather than over every variable; cleared
+// also when the scope ends by an exception. Scopes do not nest.
+class cube_scope {
+ public:
+  cube_scope(quenda_manager::impl& s, int link, bdd_node* node)
+      : literals_(s.cube_scratch), set_(s.cube_scratch_set) {
+    const std::size_t size = static_cast<std::size_t>(s.var_count > 0 ? s.var_count : 1);
+    if (literals_.size() < size) literals_.resize(size, 2);
+    set_.clear();
+    s.cube_to_literals(link, node, literals_.data(), &set_);
+  }
+  ~cube_scope() {
+    for (long idx : set_) literals_[static_cast<std::size_t>(idx)] = 2;
+  }
+  cube_scope(const cube_scope&) = delete;
+  cube_scope& operator=(const cube_scope&) = delete;
+  // By variable index: 0, 1, or 2 for an absent variable.
+  const int* literals() const { return literals_.data(); }
+  // The indexes present, in path order: increasing.
+  const std::vector<long>& present() const { return set_; }
+  long deepest() const { return set_.empty() ? -1 : set_.back(); }
+
+ private:
+  std::vector<int>& literals_;
+  std::vector<long>& set_;
 };
 
 #endif

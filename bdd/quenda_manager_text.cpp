@@ -84,12 +84,15 @@ void quenda_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& list) {
   Bdd_sop_0(f, paths);
   std::vector<bdd> work;
   work.reserve(paths.size());
-  std::vector<int> flags(s.var_count > 0 ? s.var_count : 1, 0);
+  // The variables of each path in index order, from its support rather
+  // than from a flag per variable of the manager.
+  std::vector<long> present;
   for (const bdd& p : paths) {
-    Present_variables(p, flags.data());
+    present.clear();
+    for (long id : s.node_support(p.node())) present.push_back(s.index_of_id[static_cast<std::size_t>(id)]);
+    std::sort(present.begin(), present.end());
     bdd q = p;
-    for (long i = 0; i < s.var_count; ++i) {
-      if (!flags[i]) continue;
+    for (long i : present) {
       bdd d = Bdd_exist(q, Bdd_var_by_index(i));
       if (Bdd_is_one_tautologic(Bdd_reduce(f, d))) q = d;
     }
@@ -124,12 +127,11 @@ std::string quenda_manager::Print_product_to_String_pref_suff(const char* and_op
   impl& s = *impl_;
   if (Bdd_is_zero_tautologic(f)) return "0";
   if (Bdd_is_one_tautologic(f)) return "1";
-  std::vector<int> lits(s.var_count > 0 ? s.var_count : 1, 2);
-  Bdd_to_literals(f, lits.data());
+  const cube_scope cube(s, f.link_type(), f.node());
+  const int* lits = cube.literals();
   std::string out;
   bool first = true;
-  for (long i = 0; i < s.var_count; ++i) {
-    if (lits[i] == 2) continue;
+  for (long i : cube.present()) {
     if (!first) out += and_op;
     first = false;
     if (lits[i] == 0) out += not_op;

@@ -214,6 +214,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     if (!current.bits.empty()) walk->expect_single_state(state, current.bits);
 
     int n = 0;
+    bool interrupted = false;
     // With --prove an expansion also throws soon after a stop request; it
     // is the only work of the search that may throw.
     m->set_stops_on_request(options.prove);
@@ -243,8 +244,11 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       // With --prove the manager reached the search's node budget, or a
       // stop was requested; the expansion wrote nothing yet.
       if (!options.prove) throw;
-      m->set_stops_on_request(false);
-      m->set_node_limit(SIZE_MAX);
+      interrupted = true;
+    }
+    m->set_stops_on_request(false);
+    m->set_node_limit(SIZE_MAX);
+    if (interrupted) {
       if (stop_request::made()) {
         stop_requested = true;
       } else {
@@ -252,8 +256,6 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       }
       break;
     }
-    m->set_stops_on_request(false);
-    m->set_node_limit(SIZE_MAX);
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
                           (cases + static_cast<std::uint64_t>(n)) * registers > options.search.register_cases ||
                           static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search.nodes_made)) {

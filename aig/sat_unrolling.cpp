@@ -48,6 +48,11 @@ void sat_unrolling::add_clause(const std::vector<int>& clause) {
   solver_->add(0);
 }
 
+void sat_unrolling::add_clause(std::initializer_list<int> clause) {
+  for (int lit : clause) solver_->add(lit);
+  solver_->add(0);
+}
+
 int sat_unrolling::xor_of(int a, int b) {
   const int v = new_variable();
   add_clause({-v, a, b});

@@ -1,6 +1,7 @@
 #ifndef NORVEX_AIG_SAT_UNROLLING_H
 #define NORVEX_AIG_SAT_UNROLLING_H
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,8 @@ class sat_unrolling {
   // A fresh solver variable (positive literal).
   int new_variable() { return ++variables_; }
   void add_clause(const std::vector<int>& clause);
+  // The same for a clause written in braces, with no heap allocation.
+  void add_clause(std::initializer_list<int> clause);
   // v <-> a xor b, for a fresh v.
   int xor_of(int a, int b);
   // v -> a xor b, for a fresh v: enough where v is only assumed or asked.

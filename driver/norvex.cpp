@@ -71,8 +71,8 @@ const int kMessageWidth = 80;
 constexpr std::size_t kHeapReservation = std::size_t(1) << 30;
 
 // With --prove the last enumeration that may decide agreeing pairs before
-// the search stops after this many word operations, where a default run
-// lets it go on as long as its memory lasts.
+// the search gets no more word operations than the quick one, so it is left
+// out; a default run lets it go on as long as its memory lasts.
 constexpr std::uint64_t kProveEnumerationWork = std::uint64_t(1) << 32;
 
 // What a run makes lives until the process ends and is never released. It

@@ -238,6 +238,9 @@ stage_report::outcome proof_pipeline::run() {
       return outcome::gave_up;
   }
 
+  // On a budget no larger than the quick one's, the same enumeration would
+  // give up again after the same work: the images were its last chance.
+  if (budgets_.final_enumeration_work <= budgets_.quick_enumeration_work) return outcome::gave_up;
   start = std::chrono::steady_clock::now();
   states_found = 0;
   verdict = enumeration.explore(budgets_.final_enumeration_work, enumeration_progress);

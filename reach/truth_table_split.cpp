@@ -9,10 +9,13 @@ constexpr std::uint64_t kLowInputPatterns[6] = {
     0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
     0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
 
+// Restricted right sides remembered with their cubes, at most.
+constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
+
 }  // namespace
 
 truth_table_split::truth_table_split(int inputs)
-    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1) {}
+    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1), known_sides_(words_) {}
 
 truth_table_split::table truth_table_split::cube_table(cube c) const {
   table t;
@@ -174,20 +177,35 @@ void truth_table_split::split(const std::uint64_t* tables, std::size_t count, st
     for (std::size_t w = 0; w < words_; ++w) f[w] = tables[cursor * words_ + w];
     for (int j = 0; j < inputs_; ++j)
       if ((p.c.fixed >> j) & 1) f = cofactor(f, j, (p.c.values >> j) & 1);
-    auto add_child = [&](cube c) {
+    if (known_sides_.size() >= kMostKnownSides) {
+      known_sides_.clear();
+      known_ends_.clear();
+      known_cubes_.clear();
+    }
+    const std::pair<std::size_t, bool> known = known_sides_.insert(f.data());
+    if (known.second) {
+      split_cubes(f, known_cubes_);
+      known_ends_.push_back(static_cast<std::uint32_t>(known_cubes_.size()));
+    }
+    const std::uint32_t first = known.first == 0 ? 0 : known_ends_[known.first - 1];
+    for (std::uint32_t k = first; k < known_ends_[known.first]; ++k) {
+      const cube c = known_cubes_[k];
       queue_.push_back(pending{cube{static_cast<std::uint16_t>(p.c.fixed | c.fixed),
                                     static_cast<std::uint16_t>(p.c.values | c.values)},
                                cursor});
-    };
-    const cube implicant = one_implicant(f);
-    add_child(implicant);
-    table rest = cube_table(implicant);
-    for (std::size_t w = 0; w < words_; ++w) rest[w] = ~rest[w];
-    while (!is_constant(rest, 0)) {
-      const cube c = first_satisfying_cube(rest);
-      add_child(c);
-      const table taken = cube_table(c);
-      for (std::size_t w = 0; w < words_; ++w) rest[w] &= ~taken[w];
     }
+  }
+}
+
+void truth_table_split::split_cubes(const table& f, std::vector<cube>& cubes) const {
+  const cube implicant = one_implicant(f);
+  cubes.push_back(implicant);
+  table rest = cube_table(implicant);
+  for (std::size_t w = 0; w < words_; ++w) rest[w] = ~rest[w];
+  while (!is_constant(rest, 0)) {
+    const cube c = first_satisfying_cube(rest);
+    cubes.push_back(c);
+    const table taken = cube_table(c);
+    for (std::size_t w = 0; w < words_; ++w) rest[w] &= ~taken[w];
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "reach/key_numbering.h"
+
 // The cases into which the successor computation splits the inputs of one
 // state, found from the truth tables of the equations over the inputs
 // instead of their BDDs. Where every split reads inputs only, a right side
@@ -53,8 +55,18 @@ class truth_table_split {
   // The cube of the first path to 1, trying each variable's 1 first.
   cube first_satisfying_cube(const table& f) const;
 
+  // The cubes that split f, in order: the implicant, then the disjoint
+  // cubes of the rest; the same f, restricted alike, recurs from state to
+  // state.
+  void split_cubes(const table& f, std::vector<cube>& cubes) const;
+
   int inputs_;
   std::size_t words_;
+  // Restricted right sides met, numbered, and the end of each one's cubes
+  // in known_cubes_; forgotten all at once when too many.
+  key_numbering known_sides_;
+  std::vector<std::uint32_t> known_ends_;
+  std::vector<cube> known_cubes_;
   struct pending {
     cube c;
     std::size_t cursor;

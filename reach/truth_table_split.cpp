@@ -15,18 +15,23 @@ constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
 }  // namespace
 
 truth_table_split::truth_table_split(int inputs)
-    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1), known_sides_(words_) {}
+    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1), known_sides_(words_) {
+  literal_tables_.resize(2 * static_cast<std::size_t>(inputs));
+  for (int j = 0; j < inputs_; ++j)
+    for (std::size_t w = 0; w < words_; ++w) {
+      const std::uint64_t ones = j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
+      literal_tables_[2 * j][w] = ~ones;
+      literal_tables_[2 * j + 1][w] = ones;
+    }
+}
 
 truth_table_split::table truth_table_split::cube_table(cube c) const {
   table t;
   t.fill(~std::uint64_t(0));
-  for (int j = 0; j < inputs_; ++j) {
-    if (((c.fixed >> j) & 1) == 0) continue;
-    const bool one = ((c.values >> j) & 1) != 0;
-    for (std::size_t w = 0; w < words_; ++w) {
-      const std::uint64_t ones = j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
-      t[w] &= one ? ones : ~ones;
-    }
+  for (unsigned fixed = c.fixed; fixed != 0; fixed &= fixed - 1) {
+    const int j = __builtin_ctz(fixed);
+    const table& literal = literal_tables_[2 * static_cast<std::size_t>(j) + ((c.values >> j) & 1)];
+    for (std::size_t w = 0; w < words_; ++w) t[w] &= literal[w];
   }
   return t;
 }
@@ -64,6 +69,25 @@ bool truth_table_split::depends(const table& t, int j) const {
   for (std::size_t w = 0; w < words_; ++w)
     if ((w & step) == 0 && t[w] != t[w | step]) return true;
   return false;
+}
+
+std::uint16_t truth_table_split::support_of(const std::uint64_t* t) const {
+  unsigned support = 0;
+  for (int j = 0; j < std::min(inputs_, 6); ++j) {
+    const int shift = 1 << j;
+    std::uint64_t differ = 0;
+    for (std::size_t w = 0; w < words_; ++w) differ |= (t[w] ^ (t[w] >> shift)) & ~kLowInputPatterns[j];
+    if (differ != 0) support |= 1u << j;
+  }
+  for (int j = 6; j < inputs_; ++j) {
+    const std::size_t step = std::size_t(1) << (j - 6);
+    for (std::size_t w = 0; w < words_; ++w)
+      if ((w & step) == 0 && t[w] != t[w | step]) {
+        support |= 1u << j;
+        break;
+      }
+  }
+  return static_cast<std::uint16_t>(support);
 }
 
 int truth_table_split::support_size(const table& t) const {
@@ -136,14 +160,7 @@ void truth_table_split::split(const std::uint64_t* tables, std::size_t count, st
   cases.clear();
   // An equation whose inputs the case fixes is constant on it.
   supports_.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    table t;
-    std::copy(tables + k * words_, tables + (k + 1) * words_, t.begin());
-    std::uint16_t support = 0;
-    for (int j = 0; j < inputs_; ++j)
-      if (depends(t, j)) support = static_cast<std::uint16_t>(support | (1u << j));
-    supports_[k] = support;
-  }
+  for (std::size_t k = 0; k < count; ++k) supports_[k] = support_of(tables + k * words_);
   queue_.assign(1, pending{cube(), 0});
   // Breadth first: a split's children in rank order after every split of
   // the level above, as the computation sorts its cases.

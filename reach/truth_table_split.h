@@ -50,6 +50,8 @@ class truth_table_split {
   table cofactor(const table& t, int j, int b) const;
   bool depends(const table& t, int j) const;
   int support_size(const table& t) const;
+  // The inputs a table of words() words depends on, as bits.
+  std::uint16_t support_of(const std::uint64_t* t) const;
   // The implicant the BDD package picks, as a cube.
   cube one_implicant(const table& f) const;
   // The cube of the first path to 1, trying each variable's 1 first.
@@ -62,6 +64,8 @@ class truth_table_split {
 
   int inputs_;
   std::size_t words_;
+  // literal_tables_[2 * j + b]: the table of input j = b.
+  std::vector<table> literal_tables_;
   // Restricted right sides met, numbered, and the end of each one's cubes
   // in known_cubes_; forgotten all at once when too many.
   key_numbering known_sides_;

@@ -33,8 +33,7 @@ sat_unrolling::sat_unrolling(const aig_network& network, bool from_init, bool ke
   solver_->set("quiet", 1);
   if (keep_variables) solver_->set("elim", 0);
   // The engines make many short calls on small instances: probing,
-  // subsumption and vivification between them cost more than they save
-  // (induction 10-25 % faster on the bench pairs, the same verdicts).
+  // subsumption and vivification between them cost more than they save.
   solver_->set("inprocessing", 0);
   solver_->connect_learner(counter_.get());
   solver_->connect_terminator(stopper_.get());

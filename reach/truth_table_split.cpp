@@ -15,7 +15,7 @@ constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
 }  // namespace
 
 truth_table_split::truth_table_split(int inputs)
-    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1), known_sides_(words_) {
+    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1), known_sides_(words_ + 1) {
   literal_tables_.resize(2 * static_cast<std::size_t>(inputs));
   for (int j = 0; j < inputs_; ++j)
     for (std::size_t w = 0; w < words_; ++w) {
@@ -58,6 +58,26 @@ truth_table_split::table truth_table_split::cofactor(const table& t, int j, int 
   return r;
 }
 
+void truth_table_split::restrict_in_place(table& t, int j, int b) const {
+  if (j < 6) {
+    const std::uint64_t ones = kLowInputPatterns[j];
+    const int shift = 1 << j;
+    for (std::size_t w = 0; w < words_; ++w) {
+      const std::uint64_t kept = t[w] & (b ? ones : ~ones);
+      t[w] = b ? kept | (kept >> shift) : kept | (kept << shift);
+    }
+    return;
+  }
+  const std::size_t step = std::size_t(1) << (j - 6);
+  for (std::size_t w = 0; w < words_; ++w) {
+    if ((w & step) != 0) continue;
+    if (b)
+      t[w] = t[w | step];
+    else
+      t[w | step] = t[w];
+  }
+}
+
 bool truth_table_split::depends(const table& t, int j) const {
   if (j < 6) {
     const int shift = 1 << j;
@@ -90,11 +110,7 @@ std::uint16_t truth_table_split::support_of(const std::uint64_t* t) const {
   return static_cast<std::uint16_t>(support);
 }
 
-int truth_table_split::support_size(const table& t) const {
-  int size = 0;
-  for (int j = 0; j < inputs_; ++j) size += depends(t, j);
-  return size;
-}
+int truth_table_split::support_size(const table& t) const { return __builtin_popcount(support_of(t.data())); }
 
 truth_table_split::cube truth_table_split::one_implicant(const table& f) const {
   cube r;
@@ -158,9 +174,11 @@ truth_table_split::cube truth_table_split::first_satisfying_cube(const table& f)
 
 void truth_table_split::split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
   cases.clear();
-  // An equation whose inputs the case fixes is constant on it.
+  // An equation whose inputs the case fixes is constant on it; a table of
+  // one word is as quickly seen constant on the case itself.
   supports_.resize(count);
-  for (std::size_t k = 0; k < count; ++k) supports_[k] = support_of(tables + k * words_);
+  for (std::size_t k = 0; k < count; ++k)
+    supports_[k] = words_ == 1 ? static_cast<std::uint16_t>(~0u) : support_of(tables + k * words_);
   queue_.assign(1, pending{cube(), 0});
   // Breadth first: a split's children in rank order after every split of
   // the level above, as the computation sorts its cases.
@@ -189,18 +207,23 @@ void truth_table_split::split(const std::uint64_t* tables, std::size_t count, st
       cases.push_back(p.c);
       continue;
     }
-    // The right side restricted to the case: a function of the other inputs.
-    table f;
-    for (std::size_t w = 0; w < words_; ++w) f[w] = tables[cursor * words_ + w];
-    for (int j = 0; j < inputs_; ++j)
-      if ((p.c.fixed >> j) & 1) f = cofactor(f, j, (p.c.values >> j) & 1);
     if (known_sides_.size() >= kMostKnownSides) {
       known_sides_.clear();
       known_ends_.clear();
       known_cubes_.clear();
     }
-    const std::pair<std::size_t, bool> known = known_sides_.insert(f.data());
+    // The right side on the case's input combinations, and the case, give
+    // its cubes.
+    std::array<std::uint64_t, std::tuple_size<table>::value + 1> on_case;
+    for (std::size_t w = 0; w < words_; ++w) on_case[w] = tables[cursor * words_ + w] & in_case[w];
+    on_case[words_] = p.c.fixed | (std::uint64_t(p.c.values) << 16);
+    const std::pair<std::size_t, bool> known = known_sides_.insert(on_case.data());
     if (known.second) {
+      // The right side restricted to the case: a function of the other inputs.
+      table f;
+      for (std::size_t w = 0; w < words_; ++w) f[w] = tables[cursor * words_ + w];
+      for (int j = 0; j < inputs_; ++j)
+        if ((p.c.fixed >> j) & 1) restrict_in_place(f, j, (p.c.values >> j) & 1);
       split_cubes(f, known_cubes_);
       known_ends_.push_back(static_cast<std::uint32_t>(known_cubes_.size()));
     }

@@ -48,6 +48,8 @@ class truth_table_split {
   bool is_constant(const table& t, std::uint64_t value) const;
   // t with input j fixed to value b.
   table cofactor(const table& t, int j, int b) const;
+  // The same, in place.
+  void restrict_in_place(table& t, int j, int b) const;
   bool depends(const table& t, int j) const;
   int support_size(const table& t) const;
   // The inputs a table of words() words depends on, as bits.

@@ -238,8 +238,8 @@ stage_report::outcome proof_pipeline::run() {
       return outcome::gave_up;
   }
 
-  // On a budget no larger than the quick one's, the same enumeration would
-  // give up again after the same work: the images were its last chance.
+  // On a budget no larger than the quick one's, the same enumeration gives
+  // up again after the same work.
   if (budgets_.final_enumeration_work <= budgets_.quick_enumeration_work) return outcome::gave_up;
   start = std::chrono::steady_clock::now();
   states_found = 0;

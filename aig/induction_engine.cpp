@@ -263,24 +263,32 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     const std::uint32_t r = rep_[x];
     return proven_rep[x] == proven_rep[r] && (phase_[x] != 0) == ((proven_phase[x] != 0) != (proven_phase[r] != 0));
   };
+  // The base case's frames from the initial state, kept from one k to the
+  // next: a k starts from the classes the base case of k - 1 left, which
+  // hold in frames 0 .. k-2, so only frame k-1 is asked.
+  sat_unrolling base_frames(net, true, true);
+  std::map<memo_key, int> base_memo;
   for (int k = 1; k <= max_k; ++k) {
     r.k = k;
     // Base: the classes hold in frames 0 .. k-1 from the initial state.
     // Counterexamples are reachable, so their splits are kept for larger k.
     {
-      sat_unrolling u(net, true, true);
-      for (int f = 0; f < k; ++f) u.add_frame();
-      std::map<memo_key, int> memo;
+      sat_unrolling& u = base_frames;
+      const long conflicts_before = u.conflicts(), calls_before = u.calls();
+      auto base_left = [&] {
+        const long l = conflict_budget - spent - (u.conflicts() - conflicts_before);
+        return l > 0 ? l : 0;
+      };
+      while (u.frames() < k) u.add_frame();
       for (;;) {
         const int act = u.new_variable();
         std::vector<int> any{-act};
-        for (int f = 0; f < k; ++f)
-          for (std::uint32_t x = 1; x < rep_.size(); ++x)
-            if (rep_[x] != x && !proven(x)) any.push_back(violation(u, memo, f, x, rep_[x], phase_[x]));
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x && !proven(x)) any.push_back(violation(u, base_memo, k - 1, x, rep_[x], phase_[x]));
         u.add_clause(any);
-        const sat_unrolling::answer a = u.solve({act}, left(u));
+        const sat_unrolling::answer a = u.solve({act}, base_left());
         if (a == sat_unrolling::answer::unknown) {
-          spent += u.conflicts();
+          spent += u.conflicts() - conflicts_before;
           return give_up("conflict budget spent in the base case at k = " + std::to_string(k));
         }
         // The model is read before the next clause clears it. Every lane
@@ -298,8 +306,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         u.add_clause({-act});
         if (a == sat_unrolling::answer::unsatisfiable) break;
       }
-      spent += u.conflicts();
-      r.sat_calls += u.calls();
+      spent += u.conflicts() - conflicts_before;
+      r.sat_calls += u.calls() - calls_before;
     }
     // Simulation and base counterexamples are real runs: once they take
     // bad out of the constant-false class, a disagreement is reachable.

@@ -1,0 +1,67 @@
+#include "reach/truth_table_split.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A table of splitter's width that reads only the inputs of mask, with
+// random values on them.
+std::vector<std::uint64_t> table_of_inputs(const truth_table_split& splitter, int inputs, unsigned mask,
+                                           std::mt19937_64& rng) {
+  std::vector<std::uint64_t> values(std::size_t(1) << __builtin_popcount(mask));
+  for (auto& v : values) v = rng() & 1;
+  std::vector<std::uint64_t> table(splitter.words(), 0);
+  const std::size_t combinations = std::size_t(1) << inputs;
+  for (std::size_t l = 0; l < splitter.words() * 64; ++l) {
+    std::size_t key = 0, bit = 0;
+    for (int j = 0; j < inputs; ++j)
+      if ((mask >> j) & 1) key |= (((l % combinations) >> j) & 1) << bit++;
+    table[l / 64] |= values[key] << (l % 64);
+  }
+  return table;
+}
+
+bool same(const std::vector<truth_table_split::cube>& a, const std::vector<truth_table_split::cube>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].fixed != b[i].fixed || a[i].values != b[i].values) return false;
+  return true;
+}
+
+}  // namespace
+
+// A splitter remembers the cubes of the right sides it met, and forgets them
+// all when too many: over many states, with the memory full and cleared
+// several times, it must give every state the cases a new splitter gives.
+TEST(TruthTableSplit, RememberedCubesGiveWhatAFreshSplitterGives) {
+  for (const int inputs : {3, 9}) {
+    truth_table_split remembering(inputs);
+    std::mt19937_64 rng(20270102);
+    std::vector<truth_table_split::cube> cases, fresh_cases;
+    const int states = inputs == 9 ? 6000 : 300;
+    for (int s = 0; s < states; ++s) {
+      std::vector<std::uint64_t> tables;
+      const int count = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < count; ++k) {
+        unsigned mask = 0;
+        while (__builtin_popcount(mask) < std::min(inputs, 4)) mask |= 1u << (rng() % inputs);
+        const std::vector<std::uint64_t> t = table_of_inputs(remembering, inputs, mask, rng);
+        tables.insert(tables.end(), t.begin(), t.end());
+      }
+      remembering.split(tables.data(), static_cast<std::size_t>(count), cases);
+      truth_table_split fresh(inputs);
+      fresh.split(tables.data(), static_cast<std::size_t>(count), fresh_cases);
+      ASSERT_TRUE(same(cases, fresh_cases)) << inputs << " inputs, state " << s;
+      // The cases partition the input combinations.
+      std::vector<int> covered(std::size_t(1) << inputs, 0);
+      for (const truth_table_split::cube c : cases)
+        for (std::size_t l = 0; l < covered.size(); ++l)
+          covered[l] += (l & c.fixed) == (c.values & c.fixed);
+      for (int n : covered) ASSERT_EQ(n, 1) << inputs << " inputs, state " << s;
+    }
+  }
+}

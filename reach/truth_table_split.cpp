@@ -43,18 +43,8 @@ bool truth_table_split::is_constant(const table& t, std::uint64_t value) const {
 }
 
 truth_table_split::table truth_table_split::cofactor(const table& t, int j, int b) const {
-  table r;
-  if (j < 6) {
-    const std::uint64_t ones = kLowInputPatterns[j];
-    const int shift = 1 << j;
-    for (std::size_t w = 0; w < words_; ++w) {
-      const std::uint64_t kept = t[w] & (b ? ones : ~ones);
-      r[w] = b ? kept | (kept >> shift) : kept | (kept << shift);
-    }
-    return r;
-  }
-  const std::size_t step = std::size_t(1) << (j - 6);
-  for (std::size_t w = 0; w < words_; ++w) r[w] = t[b ? (w | step) : (w & ~step)];
+  table r = t;
+  restrict_in_place(r, j, b);
   return r;
 }
 

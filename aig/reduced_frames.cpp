@@ -35,9 +35,19 @@ void reduced_frames::encode() {
       mark(need_speculative_, f - 1, aig_node_of(net_.latches()[net_.leaf_position(x)].next));
     }
   }
-  // Then forwards, frame by frame in node order.
-  std::sort(marked_.begin(), marked_.end());
-  marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
+  // Then forwards, frame by frame in node order: sorted, or where most of
+  // the frames are wanted, a sweep over them, which meets the same nodes in
+  // the same order (what was encoded before is passed over either way).
+  const std::size_t nodes = net_.node_count();
+  if (marked_.size() * 16 >= static_cast<std::size_t>(frames_) * nodes) {
+    marked_.clear();
+    for (int f = 0; f < frames_; ++f)
+      for (std::uint32_t x = 0; x < nodes; ++x)
+        if (need_own_[f][x] || need_speculative_[f][x]) marked_.emplace_back(f, x);
+  } else {
+    std::sort(marked_.begin(), marked_.end());
+    marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
+  }
   for (const auto& [f, x] : marked_) {
     if (need_own_[f][x] && own_[f][x] == 0) own_[f][x] = make_own(f, x);
     if (!need_speculative_[f][x] || speculative_[f][x] != 0) continue;

@@ -105,11 +105,15 @@ class state_set {
       table_[p] = e;
     }
   }
-  // A zeroed table of size slots.
+  // A zeroed table of size slots, its pages written once: a slot is read
+  // before it is written, and a page first read and then written faults
+  // twice, the second time flushing the other threads' TLBs.
   void resize_table(std::size_t size) {
     table_block_ = big_block(size * sizeof(std::uint64_t));
     table_ = static_cast<std::uint64_t*>(table_block_.data());
     table_size_ = size;
+    constexpr std::size_t kSlotsPerPage = 4096 / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < size; i += kSlotsPerPage) reinterpret_cast<volatile std::uint64_t*>(table_)[i] = 0;
   }
   std::size_t words_;
   std::size_t count_ = 0;

@@ -9,7 +9,7 @@ constexpr std::uint64_t kLowInputPatterns[6] = {
     0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
     0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
 
-// Restricted right sides remembered with their cubes, at most.
+// Right sides on a case remembered with their cubes, at most.
 constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
 
 }  // namespace
@@ -68,7 +68,7 @@ void truth_table_split::restrict_in_place(table& t, int j, int b) const {
   }
 }
 
-bool truth_table_split::depends(const table& t, int j) const {
+bool truth_table_split::depends(const std::uint64_t* t, int j) const {
   if (j < 6) {
     const int shift = 1 << j;
     for (std::size_t w = 0; w < words_; ++w)
@@ -83,20 +83,8 @@ bool truth_table_split::depends(const table& t, int j) const {
 
 std::uint16_t truth_table_split::support_of(const std::uint64_t* t) const {
   unsigned support = 0;
-  for (int j = 0; j < std::min(inputs_, 6); ++j) {
-    const int shift = 1 << j;
-    std::uint64_t differ = 0;
-    for (std::size_t w = 0; w < words_; ++w) differ |= (t[w] ^ (t[w] >> shift)) & ~kLowInputPatterns[j];
-    if (differ != 0) support |= 1u << j;
-  }
-  for (int j = 6; j < inputs_; ++j) {
-    const std::size_t step = std::size_t(1) << (j - 6);
-    for (std::size_t w = 0; w < words_; ++w)
-      if ((w & step) == 0 && t[w] != t[w | step]) {
-        support |= 1u << j;
-        break;
-      }
-  }
+  for (int j = 0; j < inputs_; ++j)
+    if (depends(t, j)) support |= 1u << j;
   return static_cast<std::uint16_t>(support);
 }
 
@@ -111,7 +99,7 @@ truth_table_split::cube truth_table_split::one_implicant(const table& f) const {
   };
   while (!is_constant(g, 0) && !is_constant(g, ~std::uint64_t(0))) {
     int x = 0;
-    while (!depends(g, x)) ++x;
+    while (!depends(g.data(), x)) ++x;
     const table t = cofactor(g, x, 1);
     const table e = cofactor(g, x, 0);
     if (is_constant(t, ~std::uint64_t(0))) {
@@ -149,7 +137,7 @@ truth_table_split::cube truth_table_split::first_satisfying_cube(const table& f)
   table g = f;
   while (!is_constant(g, ~std::uint64_t(0))) {
     int x = 0;
-    while (!depends(g, x)) ++x;
+    while (!depends(g.data(), x)) ++x;
     r.fixed = static_cast<std::uint16_t>(r.fixed | (1u << x));
     const table t = cofactor(g, x, 1);
     if (!is_constant(t, 0)) {

@@ -50,7 +50,8 @@ class truth_table_split {
   table cofactor(const table& t, int j, int b) const;
   // The same, in place.
   void restrict_in_place(table& t, int j, int b) const;
-  bool depends(const table& t, int j) const;
+  // Whether a table of words() words depends on input j.
+  bool depends(const std::uint64_t* t, int j) const;
   int support_size(const table& t) const;
   // The inputs a table of words() words depends on, as bits.
   std::uint16_t support_of(const std::uint64_t* t) const;
@@ -68,8 +69,9 @@ class truth_table_split {
   std::size_t words_;
   // literal_tables_[2 * j + b]: the table of input j = b.
   std::vector<table> literal_tables_;
-  // Restricted right sides met, numbered, and the end of each one's cubes
-  // in known_cubes_; forgotten all at once when too many.
+  // Right sides met, each as its values on the case and the case,
+  // numbered, and the end of each one's cubes in known_cubes_; forgotten
+  // all at once when too many.
   key_numbering known_sides_;
   std::vector<std::uint32_t> known_ends_;
   std::vector<cube> known_cubes_;

@@ -158,6 +158,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   const std::size_t held_limit = m->allocated_node_count() + options.search.nodes_held;
   const std::uint64_t registers = static_cast<std::uint64_t>(std::max(1, automaton->nb_state_vars()));
   const long first_node = m->next_global_id();
+  std::uint64_t register_case_budget = options.search.register_cases;
+  bool past_default_limit = false;
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -231,14 +233,23 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                                outputs.data(), static_cast<int>(conditions.size()));
       // With --prove a state may have more cases, up to the budget: the
       // tables grow to it at once, and the state is evaluated again.
-      if (options.prove && n > static_cast<int>(conditions.size()) &&
-          conditions.size() < options.search.cases_of_a_state) {
-        const std::size_t size = options.search.cases_of_a_state;
-        conditions.resize(size);
-        next_states.resize(size);
-        outputs.resize(size);
-        n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
-                                                 outputs.data(), static_cast<int>(size));
+      if (options.prove && n > kMaxNextStates) {
+        if (!past_default_limit) {
+          past_default_limit = true;
+          register_case_budget =
+              std::min(register_case_budget, cases * registers + options.search.register_cases_past_limit);
+        }
+        const std::uint64_t affordable =
+            register_case_budget > cases * registers ? (register_case_budget - cases * registers) / registers : 0;
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(options.search.cases_of_a_state, affordable));
+        if (n > static_cast<int>(conditions.size()) && size > conditions.size()) {
+          conditions.resize(size);
+          next_states.resize(size);
+          outputs.resize(size);
+          n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
+                                                   outputs.data(), static_cast<int>(size));
+        }
       }
     } catch (const std::bad_alloc&) {
       // With --prove the manager reached the search's node budget, or a
@@ -257,7 +268,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       break;
     }
     if (options.prove && (n > static_cast<int>(conditions.size()) ||
-                          (cases + static_cast<std::uint64_t>(n)) * registers > options.search.register_cases ||
+                          (cases + static_cast<std::uint64_t>(n)) * registers > register_case_budget ||
                           static_cast<std::uint64_t>(m->next_global_id() - first_node) > options.search.nodes_made)) {
       stopped = true;
       break;

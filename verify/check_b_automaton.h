@@ -41,6 +41,10 @@ struct search_budget {
   // Cases in all, each counted once per register of the pair: a case costs
   // in proportion to the registers.
   std::uint64_t register_cases = std::uint64_t(1) << 24;
+  // Once a state has more cases than a default run accepts, what a default
+  // run writes is no longer at stake: the search goes on for at most this
+  // many more register cases before the engines take over.
+  std::uint64_t register_cases_past_limit = std::uint64_t(1) << 20;
   // BDD nodes the search may make.
   std::uint64_t nodes_made = std::uint64_t(1) << 18;
   // Nodes the manager may hold during an expansion beyond those it held

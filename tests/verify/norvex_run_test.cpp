@@ -350,6 +350,16 @@ std::string parity_register(const std::string& model, int inputs, bool inverted)
   return text + ".names x y\n" + (inverted ? "0" : "1") + " 1\n.end\n";
 }
 
+// text with registers more, each keeping its initial 0.
+std::string with_idle_registers(std::string text, int registers) {
+  std::string idle;
+  for (int k = 0; k < registers; ++k) {
+    const std::string s = "s" + std::to_string(k), n = "n" + std::to_string(k);
+    idle += ".latch " + n + " " + s + " 0\n.names " + s + " " + n + "\n1 1\n";
+  }
+  return text.insert(text.rfind(".end"), idle);
+}
+
 // Pairs past the successor limit, decided with --prove: by the search
 // without the limit, by induction, at the first disagreement, or not at all.
 TEST_F(NorvexVerdict, ProveDecidesPastTheSuccessorLimit) {
@@ -365,6 +375,11 @@ TEST_F(NorvexVerdict, ProveDecidesPastTheSuccessorLimit) {
       {"par10", "par10_b", parity_register("par10", 10, false), parity_register("par10_b", 10, false), 0,
        " are equivalent\n",
        "EXPLORATION TERMINATED IN # SECONDS, COVERING 2 REAL STATES:\n   ==> FINDING 0 BAD CASES... \n"},
+      // 2 states of 1024 cases over 602 registers: within the budget of a
+      // search, past what it gets beyond the successor limit.
+      {"par10_idle", "par10_idle_b", with_idle_registers(parity_register("par10_idle", 10, false), 300),
+       with_idle_registers(parity_register("par10_idle_b", 10, false), 300), 0, " are equivalent\n",
+       "PROVED BY INDUCTION IN # SECONDS, STATES NOT COUNTED:\n   ==> FINDING 0 BAD CASES... \n"},
       {"par13", "par13_b", parity_register("par13", 13, false), parity_register("par13_b", 13, false), 0,
        " are equivalent\n", "PROVED BY INDUCTION IN # SECONDS, STATES NOT COUNTED:\n   ==> FINDING 0 BAD CASES... \n"},
       {"par13", "par13_inv", parity_register("par13", 13, false), parity_register("par13_inv", 13, true), 0,

@@ -231,8 +231,10 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     try {
       n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
                                                outputs.data(), static_cast<int>(conditions.size()));
-      // With --prove a state may have more cases, up to the budget: the
-      // tables grow to it at once, and the state is evaluated again.
+      // With --prove a state may have more cases, up to what the budget
+      // leaves: the tables grow to it at once, and the state is evaluated
+      // again. Past the successor limit the budget shrinks: a default run
+      // would have stopped there, so its files are no longer at stake.
       if (options.prove && n > kMaxNextStates) {
         if (!past_default_limit) {
           past_default_limit = true;

@@ -7,30 +7,12 @@
 
 namespace {
 
+using bdd_unique_key::key_hash;
+using bdd_unique_key::make_slot;
+using bdd_unique_key::slot_hash;
 using bdd_messages::kAddressRange;
 using bdd_messages::kOutOfMemory;
 
-// The unique table reads only the high 32 bits, where a product depends on
-// every bit of its operand; node addresses stay below 2^48 and are 16-byte
-// aligned, which leaves room for the variable and the link.
-inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
-  // The variable is spread over every bit: the slot comes from the high
-  // half, and variable nodes share both children.
-  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) * 0xff51afd7ed558ccdULL)) *
-                    0x9e3779b97f4a7c15ULL;
-  h ^= (reinterpret_cast<std::uintptr_t>(e) | (else_link < 0 ? 1u : 0u)) * 0xc2b2ae3d27d4eb4fULL;
-  return static_cast<std::size_t>(h);
-}
-
-inline std::uint64_t slot_hash(std::size_t h) { return static_cast<std::uint64_t>(h) >> 32; }
-inline std::uint64_t make_slot(std::size_t h, std::uint32_t handle) {
-  return (slot_hash(h) << 32) | handle;
-}
-inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_node* t,
-                     const bdd_node* e) {
-  return n->then_node == t && n->else_node == e && n->var_id == var_id &&
-         n->else_link_type == else_link;
-}
 constexpr std::size_t kFirstChunk = 1024;
 // Chunks kFirstSharedChunk .. kEndSharedChunks - 1 (positions 7168 ..
 // 64511, 2.6 MiB) share one block; the chunks before them are small blocks
@@ -123,7 +105,8 @@ void bdd_unique_table::insert(bdd_node* node) {
   if (same == node) return;
   std::uint32_t handle = handle_of(node);
   if (same) {
-    // Replace the entry with the same key.
+    // Replace the entry with the same key; a hit leaves h unset.
+    h = key_hash(node->var_id, node->else_link_type, node->then_node, node->else_node);
     std::uint64_t tg = slot_hash(h);
     for (std::size_t i = tg & mask_;; i = (i + 1) & mask_)
       if (slots_[i] >> 32 == tg && node_at(static_cast<std::uint32_t>(slots_[i])) == same) {
@@ -133,26 +116,6 @@ void bdd_unique_table::insert(bdd_node* node) {
   }
   slots_[where] = make_slot(h, handle);
   if (++count_ * 2 > mask_ + 1) grow();
-}
-
-bdd_node* bdd_unique_table::find_slot(long var_id, int else_link, const bdd_node* then_node,
-                                      const bdd_node* else_node, std::size_t& where,
-                                      std::size_t& hash) const {
-  std::size_t h = key_hash(var_id, else_link, then_node, else_node);
-  std::uint64_t tg = slot_hash(h);
-  std::size_t mask = mask_;
-  for (std::size_t i = tg & mask;; i = (i + 1) & mask) {
-    std::uint64_t s = slots_[i];
-    if (!s) {
-      where = i;
-      hash = h;
-      return nullptr;
-    }
-    if (s >> 32 == tg) {
-      bdd_node* n = node_at(static_cast<std::uint32_t>(s));
-      if (same_key(n, var_id, else_link, then_node, else_node)) return n;
-    }
-  }
 }
 
 // The slots keep the hash bits their place depends on: no node is read.

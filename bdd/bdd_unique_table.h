@@ -10,6 +10,34 @@
 #include "bdd/bdd_node.h"
 #include "util/stop_request.h"
 
+// How a key is hashed and compared; the table's probe is inline, since it
+// runs for every node an operation makes or finds.
+namespace bdd_unique_key {
+
+// The unique table reads only the high 32 bits, where a product depends on
+// every bit of its operand; node addresses stay below 2^48 and are 16-byte
+// aligned, which leaves room for the variable and the link.
+inline std::size_t key_hash(long var_id, int else_link, const bdd_node* t, const bdd_node* e) {
+  // The variable is spread over every bit: the slot comes from the high
+  // half, and variable nodes share both children.
+  std::uint64_t h = (reinterpret_cast<std::uintptr_t>(t) ^ (static_cast<std::uint64_t>(var_id) * 0xff51afd7ed558ccdULL)) *
+                    0x9e3779b97f4a7c15ULL;
+  h ^= (reinterpret_cast<std::uintptr_t>(e) | (else_link < 0 ? 1u : 0u)) * 0xc2b2ae3d27d4eb4fULL;
+  return static_cast<std::size_t>(h);
+}
+
+inline std::uint64_t slot_hash(std::size_t h) { return static_cast<std::uint64_t>(h) >> 32; }
+inline std::uint64_t make_slot(std::size_t h, std::uint32_t handle) {
+  return (slot_hash(h) << 32) | handle;
+}
+inline bool same_key(const bdd_node* n, long var_id, int else_link, const bdd_node* t,
+                     const bdd_node* e) {
+  return n->then_node == t && n->else_node == e && n->var_id == var_id &&
+         n->else_link_type == else_link;
+}
+
+}  // namespace bdd_unique_key
+
 // Unique table: one entry per inner node, keyed exactly by (variable id,
 // then node, else node, else link type), so lookups stay exact whatever
 // the global ids. It also keeps the manager's nodes: chunks of 1024 << k
@@ -31,7 +59,23 @@ class bdd_unique_table {
   // where and hash set for create_at.
   bdd_node* find_slot(long var_id, int else_link, const bdd_node* then_node,
                       const bdd_node* else_node, std::size_t& where,
-                      std::size_t& hash) const;
+                      std::size_t& hash) const {
+    const std::size_t h = bdd_unique_key::key_hash(var_id, else_link, then_node, else_node);
+    const std::uint64_t tg = bdd_unique_key::slot_hash(h);
+    const std::size_t mask = mask_;
+    for (std::size_t i = tg & mask;; i = (i + 1) & mask) {
+      const std::uint64_t s = slots_[i];
+      if (!s) {
+        where = i;
+        hash = h;
+        return nullptr;
+      }
+      if (s >> 32 == tg) {
+        bdd_node* n = node_at(static_cast<std::uint32_t>(s));
+        if (bdd_unique_key::same_key(n, var_id, else_link, then_node, else_node)) return n;
+      }
+    }
+  }
   // A new node of the store entered at the slot find_slot just gave, where
   // nothing entered since; the caller gives it the key find_slot missed.
   bdd_node* create_at(std::size_t where, std::size_t hash) {

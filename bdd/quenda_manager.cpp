@@ -339,9 +339,8 @@ bdd_node* quenda_manager::impl::Find_or_create_bdd_node(long index, int then_lin
   return find_or_create(id_of_index[index], then_link * else_link, then_node, else_node);
 }
 
-bdd_node* quenda_manager::impl::find_or_create(long id, int link, bdd_node* t, bdd_node* e) {
-  std::size_t where, hash;
-  if (bdd_node* hit = unique_map.find_slot(id, link, t, e, where, hash)) return hit;
+bdd_node* quenda_manager::impl::create_node(std::size_t where, std::size_t hash, long id, int link, bdd_node* t,
+                                            bdd_node* e) {
   bdd_node* n = unique_map.create_at(where, hash);
   n->manager = &m;
   n->global_id = next_global_id++;
@@ -440,24 +439,16 @@ long quenda_manager::impl::Bdd_incremental_id(bdd_node* node, long n) {
 // Swapped operands create the same nodes in the same order, so the key is
 // made symmetric.
 bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out) {
-  bdd_node* one = one_node;
-  if (x == one) {
-    if (a == 1) { out = b; return y; }
-    out = -1;
-    return one;
-  }
-  if (y == one) {
-    if (b == 1) { out = a; return x; }
-    out = -1;
-    return one;
-  }
-  if (x == y) {
-    if (a == b) { out = a; return x; }
-    out = -1;
-    return one;
-  }
-  // Here x and y are distinct inner nodes. Their fields are needed unless
-  // the table answers: they load while the table is read.
+  bdd_node* r;
+  if (and_of_terminal(a, x, b, y, r, out)) return r;
+  return and_inner(a, x, b, y, out);
+}
+
+// and_rec of distinct inner nodes x and y. A sub-problem with a terminal
+// answer is answered here, without a call: about half of them are.
+bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y, int& out) {
+  // Their fields are needed unless the table answers: they load while the
+  // table is read.
   __builtin_prefetch(x);
   __builtin_prefetch(y);
   std::uint64_t px = packed(x, a), py = packed(y, b);
@@ -487,11 +478,14 @@ bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, 
     ea = b * y->else_link_type, ex = y->else_node, eb = a, ey = x;
     split = iy;
   }
-  // The else sub-problem's table entry loads while the then one runs.
-  if (ex != one && ey != one && ex != ey) prefetch_and(packed(ex, ea), packed(ey, eb));
   int tl = 1, el = 1;
-  bdd_node* t = and_rec(ta, tx, tb, ty, tl);
-  bdd_node* e = and_rec(ea, ex, eb, ey, el);
+  bdd_node* e;
+  const bool else_terminal = and_of_terminal(ea, ex, eb, ey, e, el);
+  // The else sub-problem's table entry loads while the then one runs.
+  if (!else_terminal) prefetch_and(packed(ex, ea), packed(ey, eb));
+  bdd_node* t;
+  if (!and_of_terminal(ta, tx, tb, ty, t, tl)) t = and_inner(ta, tx, tb, ty, tl);
+  if (!else_terminal) e = and_inner(ea, ex, eb, ey, el);
   if (t == e && tl == el) {
     r = t;
     rl = tl;

@@ -243,7 +243,14 @@ struct quenda_manager::impl {
     return n->var_id < 0 ? -1 : index_of_id[n->var_id];
   }
 
-  bdd_node* find_or_create(long id, int link, bdd_node* t, bdd_node* e);
+  // Most calls find the node: only making one leaves the inline probe.
+  bdd_node* find_or_create(long id, int link, bdd_node* t, bdd_node* e) {
+    std::size_t where, hash;
+    if (bdd_node* hit = unique_map.find_slot(id, link, t, e, where, hash)) return hit;
+    return create_node(where, hash, id, link, t, e);
+  }
+  // A node of the key find_slot missed, at the slot it gave.
+  bdd_node* create_node(std::size_t where, std::size_t hash, long id, int link, bdd_node* t, bdd_node* e);
   // Find_or_create_bdd_node for callers that keep the order by
   // construction: children strictly below index, index valid.
   bdd_node* make_node(long index, int tl, int el, bdd_node* t, bdd_node* e, int& out) {
@@ -255,6 +262,43 @@ struct quenda_manager::impl {
     return find_or_create(id_of_index[index], tl * el, t, e);
   }
   bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd_node* and_inner(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  // The conjunction of (a * x) and (b * y) when a terminal or equal operands
+  // give it at once.
+  bool and_of_terminal(int a, bdd_node* x, int b, bdd_node* y, bdd_node*& r, int& out) const {
+    bdd_node* one = one_node;
+    if (x == one) {
+      if (a == 1) {
+        out = b;
+        r = y;
+      } else {
+        out = -1;
+        r = one;
+      }
+      return true;
+    }
+    if (y == one) {
+      if (b == 1) {
+        out = a;
+        r = x;
+      } else {
+        out = -1;
+        r = one;
+      }
+      return true;
+    }
+    if (x == y) {
+      if (a == b) {
+        out = a;
+        r = x;
+      } else {
+        out = -1;
+        r = one;
+      }
+      return true;
+    }
+    return false;
+  }
   bdd_node* cube_walk(bdd_node* x, int a, const int* lits, long max_present,
                       std::uintptr_t ckey, int& out);
   bdd_node* ite_nodes(int fl, bdd_node* f, int gl, bdd_node* g, int hl, bdd_node* h, int& out);

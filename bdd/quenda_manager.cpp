@@ -441,21 +441,19 @@ long quenda_manager::impl::Bdd_incremental_id(bdd_node* node, long n) {
 bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out) {
   bdd_node* r;
   if (and_of_terminal(a, x, b, y, r, out)) return r;
-  return and_inner(a, x, b, y, out);
-}
-
-// and_rec of distinct inner nodes x and y. A sub-problem with a terminal
-// answer is answered here, without a call: about half of them are.
-bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y, int& out) {
-  // Their fields are needed unless the table answers: they load while the
-  // table is read.
   __builtin_prefetch(x);
   __builtin_prefetch(y);
-  std::uint64_t px = packed(x, a), py = packed(y, b);
-  std::uint64_t p1 = px < py ? px : py, p2 = px < py ? py : px;
+  const and_key key = and_key_of(x, a, y, b);
+  return and_inner(a, x, b, y, key, out);
+}
+
+// and_rec of distinct inner nodes x and y, whose table key the caller
+// made. A sub-problem with a terminal answer is answered here, without a
+// call: about half of them are.
+bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y, const and_key& key, int& out) {
   bdd_node* r;
   int rl;
-  if (and_lookup(p1, p2, r, rl)) {
+  if (and_lookup(key, r, rl)) {
     out = rl;
     return r;
   }
@@ -481,11 +479,25 @@ bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y
   int tl = 1, el = 1;
   bdd_node* e;
   const bool else_terminal = and_of_terminal(ea, ex, eb, ey, e, el);
-  // The else sub-problem's table entry loads while the then one runs.
-  if (!else_terminal) prefetch_and(packed(ex, ea), packed(ey, eb));
+  and_key else_key;
+  if (!else_terminal) {
+    // The else sub-problem's operands and table entry load while the then
+    // one runs.
+    __builtin_prefetch(ex);
+    __builtin_prefetch(ey);
+    else_key = and_key_of(ex, ea, ey, eb);
+    __builtin_prefetch(&and_slot(else_key));
+  }
   bdd_node* t;
-  if (!and_of_terminal(ta, tx, tb, ty, t, tl)) t = and_inner(ta, tx, tb, ty, tl);
-  if (!else_terminal) e = and_inner(ea, ex, eb, ey, el);
+  if (!and_of_terminal(ta, tx, tb, ty, t, tl)) {
+    // Their fields are needed unless the table answers: they load while
+    // the table is read.
+    __builtin_prefetch(tx);
+    __builtin_prefetch(ty);
+    const and_key then_key = and_key_of(tx, ta, ty, tb);
+    t = and_inner(ta, tx, tb, ty, then_key, tl);
+  }
+  if (!else_terminal) e = and_inner(ea, ex, eb, ey, else_key, el);
   if (t == e && tl == el) {
     r = t;
     rl = tl;
@@ -493,7 +505,7 @@ bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y
     rl = 1;
     r = make_node(split, tl, el, t, e, rl);
   }
-  and_store(p1, p2, r, rl);
+  and_store(key, r, rl);
   out = rl;
   return r;
 }

@@ -216,27 +216,36 @@ struct quenda_manager::impl {
   static std::uint64_t packed(const bdd_node* n, int link) {
     return (reinterpret_cast<std::uintptr_t>(n) >> 3) | (link < 0 ? 1u : 0u);
   }
-  // Operands must be packed, with p1 < p2.
-  and_entry& and_slot(std::uint64_t p1, std::uint64_t p2) {
-    return and_cache[(p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20)) & and_mask];
+  // Where packed operands p1 < p2 go in the table, before the mask.
+  static std::uint64_t and_hash(std::uint64_t p1, std::uint64_t p2) {
+    return p1 ^ ((p2 * 0x9e3779b97f4a7c15ULL) >> 20);
   }
-  // Starts loading the entry of two packed operands, in either order.
-  void prefetch_and(std::uint64_t p, std::uint64_t q) {
-    __builtin_prefetch(&and_slot(p < q ? p : q, p < q ? q : p));
+  // The table key of a conjunction: its packed operands, the smaller first
+  // (swapped operands make the same nodes), and the hash that places it.
+  struct and_key {
+    std::uint64_t p1 = 0, p2 = 0, hash = 0;
+  };
+  static and_key and_key_of(const bdd_node* x, int a, const bdd_node* y, int b) {
+    const std::uint64_t px = packed(x, a), py = packed(y, b);
+    const std::uint64_t p1 = px < py ? px : py, p2 = px < py ? py : px;
+    return and_key{p1, p2, and_hash(p1, p2)};
   }
-  bool and_lookup(std::uint64_t p1, std::uint64_t p2, bdd_node*& r, int& link) {
-    const and_entry& e = and_slot(p1, p2);
-    if ((e.a & kLow45) != p2 || (e.b >> 26) != (p1 >> kAndImplied)) return false;
+  // The table may be replaced while an operation recurses: the entry is
+  // found again from the hash each time.
+  and_entry& and_slot(const and_key& k) { return and_cache[k.hash & and_mask]; }
+  bool and_lookup(const and_key& k, bdd_node*& r, int& link) {
+    const and_entry& e = and_slot(k);
+    if ((e.a & kLow45) != k.p2 || (e.b >> 26) != (k.p1 >> kAndImplied)) return false;
     std::uint64_t pr = (e.a >> 45) | ((e.b & kLow26) << 19);
     r = reinterpret_cast<bdd_node*>((pr & ~std::uint64_t(1)) << 3);
     link = (pr & 1) ? -1 : 1;
     return true;
   }
-  void and_store(std::uint64_t p1, std::uint64_t p2, bdd_node* r, int link) {
+  void and_store(const and_key& k, bdd_node* r, int link) {
     std::uint64_t pr = packed(r, link);
-    and_entry& e = and_slot(p1, p2);
-    e.a = p2 | (pr << 45);
-    e.b = (pr >> 19) | ((p1 >> kAndImplied) << 26);
+    and_entry& e = and_slot(k);
+    e.a = k.p2 | (pr << 45);
+    e.b = (pr >> 19) | ((k.p1 >> kAndImplied) << 26);
   }
 
   long index_of(const bdd_node* n) const {
@@ -262,7 +271,7 @@ struct quenda_manager::impl {
     return find_or_create(id_of_index[index], tl * el, t, e);
   }
   bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
-  bdd_node* and_inner(int a, bdd_node* x, int b, bdd_node* y, int& out);
+  bdd_node* and_inner(int a, bdd_node* x, int b, bdd_node* y, const and_key& key, int& out);
   // The conjunction of (a * x) and (b * y) when a terminal or equal operands
   // give it at once.
   bool and_of_terminal(int a, bdd_node* x, int b, bdd_node* y, bdd_node*& r, int& out) const {

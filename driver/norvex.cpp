@@ -18,6 +18,7 @@
 #include "blif/class_blif_parser.h"
 #include "driver/command_line.h"
 #include "driver/run_names.h"
+#include "reach/lane_program.h"
 #include "ui/messages.h"
 #include "util/huge_page_heap.h"
 #include "util/stop_request.h"
@@ -237,6 +238,8 @@ int check_equivalence(const run_names& names, const command_line& line, std::ifs
     options.prove = true;
     options.known = &known;
     options.budgets.final_enumeration_work = kProveEnumerationWork;
+    // Without the successor limit, more inputs can be enumerated.
+    options.budgets.most_inputs_without_limit = lane_program::kMostInputs;
     // The images are slow to give up, and the engines decide what they would.
     options.budgets.images.nodes = 0;
   }

@@ -225,7 +225,9 @@ void lane_program::run_lane_program(std::uint64_t* values) const {
     case 2: run_program<2>(program_, values); break;
     case 4: run_program<4>(program_, values); break;
     case 8: run_program<8>(program_, values); break;
-    default: run_program<16>(program_, values); break;
+    case 16: run_program<16>(program_, values); break;
+    case 32: run_program<32>(program_, values); break;
+    default: run_program<64>(program_, values); break;
   }
 }
 

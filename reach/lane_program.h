@@ -12,9 +12,12 @@
 // multiplexers on bit vectors, run on a batch of states at once. What
 // depends on the state only runs one bit a state, for 64 states at a time;
 // the rest runs once per lane, a lane being a state and one combination of
-// the automaton's inputs (at most 2^10 of them), up to 1024 lanes a run.
+// the automaton's inputs (at most 2^kMostInputs of them), up to 1024 lanes
+// a run, or one state's lanes where it has more.
 class lane_program {
  public:
+  static constexpr int kMostInputs = 12;
+
   // equations: the variable indexes of the equations to evaluate, each
   // after the ones it reads; they read state variables, inputs and each
   // other only. Every register's next-state equation and the output's

@@ -1,5 +1,6 @@
 #include "verify/proof_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <list>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "bdd/quenda_manager.h"
+#include "reach/lane_program.h"
 #include "expr/Bddexpressionwood.h"
 #include "util/stop_request.h"
 #include "verify/exploration_progress.h"
@@ -103,8 +105,15 @@ bool proof_pipeline::successors_split_on_inputs_only() const {
 std::string proof_pipeline::gate_refusal() const {
   const long s = automaton_->nb_state_vars();
   const long nb_inputs = automaton_->nb_inputs();
-  if (nb_inputs > budgets_.most_inputs)
-    return std::to_string(nb_inputs) + " inputs, more than " + std::to_string(budgets_.most_inputs);
+  if (nb_inputs > budgets_.most_inputs) {
+    const int most = std::min(budgets_.most_inputs_without_limit, lane_program::kMostInputs);
+    if (nb_inputs > most)
+      return std::to_string(nb_inputs) + " inputs, more than " + std::to_string(std::max(most, budgets_.most_inputs));
+    if (s > budgets_.wide_registers)
+      return std::to_string(nb_inputs) + " inputs and " + std::to_string(s) + " registers, more than " +
+             std::to_string(budgets_.most_inputs) + " inputs and " + std::to_string(budgets_.wide_registers) +
+             " registers";
+  }
   if (output_index_ < 0 || output_index_ >= automaton_->nb_outputs()) return "no such output";
   quenda_manager* m = automaton_->manager_associe();
   // The check looks its output up by name.
@@ -213,7 +222,13 @@ stage_report::outcome proof_pipeline::run() {
            std::to_string(enumeration.program().lane_instructions()) + " lane and " +
            std::to_string(enumeration.program().state_instructions()) + " state instructions";
   };
-  reach_verdict verdict = enumeration.explore(budgets_.quick_enumeration_work, enumeration_progress);
+  // Past most_inputs, one budget for every enumeration.
+  const bool wide = automaton_->nb_inputs() > budgets_.most_inputs;
+  const std::uint64_t quick_work =
+      wide ? std::min(budgets_.quick_enumeration_work, budgets_.wide_enumeration_work) : budgets_.quick_enumeration_work;
+  const std::uint64_t final_work =
+      wide ? std::min(budgets_.final_enumeration_work, budgets_.wide_enumeration_work) : budgets_.final_enumeration_work;
+  reach_verdict verdict = enumeration.explore(quick_work, enumeration_progress);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;
   if (report("quick enumeration", outcome_of(verdict),
@@ -240,10 +255,10 @@ stage_report::outcome proof_pipeline::run() {
 
   // On a budget no larger than the quick one's, the same enumeration gives
   // up again after the same work.
-  if (budgets_.final_enumeration_work <= budgets_.quick_enumeration_work) return outcome::gave_up;
+  if (final_work <= quick_work) return outcome::gave_up;
   start = std::chrono::steady_clock::now();
   states_found = 0;
-  verdict = enumeration.explore(budgets_.final_enumeration_work, enumeration_progress);
+  verdict = enumeration.explore(final_work, enumeration_progress);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;
   const outcome said = report("enumeration", outcome_of(verdict),

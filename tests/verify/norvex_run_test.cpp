@@ -350,6 +350,19 @@ std::string parity_register(const std::string& model, int inputs, bool inverted)
   return text + ".names x y\n" + (inverted ? "0" : "1") + " 1\n.end\n";
 }
 
+// text with a counter of bits registers more, counting every step.
+std::string with_counter(std::string text, int bits) {
+  std::string counter = ".names cb0 cm0\n0 1\n.names cb0 ck1\n1 1\n";
+  for (int k = 0; k < bits; ++k) {
+    const std::string n = std::to_string(k), next = std::to_string(k + 1);
+    counter += ".latch cm" + n + " cb" + n + " 0\n";
+    if (k > 0)
+      counter += ".names ck" + n + " cb" + n + " cm" + n + "\n10 1\n01 1\n.names ck" + n + " cb" + n + " ck" + next +
+                 "\n11 1\n";
+  }
+  return text.insert(text.rfind(".end"), counter);
+}
+
 // text with registers more, each keeping its initial 0.
 std::string with_idle_registers(std::string text, int registers) {
   std::string idle;
@@ -380,6 +393,11 @@ TEST_F(NorvexVerdict, ProveDecidesPastTheSuccessorLimit) {
       {"par10_idle", "par10_idle_b", with_idle_registers(parity_register("par10_idle", 10, false), 300),
        with_idle_registers(parity_register("par10_idle_b", 10, false), 300), 0, " are equivalent\n",
        "PROVED BY INDUCTION IN # SECONDS, STATES NOT COUNTED:\n   ==> FINDING 0 BAD CASES... \n"},
+      // 512 states of 4096 cases: past the search's budget, counted by the
+      // enumeration.
+      {"par12_count", "par12_count_b", with_counter(parity_register("par12_count", 12, false), 8),
+       with_counter(parity_register("par12_count_b", 12, false), 8), 0, " are equivalent\n",
+       "EXPLORATION TERMINATED IN # SECONDS, COVERING 512 REAL STATES:\n   ==> FINDING 0 BAD CASES... \n"},
       {"par13", "par13_b", parity_register("par13", 13, false), parity_register("par13_b", 13, false), 0,
        " are equivalent\n", "PROVED BY INDUCTION IN # SECONDS, STATES NOT COUNTED:\n   ==> FINDING 0 BAD CASES... \n"},
       {"par13", "par13_inv", parity_register("par13", 13, false), parity_register("par13_inv", 13, true), 0,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,7 +19,9 @@
 #include "circuit_generator.h"
 #include "seq_circuit.h"
 #include "verify/check_b_automaton.h"
+#include "reach/lane_program.h"
 #include "verify/equiv_observer.h"
+#include "verify/proof_pipeline.h"
 
 namespace {
 
@@ -131,6 +134,62 @@ TEST(ProveDifferential, BenchmarkPairsAndMutants) {
     }
   }
   EXPECT_EQ(counts.undecided, 0);
+}
+
+// The same logic over more inputs (inputs in all, at least 6 more) in both
+// circuits of a pair: a register set by some of them and an output that
+// reads it and others.
+void widen(seq_circuit& c, std::size_t inputs) {
+  for (int k = 0; c.inputs.size() < inputs; ++k) c.inputs.push_back("w" + std::to_string(k));
+  c.outputs.push_back("wo");
+  c.latches.push_back(seq_latch{"wn", "wq", 0});
+  c.tables.push_back(seq_table{{"w0", "w1", "wq"}, "wt", {"11-", "--1"}, true});
+  c.tables.push_back(seq_table{{"wt", "w2", "w3"}, "wn", {"1--", "-11"}, true});
+  c.tables.push_back(seq_table{{"wq", "w4", "w5"}, "wo", {"1-1", "01-"}, true});
+}
+
+std::string mask_seconds(const std::string& text) {
+  return std::regex_replace(text, std::regex(" IN [0-9]+ SECONDS"), " IN s SECONDS");
+}
+
+// Pairs of more than 9 inputs: a run with --prove enumerates them, and
+// where a default run's search ends it writes what that run writes.
+TEST(ProveDifferential, WideInputsAreEnumeratedToWhatTheSearchFinds) {
+  circuit_generator gen(20270102);
+  int compared = 0, enumerated = 0;
+  for (int i = 0; i < 30; ++i) {
+    seq_circuit first = gen.random_circuit("v" + std::to_string(i), true);
+    seq_circuit second = gen.rewrite(i % 3 == 2 ? gen.mutate(first) : first);
+    second.model = first.model + "_b";
+    // 10 to 12 inputs.
+    const std::size_t inputs = std::max<std::size_t>(first.inputs.size() + 6, 10 + i % 3);
+    widen(first, inputs);
+    widen(second, inputs);
+    const blif_test::reading a = blif_test::read_blif(first.to_blif(), 0);
+    const blif_test::reading b = blif_test::read_blif(second.to_blif(), 0);
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+    composed->sort();
+    const std::string file = testing::TempDir() + "wide_inputs_" + std::to_string(getpid()) + ".rst";
+    const int expected = check_always_true_property(file, composed, composed->nb_outputs() - 1);
+    const std::string expected_result = mask_seconds(file_text(file));
+    if (expected != 0 && expected != 1) continue;
+    check_options options;
+    options.prove = true;
+    options.budgets.most_inputs_without_limit = lane_program::kMostInputs;
+    std::vector<stage_report> reports;
+    options.reports = &reports;
+    EXPECT_EQ(check_always_true_property(file, composed, composed->nb_outputs() - 1, nullptr, options), expected)
+        << i;
+    EXPECT_EQ(mask_seconds(file_text(file)), expected_result) << i;
+    std::filesystem::remove(file);
+    ++compared;
+    enumerated += !reports.empty() && reports.front().stage == "quick enumeration" &&
+                  reports.front().said == stage_report::outcome::equivalent;
+  }
+  EXPECT_GE(compared, 25);
+  EXPECT_GE(enumerated, 10);
 }
 
 // Runs the check of a run with --prove, its search stopped at once, with

@@ -136,13 +136,19 @@ void induction_engine::simulate(int frames, int rounds) {
   std::mt19937_64 rng(20261214);
   aig_simulator sim(net);
   std::vector<std::uint64_t> words(net.inputs().size());
-  for (int round = 0; round < rounds; ++round) {
+  // A pattern where bad is true ends the simulation: the engine then gives
+  // up at once, whatever the classes.
+  const std::uint32_t bad_node = aig_node_of(bad_);
+  const std::uint64_t bad_flip = aig_is_complemented(bad_) ? ~std::uint64_t(0) : 0;
+  bool bad_met = false;
+  for (int round = 0; round < rounds && !bad_met; ++round) {
     sim.reset();
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames && !bad_met; ++f) {
       for (std::uint64_t& w : words) w = rng();
       sim.evaluate(words);
       sim.advance();
       const std::vector<std::uint64_t>& values = sim.node_values();
+      bad_met = (values[bad_node] ^ bad_flip) != 0;
       // The phase makes lane 0 of the first pattern 0: opposite nodes then
       // read alike.
       if (round == 0 && f == 0)

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bdd/quenda_manager.h"
-#include "reach/lane_program.h"
 #include "expr/Bddexpressionwood.h"
+#include "reach/lane_program.h"
 #include "util/stop_request.h"
 #include "verify/exploration_progress.h"
 
@@ -109,10 +109,10 @@ std::string proof_pipeline::gate_refusal() const {
     const int most = std::min(budgets_.most_inputs_without_limit, lane_program::kMostInputs);
     if (nb_inputs > most)
       return std::to_string(nb_inputs) + " inputs, more than " + std::to_string(std::max(most, budgets_.most_inputs));
-    if (s > budgets_.wide_registers)
-      return std::to_string(nb_inputs) + " inputs and " + std::to_string(s) + " registers, more than " +
-             std::to_string(budgets_.most_inputs) + " inputs and " + std::to_string(budgets_.wide_registers) +
-             " registers";
+    if (s > budgets_.wide_state_variables)
+      return std::to_string(nb_inputs) + " inputs and " + std::to_string(s) + " state variables, more than " +
+             std::to_string(budgets_.most_inputs) + " inputs and " + std::to_string(budgets_.wide_state_variables) +
+             " state variables";
   }
   if (output_index_ < 0 || output_index_ >= automaton_->nb_outputs()) return "no such output";
   quenda_manager* m = automaton_->manager_associe();

@@ -18,11 +18,11 @@ struct proof_budgets {
   int most_inputs = 9;
   // A search without that limit (--prove) lets pairs with more inputs, up to
   // these, be enumerated too (0: none), when they have at most
-  // wide_registers registers, with wide_enumeration_work word operations
-  // for all their enumerations: their states cost 2^inputs lanes each, and
-  // most such pairs have far too many.
+  // wide_state_variables state variables, with wide_enumeration_work word
+  // operations for all their enumerations: their states cost 2^inputs lanes
+  // each, and most such pairs have far too many.
   int most_inputs_without_limit = 0;
-  long wide_registers = 128;
+  long wide_state_variables = 128;
   std::uint64_t wide_enumeration_work = std::uint64_t(1) << 28;
   // Word operations the first enumeration may spend (a fraction of a second).
   std::uint64_t quick_enumeration_work = std::uint64_t(1) << 32;

@@ -273,39 +273,18 @@ struct quenda_manager::impl {
   bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
   bdd_node* and_inner(int a, bdd_node* x, int b, bdd_node* y, const and_key& key, int& out);
   // The conjunction of (a * x) and (b * y) when a terminal or equal operands
-  // give it at once.
+  // give it at once: the other operand when the first is true (or both are
+  // the same), false otherwise.
   bool and_of_terminal(int a, bdd_node* x, int b, bdd_node* y, bdd_node*& r, int& out) const {
     bdd_node* one = one_node;
-    if (x == one) {
-      if (a == 1) {
-        out = b;
-        r = y;
-      } else {
-        out = -1;
-        r = one;
-      }
+    auto answer = [&](bool kept, int link, bdd_node* node) {
+      out = kept ? link : -1;
+      r = kept ? node : one;
       return true;
-    }
-    if (y == one) {
-      if (b == 1) {
-        out = a;
-        r = x;
-      } else {
-        out = -1;
-        r = one;
-      }
-      return true;
-    }
-    if (x == y) {
-      if (a == b) {
-        out = a;
-        r = x;
-      } else {
-        out = -1;
-        r = one;
-      }
-      return true;
-    }
+    };
+    if (x == one) return answer(a == 1, b, y);
+    if (y == one) return answer(b == 1, a, x);
+    if (x == y) return answer(a == b, a, x);
     return false;
   }
   bdd_node* cube_walk(bdd_node* x, int a, const int* lits, long max_present,

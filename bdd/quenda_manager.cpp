@@ -441,8 +441,6 @@ long quenda_manager::impl::Bdd_incremental_id(bdd_node* node, long n) {
 bdd_node* quenda_manager::impl::and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out) {
   bdd_node* r;
   if (and_of_terminal(a, x, b, y, r, out)) return r;
-  __builtin_prefetch(x);
-  __builtin_prefetch(y);
   const and_key key = and_key_of(x, a, y, b);
   return and_inner(a, x, b, y, key, out);
 }
@@ -483,17 +481,11 @@ bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y
   if (!else_terminal) {
     // The else sub-problem's operands and table entry load while the then
     // one runs.
-    __builtin_prefetch(ex);
-    __builtin_prefetch(ey);
     else_key = and_key_of(ex, ea, ey, eb);
     __builtin_prefetch(&and_slot(else_key));
   }
   bdd_node* t;
   if (!and_of_terminal(ta, tx, tb, ty, t, tl)) {
-    // Their fields are needed unless the table answers: they load while
-    // the table is read.
-    __builtin_prefetch(tx);
-    __builtin_prefetch(ty);
     const and_key then_key = and_key_of(tx, ta, ty, tb);
     t = and_inner(ta, tx, tb, ty, then_key, tl);
   }

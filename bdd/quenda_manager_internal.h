@@ -225,7 +225,11 @@ struct quenda_manager::impl {
   struct and_key {
     std::uint64_t p1 = 0, p2 = 0, hash = 0;
   };
+  // Also starts loading the operands' fields, needed unless the table
+  // answers.
   static and_key and_key_of(const bdd_node* x, int a, const bdd_node* y, int b) {
+    __builtin_prefetch(x);
+    __builtin_prefetch(y);
     const std::uint64_t px = packed(x, a), py = packed(y, b);
     const std::uint64_t p1 = px < py ? px : py, p2 = px < py ? py : px;
     return and_key{p1, p2, and_hash(p1, p2)};

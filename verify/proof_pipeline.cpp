@@ -224,10 +224,9 @@ stage_report::outcome proof_pipeline::run() {
   };
   // Past most_inputs, one budget for every enumeration.
   const bool wide = automaton_->nb_inputs() > budgets_.most_inputs;
-  const std::uint64_t quick_work =
-      wide ? std::min(budgets_.quick_enumeration_work, budgets_.wide_enumeration_work) : budgets_.quick_enumeration_work;
-  const std::uint64_t final_work =
-      wide ? std::min(budgets_.final_enumeration_work, budgets_.wide_enumeration_work) : budgets_.final_enumeration_work;
+  auto work_of = [&](std::uint64_t work) { return wide ? std::min(work, budgets_.wide_enumeration_work) : work; };
+  const std::uint64_t quick_work = work_of(budgets_.quick_enumeration_work);
+  const std::uint64_t final_work = work_of(budgets_.final_enumeration_work);
   reach_verdict verdict = enumeration.explore(quick_work, enumeration_progress);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;

@@ -85,7 +85,7 @@ struct successor_walk::impl {
     if (n == nullptr) return false;
     int link = state.link_type();
     while (n->var_id >= 0) {
-      const long v = n->manager->internals().index_of_id[n->var_id];
+      const long v = n->manager()->internals().index_of_id[n->var_id];
       const int else_link = link * n->else_link_type;
       if (n->then_node->var_id < 0 && link < 0) {  // then child constant 0
         literals_[v] = 0;

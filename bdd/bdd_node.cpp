@@ -54,7 +54,7 @@ int node_correct(const bdd_node* n, std::unordered_map<const bdd_node*, int>& se
   auto it = seen.find(n);
   if (it != seen.end()) return it->second;
   int ok = 1;
-  const quenda_manager* m = n->manager;
+  const quenda_manager* m = n->manager();
   if (!m || n->var_id < 0 || n->var_id >= m->var_count()) {
     ok = 0;
   } else if (!n->then_node || !n->else_node || n->then_node == n || n->else_node == n) {
@@ -63,7 +63,7 @@ int node_correct(const bdd_node* n, std::unordered_map<const bdd_node*, int>& se
     long own = m->internals().index_of_id[n->var_id];
     for (const bdd_node* c : {n->then_node, n->else_node}) {
       if (c->var_id == -1) continue;
-      const quenda_manager* cm = c->manager;
+      const quenda_manager* cm = c->manager();
       if (!cm || c->var_id < 0 || c->var_id >= cm->var_count() ||
           cm->internals().index_of_id[c->var_id] <= own || !node_correct(c, seen)) {
         ok = 0;

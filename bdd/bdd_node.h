@@ -4,23 +4,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "bdd/bdd_node_owners.h"
+
 class quenda_manager;
 
 // One node of a manager's shared graph. Nodes are created only by their
-// manager, never change after creation except refs, mark and number, and
-// live until their manager frees them unreferenced (their place is then
-// reused) or is destroyed.
-struct alignas(16) bdd_node {
-  // 48 bytes, 16-byte aligned. The key fields read by every lookup come first.
+// manager, never change after creation except refs and mark, and live
+// until their manager frees them unreferenced (their place is then reused)
+// or is destroyed.
+struct alignas(32) bdd_node {
+  // 32 bytes, so that a node never straddles a cache line and a line holds
+  // two: the children and the variable, read by every lookup, come first.
+  // The owner is kept as its number; the printing number lives in the
+  // manager that numbers.
+  bdd_node()
+      : var_id(-1), refs(0), global_id(0), owner(0), mark(0), else_link_type(1) {}
   bdd_node* then_node = nullptr;  // child for variable = 1; edge always normal
   bdd_node* else_node = nullptr;  // child for variable = 0
-  std::int32_t var_id = -1;       // -1 for the terminal
-  std::int16_t else_link_type = 1;  // +1 normal, -1 complemented else edge
-  std::int16_t mark = 0;          // visit flag of the numbering/printing walks
-  std::int32_t refs = 0;          // handles and parent nodes holding this node
-  std::int32_t number = 0;        // printing number (Bdd_incremental_id)
-  long global_id = 0;             // creation number; 1 for the terminal
-  quenda_manager* manager = nullptr;
+  std::int32_t var_id;            // -1 for the terminal
+  std::int32_t refs;              // handles and parent nodes holding this node
+  std::int64_t global_id : 44;    // creation number; 1 for the terminal
+  std::uint64_t owner : 16;       // bdd_node_owners number of the manager; 0 for none
+  std::int64_t mark : 2;          // visit flag of the numbering/printing walks
+  std::int64_t else_link_type : 2;  // +1 normal, -1 complemented else edge
+
+  quenda_manager* manager() const { return bdd_node_owners::of(owner); }
+  // A node without manager: is_correct refuses it, Bdd_if_index gives -3.
+  void forget_manager() { owner = 0; }
 
   // Packed key: var id << 41 | then global id << 21 | else global id << 1 |
   // (else link +1 ? 1 : 0); -1 for the terminal. Derived from fields that

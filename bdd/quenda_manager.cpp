@@ -19,7 +19,7 @@ using quenda_internal::tag;
 
 const std::vector<long> kEmptySupport;
 
-static_assert(sizeof(bdd_node) == 48, "node layout");
+static_assert(sizeof(bdd_node) == 32, "node layout");
 
 }  // namespace
 
@@ -32,7 +32,7 @@ quenda_manager::quenda_manager() : impl_(new impl(*this)) {
   s.index_of_id.resize(s.var_capacity, 0);
   s.id_of_index.resize(s.var_capacity, 0);
   s.one_node = s.alloc();
-  s.one_node->manager = this;
+  s.one_node->owner = s.owner_number;
   s.one_node->global_id = 1;
   s.one_node->var_id = -1;
   s.one_node->refs = 1;
@@ -126,7 +126,7 @@ bdd_node* quenda_manager::impl::append_variable(const std::string& name) {
 
 bdd_node* quenda_manager::impl::create_variable_node(long id) {
   bdd_node* node = alloc();
-  node->manager = &m;
+  node->owner = owner_number;
   node->global_id = next_global_id++;
   node->var_id = id;
   node->refs = 0;
@@ -190,8 +190,9 @@ long quenda_manager::Bdd_if_index(const bdd& f) {
   }
   const bdd_node* n = f.node();
   if (n->var_id == -1) return -1;
-  if (!n->manager) return -3;
-  return n->manager->internals().index_of_id[n->var_id];
+  const quenda_manager* owner = n->manager();
+  if (!owner) return -3;
+  return owner->internals().index_of_id[n->var_id];
 }
 
 long quenda_manager::Index_var_by_bdd(const bdd& f) { return Bdd_if_index(f); }
@@ -342,7 +343,7 @@ bdd_node* quenda_manager::impl::Find_or_create_bdd_node(long index, int then_lin
 bdd_node* quenda_manager::impl::create_node(std::size_t where, std::size_t hash, long id, int link, bdd_node* t,
                                             bdd_node* e) {
   bdd_node* n = unique_map.create_at(where, hash);
-  n->manager = &m;
+  n->owner = owner_number;
   n->global_id = next_global_id++;
   n->var_id = id;
   n->refs = 0;
@@ -373,14 +374,15 @@ long quenda_manager::Bdd_reclaim_unreferenced() {
     if (n->refs == 0 && freeable(n)) dead.push_back(n);
   for (std::size_t k = 0; k < dead.size(); ++k) {
     bdd_node* n = dead[k];
-    n->manager = nullptr;  // marks it for release_if below
+    n->forget_manager();  // marks it for release_if below
     for (bdd_node* child : {n->then_node, n->else_node})
       if (--child->refs == 0 && freeable(child)) dead.push_back(child);
   }
   if (dead.empty()) return 0;
-  s.unique_map.release_if([](const bdd_node* n) { return n->manager == nullptr; });
+  s.unique_map.release_if([](const bdd_node* n) { return n->owner == 0; });
   for (bdd_node* n : dead) {
     s.support_of.erase(n);
+    s.printing_numbers.erase(n);
     *n = bdd_node();
   }
   // New blocks rather than cleared ones: their pages stay untouched until used.
@@ -403,8 +405,9 @@ void quenda_manager::impl::Bdd_clear_marks(bdd_node* node) {
     stack.pop_back();
     if (!seen.insert(n).second) continue;
     n->mark = 0;
-    if (n->manager && n->var_id >= 0 && n->manager->var_count() > n->var_id) {
-      long i = n->manager->internals().index_of_id[n->var_id];
+    const quenda_manager* owner = n->manager();
+    if (owner && n->var_id >= 0 && owner->var_count() > n->var_id) {
+      long i = owner->internals().index_of_id[n->var_id];
       if (i >= 0 && i < var_count) {
         if (n->then_node) stack.push_back(n->then_node);
         if (n->else_node) stack.push_back(n->else_node);
@@ -425,7 +428,7 @@ long quenda_manager::impl::Bdd_incremental_id(bdd_node* node, long n) {
   }
   if (node->mark) return n;
   node->mark = 1;
-  node->number = n;
+  printing_numbers[node] = n;
   if (node->var_id == -1) return n + 1;
   long next = Bdd_incremental_id(node->then_node, n + 1);
   return Bdd_incremental_id(node->else_node, next);
@@ -513,8 +516,8 @@ void quenda_manager::impl::fatal_null_and(bdd_node* x, bdd_node* y) {
 // ends the process otherwise.
 void quenda_manager::impl::consistency(bool is_and, int a, bdd_node* x, int b, bdd_node* y,
                                        int rl, bdd_node* r) {
-  long ix = x->manager ? index_of(x) : -3;
-  long iy = y->manager ? index_of(y) : -3;
+  long ix = x->owner ? index_of(x) : -3;
+  long iy = y->owner ? index_of(y) : -3;
   long ir = r ? index_of(r) : -1;
   if (ir == -1 || ir >= ix || ir >= iy) return;
   if (is_and)
@@ -824,7 +827,7 @@ bdd quenda_manager::Bdd_compose_loc(const bdd& f, const bdd& v, const bdd& g) {
 int quenda_manager::Bdd_depends_on(const bdd& f, const bdd& v) {
   const bdd_node* fn = f.node();
   const bdd_node* vn = v.node();
-  if (!fn || !vn || fn->manager != this || vn->manager != this) {
+  if (!fn || !vn || fn->manager() != this || vn->manager() != this) {
     std::cerr << kDependsBad << std::endl;
     return 0;
   }

@@ -50,12 +50,14 @@ struct bdd_cache_entry {
 struct quenda_manager::impl {
   enum Op { kCube = 1, kCompose = 2 };
 
-  explicit impl(quenda_manager& owner) : m(owner) {
+  explicit impl(quenda_manager& owner) : m(owner), owner_number(bdd_node_owners::enter(&owner)) {
     resize_cache(1u << 12);
     resize_and(kAndFirstSlots);
   }
+  ~impl() { bdd_node_owners::leave(owner_number); }
 
   quenda_manager& m;
+  const std::uint16_t owner_number;  // what this manager's nodes hold as owner
 
   // ---- state
   long var_count = 0;
@@ -69,6 +71,12 @@ struct quenda_manager::impl {
   std::unordered_map<std::string, long> name_map;
   int gc_calls = 0;
   bdd_node* one_node = nullptr;
+  // Printing numbers given by Bdd_incremental_id, by node.
+  std::unordered_map<const bdd_node*, long> printing_numbers;
+  long printing_number(const bdd_node* n) const {
+    auto it = printing_numbers.find(n);
+    return it == printing_numbers.end() ? 0 : it->second;
+  }
 
   // ---- variables
   // Node of a new variable appended to the order, or of the existing

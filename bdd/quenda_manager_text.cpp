@@ -191,21 +191,21 @@ void quenda_manager::impl::Print_bdd_structure_loc(std::ostream& os, int indent,
   if (!node) return;
   Chars(' ', indent, os);
   if (node->mark) {
-    os << "already found node: " << node->number << '\n';
+    os << "already found node: " << printing_number(node) << '\n';
     return;
   }
   if (node->var_id == -1) {
-    os << "1 (node: " << node->number << ",index: -1)" << '\n';
+    os << "1 (node: " << printing_number(node) << ",index: -1)" << '\n';
     return;
   }
   long i = index_of_id[node->var_id];
   const std::string& name = var_names[node->var_id];
   if (is_inner_var_node(node)) {
-    os << name << " (node: " << node->number << ",index: " << i << ")" << '\n';
+    os << name << " (node: " << printing_number(node) << ",index: " << i << ")" << '\n';
     return;
   }
   node->mark = 1;
-  os << "if " << name << " (node: " << node->number << ",index: " << i << ")" << '\n';
+  os << "if " << name << " (node: " << printing_number(node) << ",index: " << i << ")" << '\n';
   Print_bdd_structure_loc(os, indent + 2, node->then_node);
   Chars(' ', indent, os);
   os << "else (not " << name << ")" << '\n';

@@ -8,9 +8,10 @@
 
 big_block::big_block(std::size_t bytes) {
   if (bytes < kHuge) {
-    base_ = std::calloc(bytes ? bytes : 1, 1);
+    base_ = std::calloc(bytes + kLine, 1);
     if (!base_) throw std::bad_alloc();
-    data_ = base_;
+    std::uintptr_t p = reinterpret_cast<std::uintptr_t>(base_);
+    data_ = reinterpret_cast<void*>((p + kLine - 1) / kLine * kLine);
     return;
   }
   len_ = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;

@@ -7,8 +7,9 @@
 // Zeroed memory for the big tables and node chunks. Blocks of 2 MiB and
 // more come from an anonymous mapping aligned on 2 MiB and advised for
 // huge pages: the tables are read at random, and fewer pages mean fewer
-// faults and TLB misses. Smaller blocks come from calloc. Running out of
-// memory throws std::bad_alloc.
+// faults and TLB misses. Smaller blocks come from calloc, aligned on a
+// cache line, so that the nodes, half a line each, never straddle two. Running
+// out of memory throws std::bad_alloc.
 class big_block {
  public:
   big_block() = default;
@@ -26,6 +27,7 @@ class big_block {
 
  private:
   static constexpr std::size_t kHuge = std::size_t(2) << 20;
+  static constexpr std::size_t kLine = 64;
   void swap(big_block& o) noexcept {
     std::swap(base_, o.base_);
     std::swap(data_, o.data_);

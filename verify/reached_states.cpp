@@ -15,7 +15,7 @@ bool reached_states::single_state_key(const bdd& s, std::string& key) const {
   int link = s.link_type();
   int literals = 0;
   while (n->var_id >= 0) {
-    if (n->manager != m_) return false;
+    if (n->manager() != m_) return false;
     const long index = m_->internals().index_of_id[n->var_id];
     if (index < 0 || index >= state_vars_) return false;
     const int else_link = link * n->else_link_type;

@@ -45,7 +45,7 @@ TEST(BddNode, CorrectnessChecksOrderAndVariables) {
   EXPECT_TRUE(m.internals().one_node->is_correct());
   EXPECT_TRUE(f.node()->is_correct());
   bdd_node loose = *f.node();  // a copy outside the store
-  loose.manager = nullptr;
+  loose.forget_manager();
   EXPECT_FALSE(loose.is_correct());
   loose = *f.node();
   loose.var_id = 1;  // same index as its then child

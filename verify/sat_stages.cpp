@@ -228,34 +228,98 @@ stage_report::outcome sat_stages::run() {
   // Retiming names its registers in the extended original, which the proof
   // checks of both read: it is done before they start.
   const forward_retiming retiming(swept);
-  std::atomic<bool> stop_pair{false}, stop_retimed{false};
+  const unsigned threads = budgets_.threads == 0 ? std::thread::hardware_concurrency() : budgets_.threads;
+  const bool side_by_side = threads > 1;
+  // Neither stage of a chain reads what the other finds: with cores to
+  // spare, induction over every node starts with latch correspondence
+  // rather than after it gave up.
+  const bool stages_side_by_side = threads >= 4;
+  // What stops a chain's stages: the other chain's proof stops both, one
+  // stage's end the other.
+  struct chain_stops {
+    std::atomic<bool> latch{false}, node{false}, by_other_chain{false};
+    void all() {
+      by_other_chain = true;
+      latch = true;
+      node = true;
+    }
+  };
+  chain_stops stop_pair, stop_retimed;
   std::vector<induction_run> pair_runs, retimed_runs;
+  const auto decided = [](const engine_result& r) {
+    return r.verdict == engine_result::outcome::equivalent || r.disagreement_seen;
+  };
   // A chain ends at a proof or where its simulation met a disagreement (its
   // stages' simulations are the same: a disagreement one met, every one
-  // meets). keeps: its equalities that hold go to the bounded checks.
+  // meets). keeps: its equalities that hold go to the bounded checks. Side
+  // by side, its runs and equalities are those of one stage after the
+  // other, but where induction proved the pair first: its latch
+  // correspondence, stopped then, gave up.
   auto chain = [&](const derived_network& derived, const char* latch_stage, const char* node_stage, int max_k,
-                   bool keeps, std::vector<induction_run>& runs, std::atomic<bool>& own_stop,
-                   std::atomic<bool>& other_stop, bool shows_progress) {
-    const stop_request::thread_flag stops_when(own_stop);
-    inductive_invariant found;
-    runs.push_back(induction(latch_stage, induction_engine::candidate_set::latches,
-                             budgets_.latch_correspondence_conflicts, derived, budgets_.correspondence_max_k,
-                             keeps ? &found : nullptr, shows_progress));
-    if (keeps) keep_holding(found);
-    const engine_result* last = &runs.back().result;
-    if (last->verdict != engine_result::outcome::equivalent && !last->disagreement_seen && !stop_request::made()) {
-      runs.push_back(induction(node_stage, induction_engine::candidate_set::every_node, budgets_.induction_conflicts,
-                               derived, max_k, keeps ? &found : nullptr, shows_progress));
-      if (keeps) keep_holding(found);
-      last = &runs.back().result;
+                   bool keeps, std::vector<induction_run>& runs, chain_stops& own, chain_stops& other,
+                   bool shows_progress) {
+    const stop_request::thread_flag stops_when(own.node);
+    const auto latch_run = [&](inductive_invariant* found, bool progress) {
+      return induction(latch_stage, induction_engine::candidate_set::latches, budgets_.latch_correspondence_conflicts,
+                       derived, budgets_.correspondence_max_k, found, progress);
+    };
+    const auto node_run = [&](inductive_invariant* found) {
+      return induction(node_stage, induction_engine::candidate_set::every_node, budgets_.induction_conflicts, derived,
+                       max_k, found, shows_progress);
+    };
+    inductive_invariant latch_found, node_found;
+    if (!stages_side_by_side) {
+      runs.push_back(latch_run(keeps ? &latch_found : nullptr, shows_progress));
+      if (keeps) keep_holding(latch_found);
+      if (!decided(runs.back().result) && !stop_request::made()) {
+        runs.push_back(node_run(keeps ? &node_found : nullptr));
+        if (keeps) keep_holding(node_found);
+      }
+    } else {
+      std::unique_ptr<induction_run> latch;
+      std::exception_ptr latch_failure;
+      // Latch correspondence ended on its own, not stopped: one stage after
+      // the other, induction would have run.
+      bool latch_ended_unstopped = false;
+      std::thread latch_worker([&] {
+        try {
+          const stop_request::thread_flag latch_stops_when(own.latch);
+          latch = std::make_unique<induction_run>(latch_run(keeps ? &latch_found : nullptr, false));
+          latch_ended_unstopped = !stop_request::made();
+          if (decided(latch->result)) own.node = true;
+        } catch (...) {
+          latch_failure = std::current_exception();
+          own.node = true;
+        }
+      });
+      std::unique_ptr<induction_run> node;
+      try {
+        node = std::make_unique<induction_run>(node_run(keeps ? &node_found : nullptr));
+      } catch (...) {
+        own.latch = true;
+        latch_worker.join();
+        throw;
+      }
+      const bool node_proved_first = node->result.verdict == engine_result::outcome::equivalent;
+      if (node_proved_first || stop_request::made()) own.latch = true;
+      latch_worker.join();
+      if (latch_failure) std::rethrow_exception(latch_failure);
+      if (node_proved_first && !latch_ended_unstopped && latch->result.verdict == engine_result::outcome::gave_up)
+        latch->result.gave_up_reason = std::string("stopped once ") + node_stage + " proved the pair";
+      runs.push_back(*latch);
+      if (keeps) keep_holding(latch_found);
+      if (!decided(runs.back().result) && (latch_ended_unstopped || node_proved_first)) {
+        runs.push_back(*node);
+        if (keeps) keep_holding(node_found);
+      }
     }
-    if (last->verdict == engine_result::outcome::equivalent || (keeps && last->disagreement_seen)) other_stop = true;
+    const engine_result& last = runs.back().result;
+    if (last.verdict == engine_result::outcome::equivalent || (keeps && last.disagreement_seen)) other.all();
   };
   auto retimed_chain = [&](bool shows_progress) {
     chain(retiming.retimed(), "retimed latch correspondence", "retimed induction", budgets_.correspondence_max_k,
           false, retimed_runs, stop_retimed, stop_pair, shows_progress);
   };
-  const bool side_by_side = budgets_.threads == 0 ? std::thread::hardware_concurrency() > 1 : budgets_.threads > 1;
   std::exception_ptr retimed_failure;
   std::thread worker;
   if (side_by_side)
@@ -264,20 +328,20 @@ stage_report::outcome sat_stages::run() {
         retimed_chain(false);
       } catch (...) {
         retimed_failure = std::current_exception();
-        stop_pair = true;
+        stop_pair.all();
       }
     });
   try {
     chain(swept, "latch correspondence", "induction", budgets_.induction_max_k, true, pair_runs, stop_pair,
           stop_retimed, true);
   } catch (...) {
-    stop_retimed = true;
+    stop_retimed.all();
     if (worker.joinable()) worker.join();
     throw;
   }
   if (worker.joinable()) worker.join();
   if (retimed_failure) std::rethrow_exception(retimed_failure);
-  if (stop_pair && pair_runs.back().result.verdict == engine_result::outcome::gave_up && !stop_request::made())
+  if (stop_pair.by_other_chain && pair_runs.back().result.verdict == engine_result::outcome::gave_up && !stop_request::made())
     pair_runs.back().result.gave_up_reason = "stopped once the retimed stages proved the pair";
   for (induction_run& run : pair_runs)
     if (record(run) == outcome::equivalent) return outcome::equivalent;

@@ -18,8 +18,10 @@ struct sat_budgets {
   int correspondence_max_k = 4;
   int induction_max_k = 6;
   long induction_conflicts = 4000000;
-  // Induction and the retimed stages run side by side on two threads (0:
-  // where the machine has two cores or more; 1: one after the other).
+  // Threads of the induction stages: 1, one after the other; 2, induction
+  // and the retimed stages side by side; 4, also each chain's latch
+  // correspondence beside its induction over every node. 0: as many of
+  // these as the machine has cores.
   unsigned threads = 0;
   // Where simulation met no disagreement, a short bounded model check
   // catches early ones before the reachability proof, which is slow to

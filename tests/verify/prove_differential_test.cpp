@@ -206,9 +206,10 @@ std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* compos
   return {verdict, result, path.inputs().size()};
 }
 
-// Induction and the retimed stages, side by side or one after the other,
-// end the same way: the same verdict, path and result file, whichever stage
-// decides and whichever is stopped for it.
+// Induction and the retimed stages, and within each chain latch
+// correspondence and induction over every node, side by side or one after
+// the other, end the same way: the same verdict, path and result file,
+// whichever stage decides and whichever is stopped for it.
 TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
   std::vector<std::tuple<std::string, std::string, std::string>> pairs;
   // b13_ret: the retimed stages prove it while induction runs; s298_ret:
@@ -235,7 +236,9 @@ TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
     ASSERT_EQ(b.result, 0) << what;
     b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
     composed->sort();
-    EXPECT_EQ(prove_with_threads(composed, 1), prove_with_threads(composed, 2)) << what;
+    const auto one_after_the_other = prove_with_threads(composed, 1);
+    EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 2)) << what;
+    EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 4)) << what;
   }
 }
 

@@ -9,7 +9,6 @@ namespace {
 std::atomic<int> requested_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes it");
 
-thread_local const std::atomic<bool>* flag_of_thread = nullptr;
 
 extern "C" void request_stop_on_signal(int signal) { stop_request::make(signal); }
 
@@ -31,15 +30,13 @@ void stop_request::make(int signal) noexcept {
 }
 
 bool stop_request::made() noexcept {
-  return requested_signal.load(std::memory_order_relaxed) != 0 ||
-         (flag_of_thread != nullptr && flag_of_thread->load(std::memory_order_relaxed));
+  if (requested_signal.load(std::memory_order_relaxed) != 0) return true;
+  for (const flag_link* link = thread_flags(); link != nullptr; link = link->outer)
+    if (link->flag->load(std::memory_order_relaxed)) return true;
+  return false;
 }
 
-const std::atomic<bool>* stop_request::set_thread_flag(const std::atomic<bool>* flag) noexcept {
-  const std::atomic<bool>* replaced = flag_of_thread;
-  flag_of_thread = flag;
-  return replaced;
-}
+thread_local const stop_request::flag_link* stop_request::flags_of_thread_ = nullptr;
 
 int stop_request::signal() noexcept { return requested_signal.load(); }
 

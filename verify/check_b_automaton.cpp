@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "automaton/successor_walk.h"
@@ -70,13 +73,70 @@ void record_stop(const check_options& options, const stop_position& position) {
   if (options.stopped_at != nullptr) *options.stopped_at = position;
 }
 
+// With cores to spare, the SAT stages of a run with --prove start beside
+// the search rather than once it stopped at its budget: what they say
+// counts only then. They read the pair into their graph first, on the
+// search's thread; after that they touch its BDDs only to confirm a
+// disagreement, which waits for the search's end.
+class engines_beside_search {
+ public:
+  engines_beside_search(b_automaton* automaton, const check_options& options) {
+    if (!options.prove || sat_stages::threads_of(options.sat) < 4) return;
+    engines_ = std::make_unique<sat_stages>(automaton, options.sat);
+    engines_->translate();
+    engines_->hold_bdd_work_until(bdds_free_.get_future().share());
+    thread_ = std::thread([this] {
+      try {
+        said_ = engines_->run();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  ~engines_beside_search() {
+    if (!thread_.joinable()) return;
+    engines_->cancel();
+    bdds_free_.set_value();
+    thread_.join();
+  }
+  engines_beside_search(const engines_beside_search&) = delete;
+  engines_beside_search& operator=(const engines_beside_search&) = delete;
+
+  // Once the search has stopped at its budget: the stages run to their end,
+  // showing how far they are on progress, and said is their outcome; null
+  // when they did not start.
+  sat_stages* finish(exploration_progress& progress, stage_report::outcome& said) {
+    if (!thread_.joinable()) return nullptr;
+    engines_->show_progress_on(&progress);
+    bdds_free_.set_value();
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    said = said_;
+    return engines_.get();
+  }
+
+ private:
+  std::unique_ptr<sat_stages> engines_;
+  std::promise<void> bdds_free_;
+  std::thread thread_;
+  stage_report::outcome said_ = stage_report::outcome::gave_up;
+  std::exception_ptr failure_;
+};
+
 // Runs the SAT stages on what the search of a run with --prove could not
-// finish, appends their ending to text and returns the check's verdict.
+// finish (or lets those started beside it end), appends their ending to
+// text and returns the check's verdict.
 int decide_by_engines(b_automaton* automaton, const check_options& options, std::clock_t start,
                       step_text_memo& step_texts, std::string& text, FSM_context* first_bad_path,
-                      exploration_progress& progress) {
-  sat_stages engines(automaton, options.sat, &progress);
-  const stage_report::outcome said = engines.run();
+                      exploration_progress& progress, engines_beside_search& beside) {
+  stage_report::outcome said;
+  std::unique_ptr<sat_stages> after_search;
+  sat_stages* started = beside.finish(progress, said);
+  if (started == nullptr) {
+    after_search = std::make_unique<sat_stages>(automaton, options.sat, &progress);
+    said = after_search->run();
+  }
+  sat_stages& engines = started != nullptr ? *started : *after_search;
   if (options.reports != nullptr)
     options.reports->insert(options.reports->end(), engines.reports().begin(), engines.reports().end());
   if (engines.stopped()) {
@@ -153,6 +213,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     result.close();
     return 1;
   }
+  engines_beside_search beside(automaton, options);
   const auto search_start = std::chrono::steady_clock::now();
   // With --prove the manager may hold at most nodes_held nodes beyond these.
   const std::size_t held_limit = m->allocated_node_count() + options.search.nodes_held;
@@ -345,7 +406,8 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
                                              std::to_string(figures.states_covered) + " STATES",
                                   figures.bad_cases);
   } else if (stopped) {
-    verdict = decide_by_engines(automaton, options, start, step_texts, result.text(), first_bad_path, progress);
+    verdict = decide_by_engines(automaton, options, start, step_texts, result.text(), first_bad_path, progress,
+                                beside);
     progress.erase();
   } else {
     result.text() += statistics_text(start, figures.states_covered, figures.bad_cases);

@@ -61,6 +61,16 @@ void name_a_stop(stage_report::outcome said, engine_result& r) {
 sat_stages::sat_stages(b_automaton* composed, const sat_budgets& budgets, exploration_progress* progress)
     : composed_(composed), budgets_(budgets), progress_(progress) {}
 
+sat_stages::~sat_stages() = default;
+
+void sat_stages::translate() {
+  if (!translation_) translation_ = std::make_unique<aig_from_automaton>(composed_);
+}
+
+unsigned sat_stages::threads_of(const sat_budgets& budgets) {
+  return budgets.threads == 0 ? std::thread::hardware_concurrency() : budgets.threads;
+}
+
 bool sat_stages::stop_met(const std::string& stage, long conflicts) {
   if (!stop_request::made()) return false;
   stopped_ = true;
@@ -69,6 +79,7 @@ bool sat_stages::stop_met(const std::string& stage, long conflicts) {
 }
 
 bool sat_stages::make_path(const std::vector<std::vector<int>>& trace) {
+  if (bdds_free_.valid()) bdds_free_.wait();
   quenda_manager* m = composed_->manager_associe();
   const long s = composed_->nb_state_vars();
   const long first_input = 2 * s;
@@ -110,9 +121,11 @@ stage_report::outcome sat_stages::run() {
   // The progress line names the stage under way and the conflicts it spent.
   std::string stage_under_way;
   long conflicts_before = 0;
+  const stop_request::thread_flag cancelled_when(cancelled_);
   const solver_watch watch([&](long conflicts) {
-    if (progress_ != nullptr && progress_->due())
-      progress_->update(stage_under_way + ": " + std::to_string(conflicts - conflicts_before) + " conflicts");
+    exploration_progress* progress = progress_;
+    if (progress != nullptr && progress->due())
+      progress->update(stage_under_way + ": " + std::to_string(conflicts - conflicts_before) + " conflicts");
   });
   const auto begin_stage = [&](const char* stage) {
     stage_under_way = stage;
@@ -122,7 +135,8 @@ stage_report::outcome sat_stages::run() {
   const auto stopped_in_stage = [&] { return stop_met(stage_under_way, watch.conflicts() - conflicts_before); };
 
   auto start = std::chrono::steady_clock::now();
-  const aig_from_automaton translation(composed_);
+  translate();
+  const aig_from_automaton& translation = *translation_;
   if (!translation.usable()) {
     reports_.push_back({"and-inverter graph", outcome::gave_up, translation.why(), seconds_since(start)});
     known_ = "no proof found (" + translation.why() + ")";
@@ -228,7 +242,7 @@ stage_report::outcome sat_stages::run() {
   // Retiming names its registers in the extended original, which the proof
   // checks of both read: it is done before they start.
   const forward_retiming retiming(swept);
-  const unsigned threads = budgets_.threads == 0 ? std::thread::hardware_concurrency() : budgets_.threads;
+  const unsigned threads = threads_of(budgets_);
   const bool side_by_side = threads > 1;
   // Neither stage of a chain reads what the other finds: with cores to
   // spare, induction over every node starts with latch correspondence
@@ -283,6 +297,7 @@ stage_report::outcome sat_stages::run() {
       bool latch_ended_unstopped = false;
       std::thread latch_worker([&] {
         try {
+          const stop_request::thread_flag cancelled_when(cancelled_);
           const stop_request::thread_flag latch_stops_when(own.latch);
           latch = std::make_unique<induction_run>(latch_run(keeps ? &latch_found : nullptr, false));
           latch_ended_unstopped = !stop_request::made();
@@ -325,6 +340,7 @@ stage_report::outcome sat_stages::run() {
   if (side_by_side)
     worker = std::thread([&] {
       try {
+        const stop_request::thread_flag cancelled_when(cancelled_);
         retimed_chain(false);
       } catch (...) {
         retimed_failure = std::current_exception();

@@ -1,6 +1,9 @@
 #ifndef NORVEX_VERIFY_SAT_STAGES_H
 #define NORVEX_VERIFY_SAT_STAGES_H
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +54,28 @@ struct sat_budgets {
 // once a fresh solver has checked its invariant; a disagreement only once
 // the composed automaton, simulated step by step, disagrees along it.
 class exploration_progress;
+class aig_from_automaton;
 
 class sat_stages {
  public:
   // progress, when given, shows how far each stage is.
   sat_stages(b_automaton* composed, const sat_budgets& budgets = sat_budgets(),
              exploration_progress* progress = nullptr);
+  ~sat_stages();
+
+  // Reads the composed automaton into the and-inverter graph the stages
+  // work on; run does it when it was not done. After it, run reads the
+  // automaton's BDDs only to confirm a disagreement, once free is ready:
+  // run may then go on another thread while this one works with them.
+  void translate();
+  void hold_bdd_work_until(std::shared_future<void> free) { bdds_free_ = std::move(free); }
+  // From now on the stages show how far they are on progress, from the
+  // thread that runs them.
+  void show_progress_on(exploration_progress* progress) { progress_ = progress; }
+  // Makes a run under way, on any thread, give up soon (stopped).
+  void cancel() { cancelled_ = true; }
+  // The threads the stages use by the budgets and the machine's cores.
+  static unsigned threads_of(const sat_budgets& budgets);
 
   // Runs the stages in order until one decides, or a stop_request ends one
   // (gave_up).
@@ -88,12 +107,15 @@ class sat_stages {
 
   b_automaton* composed_;
   sat_budgets budgets_;
+  std::unique_ptr<aig_from_automaton> translation_;
+  std::shared_future<void> bdds_free_;
+  std::atomic<bool> cancelled_{false};
   std::vector<stage_report> reports_;
   std::string proof_;
   FSM_context path_;
   int disagreement_step_ = 0;
   std::string known_;
-  exploration_progress* progress_;
+  std::atomic<exploration_progress*> progress_;
   bool stopped_ = false;
   stop_position stopped_at_;
 };

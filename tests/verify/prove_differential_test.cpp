@@ -192,12 +192,15 @@ TEST(ProveDifferential, WideInputsAreEnumeratedToWhatTheSearchFinds) {
   EXPECT_GE(enumerated, 10);
 }
 
-// Runs the check of a run with --prove, its search stopped at once, with
-// induction and the retimed stages on the given threads; returns the
-// verdict, the result file with its seconds blanked and the path's steps.
-std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* composed, unsigned threads) {
+// Runs the check of a run with --prove, its search stopped once it has
+// spent register_cases (at once by default), with the engines on the given
+// threads; returns the verdict, the result file with its seconds blanked
+// and the path's steps.
+std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* composed, unsigned threads,
+                                                             std::uint64_t register_cases = 0) {
   const std::string file = testing::TempDir() + "side_by_side_" + std::to_string(getpid()) + ".rst";
   check_options options = engines_only();
+  options.search.register_cases = register_cases;
   options.sat.threads = threads;
   FSM_context path;
   const int verdict = check_always_true_property(file, composed, composed->nb_outputs() - 1, &path, options);
@@ -206,10 +209,11 @@ std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* compos
   return {verdict, result, path.inputs().size()};
 }
 
-// Induction and the retimed stages, and within each chain latch
-// correspondence and induction over every node, side by side or one after
-// the other, end the same way: the same verdict, path and result file,
-// whichever stage decides and whichever is stopped for it.
+// Induction and the retimed stages, within each chain latch
+// correspondence and induction over every node, and the engines and the
+// search, side by side or one after the other, end the same way: the same
+// verdict, path and result file, whichever stage decides and whichever is
+// stopped for it.
 TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
   std::vector<std::tuple<std::string, std::string, std::string>> pairs;
   // b13_ret: the retimed stages prove it while induction runs; s298_ret:
@@ -239,6 +243,8 @@ TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
     const auto one_after_the_other = prove_with_threads(composed, 1);
     EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 2)) << what;
     EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 4)) << what;
+    // A search that runs a while, beside the engines or before them.
+    EXPECT_EQ(prove_with_threads(composed, 1, 20000), prove_with_threads(composed, 4, 20000)) << what;
   }
 }
 

@@ -246,8 +246,10 @@ stage_report::outcome sat_stages::run() {
   const bool side_by_side = threads > 1;
   // Neither stage of a chain reads what the other finds: with cores to
   // spare, induction over every node starts with latch correspondence
-  // rather than after it gave up.
+  // rather than after it gave up. On a large graph the one's memory
+  // traffic slows the other more than the early start gains.
   const bool stages_side_by_side = threads >= 4;
+  constexpr std::size_t kMostAndsForStagesSideBySide = 4096;
   // What stops a chain's stages: the other chain's proof stops both, one
   // stage's end the other.
   struct chain_stops {
@@ -282,7 +284,7 @@ stage_report::outcome sat_stages::run() {
                        max_k, found, shows_progress);
     };
     inductive_invariant latch_found, node_found;
-    if (!stages_side_by_side) {
+    if (!stages_side_by_side || derived.network().and_count() > kMostAndsForStagesSideBySide) {
       runs.push_back(latch_run(keeps ? &latch_found : nullptr, shows_progress));
       if (keeps) keep_holding(latch_found);
       if (!decided(runs.back().result) && !stop_request::made()) {

@@ -108,7 +108,34 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
   };
   const int k = invariant.k < 1 ? 1 : invariant.k;
   verdict v = verdict::holds;
-  {
+  std::vector<std::uint32_t> rep;
+  std::vector<char> phase;
+  const bool as_classes = invariant.clauses.empty() && classes_of(network, invariant, rep, phase);
+  std::vector<std::uint32_t> members;
+  for (std::uint32_t x = 1; x < rep.size(); ++x)
+    if (rep[x] != x) members.push_back(x);
+  if (as_classes) {
+    // Initiation frame by frame on reduced frames from the initial state,
+    // where the initial values fold as constants: once frames 0 .. f-1 are
+    // shown to hold, frame f may read every node there as its leader, and
+    // in frame f the first member to differ from its leader differs from it
+    // in the reduced frame too.
+    sat_unrolling u(network, true, true);
+    reduced_frames rf(network, rep, phase, u, k, 0, true);
+    for (int f = 0; f < k && v == verdict::holds; ++f) {
+      for (std::uint32_t x : members) {
+        rf.want_own(f, x);
+        rf.want_speculative(f, x);
+      }
+      rf.encode();
+      std::vector<int> violated;
+      for (std::uint32_t x : members) {
+        const int a = rf.own(f, x), b = rf.speculative(f, aig_literal_of(x));
+        if (a != b) violated.push_back(u.differs(a, b));
+      }
+      v = ask_in_batches(u, violated, "initiation");
+    }
+  } else {
     sat_unrolling u(network, true, true);
     std::vector<int> any;
     for (int f = 0; f < k; ++f) {
@@ -117,18 +144,13 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     }
     v = ask_in_batches(u, any, "initiation");
   }
-  std::vector<std::uint32_t> rep;
-  std::vector<char> phase;
-  if (v == verdict::holds && invariant.clauses.empty() && classes_of(network, invariant, rep, phase)) {
+  if (v == verdict::holds && as_classes) {
     // Consecution on the speculatively reduced frames: where the classes
     // hold in frames 0 .. k-1 every node there equals its leader, and in
     // frame k, in node order, the first member to differ from its leader
     // differs from it in the reduced frame too.
     sat_unrolling u(network, false, true);
     reduced_frames rf(network, rep, phase, u, k + 1, k);
-    std::vector<std::uint32_t> members;
-    for (std::uint32_t x = 1; x < rep.size(); ++x)
-      if (rep[x] != x) members.push_back(x);
     // Batch by batch, first on the cones the batch reads, each node there
     // held to its leader in frames 0 .. k-1: a weaker hypothesis, so what
     // holds there holds. The solver then assigns only those cones. Where a

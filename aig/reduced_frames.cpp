@@ -4,8 +4,9 @@
 #include <utility>
 
 reduced_frames::reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep,
-                               const std::vector<char>& phase, sat_unrolling& u, int frames, int hyp_frames)
-    : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames),
+                               const std::vector<char>& phase, sat_unrolling& u, int frames, int hyp_frames,
+                               bool from_init)
+    : net_(net), rep_(rep), phase_(phase), u_(u), frames_(frames), hyp_(hyp_frames), from_init_(from_init),
       need_own_(frames, std::vector<char>(net.node_count(), 0)),
       need_speculative_(frames, std::vector<char>(net.node_count(), 0)),
       own_(frames, std::vector<int>(net.node_count(), 0)),
@@ -69,8 +70,12 @@ int reduced_frames::make_own(int f, std::uint32_t x) {
   switch (net_.kind(x)) {
     case aig_network::node_kind::input:
       return u_.new_variable();
-    case aig_network::node_kind::latch:
-      return f == 0 ? u_.new_variable() : speculative(f - 1, net_.latches()[net_.leaf_position(x)].next);
+    case aig_network::node_kind::latch: {
+      const aig_network::latch& l = net_.latches()[net_.leaf_position(x)];
+      if (f > 0) return speculative(f - 1, l.next);
+      if (from_init_) return l.init ? true_ : -true_;
+      return u_.new_variable();
+    }
     case aig_network::node_kind::conjunction:
       return and_of(speculative(f, net_.fanin0(x)), speculative(f, net_.fanin1(x)));
     default:

@@ -14,11 +14,12 @@
 // share one variable. In the hypothesis frames (below hyp_frames) each
 // candidate's own logic is constrained equal to its representative; later
 // frames only substitute, and their candidates are compared by the caller.
-// Only the cone of what is asked for is encoded.
+// Only the cone of what is asked for is encoded. Frame 0's latches are
+// free, or their initial values (from_init), which then fold as constants.
 class reduced_frames {
  public:
   reduced_frames(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase,
-                 sat_unrolling& u, int frames, int hyp_frames);
+                 sat_unrolling& u, int frames, int hyp_frames, bool from_init = false);
   void want_own(int f, std::uint32_t x) { mark(need_own_, f, x); }
   void want_speculative(int f, std::uint32_t x) { mark(need_speculative_, f, x); }
   // Marks the cone backwards, then encodes it forwards: node order is
@@ -49,6 +50,7 @@ class reduced_frames {
   const std::vector<char>& phase_;
   sat_unrolling& u_;
   int frames_, hyp_;
+  bool from_init_;
   int true_ = 0;
   std::vector<std::vector<char>> need_own_, need_speculative_;
   std::vector<std::vector<int>> own_, speculative_;

@@ -556,6 +556,29 @@ TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
   expect_checks(net, h, rows);
 }
 
+// A shift register from an input, s1 -> s2 -> s3, all starting at 0: the
+// input reaches s2 in frame 2 and s3 in frame 3, so initiation breaks only
+// in the last of k frames, through registers read as their leaders.
+TEST(InvariantChecker, FindsTheFrameWhereInitiationBreaks) {
+  aig_network net;
+  const aig_literal in = net.create_input();
+  const aig_literal s1 = net.create_latch(false), s2 = net.create_latch(false), s3 = net.create_latch(false);
+  net.set_latch_next(0, in);
+  net.set_latch_next(1, s1);
+  net.set_latch_next(2, s2);
+  using verdict = invariant_checker::verdict;
+  const std::vector<invariant_row> rows = {
+      {"s3 false for 3 frames", 3, {{s3, kAigFalse}}, verdict::refuted, "consecution"},
+      {"s3 false for 4 frames", 4, {{s3, kAigFalse}}, verdict::refuted, "initiation"},
+      {"s2 and s3 false for 3 frames", 3, {{s2, kAigFalse}, {s3, kAigFalse}}, verdict::refuted, "initiation"},
+      {"s2 equals s3 for 2 frames", 2, {{s2, s3}}, verdict::refuted, "consecution"},
+      {"s2 equals s3 for 3 frames", 3, {{s2, s3}}, verdict::refuted, "initiation"},
+      {"s1, s2 and s3 opposite to true for 3 frames", 3, {{s1, kAigFalse}, {aig_not(s2), kAigTrue}, {s3, s2}},
+       verdict::refuted, "initiation"},
+  };
+  expect_checks(net, s3, rows);
+}
+
 // The invariant induction proves for a benchmark pair passes the check; with
 // any one equality turned around it is refused.
 TEST(InvariantChecker, RefusesABrokenProof) {

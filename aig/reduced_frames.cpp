@@ -50,7 +50,19 @@ void reduced_frames::encode() {
     marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
   }
   for (const auto& [f, x] : marked_) {
-    if (need_own_[f][x] && own_[f][x] == 0) own_[f][x] = make_own(f, x);
+    const bool held = f < hyp_ && rep_[x] != x && need_speculative_[f][x] && speculative_[f][x] == 0;
+    if (need_own_[f][x] && own_[f][x] == 0) {
+      // A candidate held to its representative in a hypothesis frame: a new
+      // conjunction, or a free register, is the representative's literal
+      // itself, with no variable and no equality of its own.
+      const int s = held ? (phase_[x] ? -speculative_[f][rep_[x]] : speculative_[f][rep_[x]]) : 0;
+      if (held && net_.kind(x) == aig_network::node_kind::conjunction)
+        own_[f][x] = and_onto(speculative(f, net_.fanin0(x)), speculative(f, net_.fanin1(x)), s);
+      else if (held && net_.kind(x) == aig_network::node_kind::latch && f == 0 && !from_init_)
+        own_[f][x] = s;
+      else
+        own_[f][x] = make_own(f, x);
+    }
     if (!need_speculative_[f][x] || speculative_[f][x] != 0) continue;
     if (rep_[x] == x) {
       speculative_[f][x] = own_[f][x];
@@ -83,7 +95,9 @@ int reduced_frames::make_own(int f, std::uint32_t x) {
   }
 }
 
-int reduced_frames::and_of(int a, int b) {
+int reduced_frames::and_of(int a, int b) { return and_onto(a, b, 0); }
+
+int reduced_frames::and_onto(int a, int b, int out) {
   if (a == -true_ || b == -true_ || a == -b) return -true_;
   if (a == true_ || a == b) return b;
   if (b == true_) return a;
@@ -91,7 +105,7 @@ int reduced_frames::and_of(int a, int b) {
   auto code = [](int l) { return std::uint64_t(l < 0 ? 2 * std::uint64_t(-l) + 1 : 2 * std::uint64_t(l)); };
   auto [it, fresh] = strash_.emplace(code(a) << 32 | code(b), 0);
   if (!fresh) return it->second;
-  const int v = u_.new_variable();
+  const int v = out != 0 ? out : u_.new_variable();
   u_.add_clause({-v, a});
   u_.add_clause({-v, b});
   u_.add_clause({v, -a, -b});

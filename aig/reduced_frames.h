@@ -44,6 +44,9 @@ class reduced_frames {
   int make_own(int f, std::uint32_t x);
   // Structural hashing over solver literals, constants folded.
   int and_of(int a, int b);
+  // The same, where a conjunction not met before is given the literal out
+  // (0: a fresh variable).
+  int and_onto(int a, int b, int out);
 
   const aig_network& net_;
   const std::vector<std::uint32_t>& rep_;

@@ -2,7 +2,6 @@
 #define NORVEX_AIG_REDUCED_FRAMES_H
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +46,8 @@ class reduced_frames {
   // The same, where a conjunction not met before is given the literal out
   // (0: a fresh variable).
   int and_onto(int a, int b, int out);
+  // The slot of key (never 0), which is new when its key is still 0.
+  std::size_t strash_slot(std::uint64_t key) const;
 
   const aig_network& net_;
   const std::vector<std::uint32_t>& rep_;
@@ -57,7 +58,11 @@ class reduced_frames {
   int true_ = 0;
   std::vector<std::vector<char>> need_own_, need_speculative_;
   std::vector<std::vector<int>> own_, speculative_;
-  std::unordered_map<std::uint64_t, int> strash_;
+  // The structural hash table, open addressing over a power of two of
+  // slots (key 0: empty), so that a conjunction costs no allocation.
+  std::vector<std::uint64_t> strash_keys_;
+  std::vector<int> strash_literals_;
+  std::size_t strash_size_ = 0;
   // Nodes whose needs were set since the last encode(), by frame.
   std::vector<std::pair<int, std::uint32_t>> marked_;
 };

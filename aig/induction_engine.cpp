@@ -419,10 +419,11 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     std::vector<std::uint32_t> last_rep = rep_;
     std::vector<char> last_phase = phase_;
     // Elsewhere, a round after one that split classes asks again only the
-    // candidates whose frames read a changed class (settled: proved since);
-    // a round that splits nothing then gives way to a full round, which
-    // alone ends the step, since the hypothesis of the other proofs also
-    // lost the equalities split away.
+    // candidates whose last two frames read a changed class (settled:
+    // proved since), those a split most likely broke; a round that splits
+    // nothing then gives way to a full round, which alone ends the step,
+    // since the hypothesis of the other proofs also lost the equalities
+    // split away.
     std::vector<char> settled(keep_answers ? 0 : net.node_count(), 0), reached, reached_before;
     bool full_round = true;
     for (int round = 1;; ++round) {
@@ -436,20 +437,20 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (full_round) {
           std::fill(settled.begin(), settled.end(), 0);
         } else {
-          // What a changed class reaches over frames 0 .. k, where a node
-          // reads its fanins and their representatives, old and new.
+          // What a changed class in frames k - 1 and k reaches there, where
+          // a node reads its fanins and their representatives, old and new.
           auto changed = [&](std::uint32_t y) { return rep_[y] != last_rep[y] || phase_[y] != last_phase[y]; };
           auto hit = [&](const std::vector<char>& in, aig_literal l) {
             const std::uint32_t y = aig_node_of(l);
             return in[y] || in[rep_[y]] || in[last_rep[y]];
           };
           reached_before.assign(rep_.size(), 0);
-          for (int f = 0; f <= k; ++f) {
+          for (int f = k - 1; f <= k; ++f) {
             reached.assign(rep_.size(), 0);
             for (std::uint32_t y = 1; y < rep_.size(); ++y) {
               if (net.kind(y) == aig_network::node_kind::conjunction)
                 reached[y] = hit(reached, net.fanin0(y)) || hit(reached, net.fanin1(y));
-              else if (net.kind(y) == aig_network::node_kind::latch && f > 0)
+              else if (net.kind(y) == aig_network::node_kind::latch && f > k - 1)
                 reached[y] = hit(reached_before, net.latches()[net.leaf_position(y)].next);
               reached[y] = reached[y] || changed(y);
             }

@@ -426,6 +426,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // split away.
     std::vector<char> settled(keep_answers ? 0 : net.node_count(), 0), reached, reached_before;
     bool full_round = true;
+    bool cones_first = false;
     for (int round = 1;; ++round) {
       if (keep_answers) {
         for (std::uint32_t y = 1; y < rep_.size(); ++y)
@@ -515,11 +516,9 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         // Latch candidates are asked with few conflicts first; a batch that
         // needs more has the internal equalities of its next states' cones
         // proved (in frame k - 1), and is asked again with the whole budget.
-        const bool quick = latches_only && !retry;
-        retry = false;
-        const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));
-        if (a == sat_unrolling::answer::unknown && quick && left(u) > 0 && !stop_request::made()) {
-          u.add_clause({-act});
+        // Once a batch of the step needed them, the batches after it most
+        // likely do too: they have them proved before they are asked.
+        auto prove_cones = [&] {
           for (std::size_t j = first; j < i; ++j) {
             const std::uint32_t x = open[j];
             if (rep_[x] == x) continue;
@@ -530,6 +529,15 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
                prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts)))
             internal_proofs.push_back({equality, round});
           std::fill(cone.begin(), cone.end(), 0);
+        };
+        if (latches_only && cones_first && !retry) prove_cones();
+        const bool quick = latches_only && !retry && !cones_first;
+        retry = false;
+        const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));
+        if (a == sat_unrolling::answer::unknown && quick && left(u) > 0 && !stop_request::made()) {
+          u.add_clause({-act});
+          prove_cones();
+          cones_first = true;
           retry = true;
           i = first;
           continue;

@@ -50,7 +50,8 @@ class induction_engine {
 
   // With candidate_set::latches: the conflicts a batch of latch candidates
   // gets before the internal equalities of its cones are proved (0: they
-  // always are).
+  // always are). Once a batch of a step needed them, the batches after it
+  // in that step have them proved before they are asked.
   void set_quick_conflicts(long conflicts) { quick_conflicts_ = conflicts; }
 
   // The invariant of the last equivalent answer.

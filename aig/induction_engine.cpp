@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -77,14 +78,25 @@ void induction_engine::split_by_kind() {
 }
 
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
-    sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit) {
+    sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit,
+    sat_unrolling* cone_solver, reduced_frames* cone_frames) {
   std::vector<std::pair<aig_literal, aig_literal>> proved;
   const aig_network& net = network_;
   aig_simulator sim(net);
   std::vector<std::uint64_t> state(net.latches().size()), words(net.inputs().size());
   std::mt19937_64 rng(20261216);
   auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-  auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : u.value(lit); };
+  sat_unrolling& asked = cone_solver != nullptr ? *cone_solver : u;
+  const reduced_frames& asked_frames = cone_frames != nullptr ? *cone_frames : rf;
+  auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : asked.value(lit); };
+  if (cone_frames != nullptr) {
+    for (std::uint32_t x = 1; x < internal_rep_.size(); ++x)
+      if (internal_rep_[x] != x && among[x]) {
+        cone_frames->want_own(f, x);
+        cone_frames->want_own(f, internal_rep_[x]);
+      }
+    cone_frames->encode();
+  }
   for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
     if (internal_rep_[x] == x || !among[x]) continue;
     const int a = rf.own(f, x);
@@ -92,11 +104,26 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
     if (a == 0 || b == 0) continue;
     if (internal_phase_[x]) b = -b;
     if (a == b) continue;
-    const int differ = u.xor_of(a, b);
-    const sat_unrolling::answer answer = u.solve({differ}, conflict_limit);
+    int asked_a = a, asked_b = b;
+    if (cone_frames != nullptr) {
+      // A representative new since a split may lie outside the cones.
+      if (cone_frames->own(f, internal_rep_[x]) == 0) {
+        cone_frames->want_own(f, internal_rep_[x]);
+        cone_frames->encode();
+      }
+      asked_a = cone_frames->own(f, x);
+      asked_b = cone_frames->own(f, internal_rep_[x]);
+      if (internal_phase_[x]) asked_b = -asked_b;
+    }
+    const int differ = asked.xor_of(asked_a, asked_b);
+    const sat_unrolling::answer answer = asked.solve({differ}, conflict_limit);
     if (answer == sat_unrolling::answer::unsatisfiable) {
       u.add_clause({-a, b});
       u.add_clause({a, -b});
+      if (cone_solver != nullptr) {
+        cone_solver->add_clause({-asked_a, asked_b});
+        cone_solver->add_clause({asked_a, -asked_b});
+      }
       proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
     } else if (answer == sat_unrolling::answer::satisfiable) {
       // Frame f again from the model's state and inputs, lane 0 exactly
@@ -104,9 +131,9 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
       // the latch classes kept (their representatives are latches), so that
       // they stay states of the hypothesis.
       for (std::size_t i = 0; i < state.size(); ++i)
-        state[i] = all(model(rf.own(f, net.latches()[i].node))) ^ (rng() & rng() & rng() & 0x00000000fffffffeULL);
+        state[i] = all(model(asked_frames.own(f, net.latches()[i].node))) ^ (rng() & rng() & rng() & 0x00000000fffffffeULL);
       keep_latch_classes(state);
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = around(model(rf.own(f, net.inputs()[i])), rng);
+      for (std::size_t i = 0; i < words.size(); ++i) words[i] = around(model(asked_frames.own(f, net.inputs()[i])), rng);
       sim.set_state(state);
       sim.evaluate(words);
       refine(sim.node_values(), internal_rep_, internal_phase_);
@@ -226,8 +253,11 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   const aig_network& net = network_;
   const aig_literal bad = bad_;
   long spent = 0;
+  // The solver of the internal equalities of a round, when it has one.
+  const sat_unrolling* cone_solver_of_round = nullptr;
   auto left = [&](const sat_unrolling& u) {
-    const long l = conflict_budget - spent - u.conflicts();
+    const long l = conflict_budget - spent - u.conflicts() -
+                   (cone_solver_of_round != nullptr ? cone_solver_of_round->conflicts() : 0);
     return l > 0 ? l : 0;
   };
   auto give_up = [&](const std::string& why) {
@@ -496,6 +526,18 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (rep_[x] != x && !proven(x) && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
             !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
           open.push_back(x);
+      // At k = 1 frame 0 holds no hypothesis of its own (a held latch is its
+      // representative's literal): the internal equalities are asked of a
+      // solver that holds only their cones, where a search assigns far
+      // fewer variables.
+      std::unique_ptr<sat_unrolling> cone_solver;
+      std::unique_ptr<reduced_frames> cone_frames;
+      auto count_cone_solver = [&] {
+        if (!cone_solver) return;
+        spent += cone_solver->conflicts();
+        r.sat_calls += cone_solver->calls();
+        cone_solver_of_round = nullptr;
+      };
       bool refuted_all = true, retry = false;
       constexpr std::size_t kBatch = 8;
       for (std::size_t i = 0; i < open.size();) {
@@ -525,8 +567,13 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             mark_cone(x);
             if (rep_[x] != 0) mark_cone(rep_[x]);
           }
-          for (const auto& equality :
-               prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts)))
+          if (k == 1 && !cone_solver) {
+            cone_solver = std::make_unique<sat_unrolling>(net, false, true);
+            cone_frames = std::make_unique<reduced_frames>(net, round_rep, round_phase, *cone_solver, 1, 1);
+            cone_solver_of_round = cone_solver.get();
+          }
+          for (const auto& equality : prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts),
+                                                                cone_solver.get(), cone_frames.get()))
             internal_proofs.push_back({equality, round});
           std::fill(cone.begin(), cone.end(), 0);
         };
@@ -545,6 +592,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (a == sat_unrolling::answer::unknown) {
           spent += u.conflicts();
           r.sat_calls += u.calls();
+          count_cone_solver();
           return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
         }
         if (a == sat_unrolling::answer::satisfiable) {
@@ -562,6 +610,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       }
       spent += u.conflicts();
       r.sat_calls += u.calls();
+      count_cone_solver();
       if (refuted_all && (keep_answers || full_round)) break;
       full_round = refuted_all;
     }

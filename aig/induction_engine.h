@@ -89,10 +89,14 @@ class induction_engine {
   void split_by_kind();
   // Proves the internal equalities of the nodes among in frame f, where both
   // sides are encoded, and adds each as clauses; models refine the
-  // internal classes. Returns those proved.
+  // internal classes. Returns those proved. With a cone solver, they are
+  // asked there, on its frames (the same classes, frame f alone), which
+  // get the proofs as clauses too.
   std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling& u, const reduced_frames& rf,
                                                                              int f, const std::vector<char>& among,
-                                                                             long conflict_limit);
+                                                                             long conflict_limit,
+                                                                             sat_unrolling* cone_solver = nullptr,
+                                                                             reduced_frames* cone_frames = nullptr);
   long candidate_count() const;
   // l is in the class of the constant, as false.
   bool in_constant_false_class(aig_literal l) const;

@@ -77,26 +77,31 @@ void induction_engine::split_by_kind() {
   keep_only(rep_, phase_, [&](std::uint32_t x) { return net.kind(x) == aig_network::node_kind::latch; });
 }
 
+// Frame 0 alone, where fanouts read each latch as its representative and
+// each internal node proved equal to its representative as that one: once
+// the fanins of two nodes are merged, the two are often the same
+// conjunction, proved with no search.
+struct induction_engine::cone_solver {
+  cone_solver(const aig_network& net, const std::vector<std::uint32_t>& latch_rep, const std::vector<char>& latch_phase)
+      : rep(latch_rep), phase(latch_phase), solver(net, false, true), frames(net, rep, phase, solver, 1, 0) {}
+  std::vector<std::uint32_t> rep;
+  std::vector<char> phase;
+  sat_unrolling solver;
+  reduced_frames frames;
+};
+
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
     sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit,
-    sat_unrolling* cone_solver, reduced_frames* cone_frames) {
+    cone_solver* cones) {
   std::vector<std::pair<aig_literal, aig_literal>> proved;
   const aig_network& net = network_;
   aig_simulator sim(net);
   std::vector<std::uint64_t> state(net.latches().size()), words(net.inputs().size());
   std::mt19937_64 rng(20261216);
   auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-  sat_unrolling& asked = cone_solver != nullptr ? *cone_solver : u;
-  const reduced_frames& asked_frames = cone_frames != nullptr ? *cone_frames : rf;
+  sat_unrolling& asked = cones != nullptr ? cones->solver : u;
+  const reduced_frames& asked_frames = cones != nullptr ? cones->frames : rf;
   auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : asked.value(lit); };
-  if (cone_frames != nullptr) {
-    for (std::uint32_t x = 1; x < internal_rep_.size(); ++x)
-      if (internal_rep_[x] != x && among[x]) {
-        cone_frames->want_own(f, x);
-        cone_frames->want_own(f, internal_rep_[x]);
-      }
-    cone_frames->encode();
-  }
   for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
     if (internal_rep_[x] == x || !among[x]) continue;
     const int a = rf.own(f, x);
@@ -105,24 +110,29 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
     if (internal_phase_[x]) b = -b;
     if (a == b) continue;
     int asked_a = a, asked_b = b;
-    if (cone_frames != nullptr) {
-      // A representative new since a split may lie outside the cones.
-      if (cone_frames->own(f, internal_rep_[x]) == 0) {
-        cone_frames->want_own(f, internal_rep_[x]);
-        cone_frames->encode();
-      }
-      asked_a = cone_frames->own(f, x);
-      asked_b = cone_frames->own(f, internal_rep_[x]);
+    if (cones != nullptr) {
+      // In node order, so that x's fanins were merged where they could be.
+      cones->frames.want_own(f, x);
+      cones->frames.want_own(f, internal_rep_[x]);
+      cones->frames.encode();
+      asked_a = cones->frames.own(f, x);
+      asked_b = cones->frames.own(f, internal_rep_[x]);
       if (internal_phase_[x]) asked_b = -asked_b;
     }
-    const int differ = asked.xor_of(asked_a, asked_b);
-    const sat_unrolling::answer answer = asked.solve({differ}, conflict_limit);
+    const sat_unrolling::answer answer =
+        asked_a == asked_b ? sat_unrolling::answer::unsatisfiable
+                           : asked.solve({asked.xor_of(asked_a, asked_b)}, conflict_limit);
     if (answer == sat_unrolling::answer::unsatisfiable) {
       u.add_clause({-a, b});
       u.add_clause({a, -b});
-      if (cone_solver != nullptr) {
-        cone_solver->add_clause({-asked_a, asked_b});
-        cone_solver->add_clause({asked_a, -asked_b});
+      if (cones != nullptr) {
+        // Fanouts encoded from now on read x as its representative.
+        cones->rep[x] = internal_rep_[x];
+        cones->phase[x] = internal_phase_[x];
+        if (asked_a != asked_b) {
+          cones->solver.add_clause({-asked_a, asked_b});
+          cones->solver.add_clause({asked_a, -asked_b});
+        }
       }
       proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
     } else if (answer == sat_unrolling::answer::satisfiable) {
@@ -131,9 +141,11 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
       // the latch classes kept (their representatives are latches), so that
       // they stay states of the hypothesis.
       for (std::size_t i = 0; i < state.size(); ++i)
-        state[i] = all(model(asked_frames.own(f, net.latches()[i].node))) ^ (rng() & rng() & rng() & 0x00000000fffffffeULL);
+        state[i] = all(model(asked_frames.own(f, net.latches()[i].node))) ^
+                   (rng() & rng() & rng() & 0x00000000fffffffeULL);
       keep_latch_classes(state);
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = around(model(asked_frames.own(f, net.inputs()[i])), rng);
+      for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = around(model(asked_frames.own(f, net.inputs()[i])), rng);
       sim.set_state(state);
       sim.evaluate(words);
       refine(sim.node_values(), internal_rep_, internal_phase_);
@@ -530,12 +542,11 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // representative's literal): the internal equalities are asked of a
       // solver that holds only their cones, where a search assigns far
       // fewer variables.
-      std::unique_ptr<sat_unrolling> cone_solver;
-      std::unique_ptr<reduced_frames> cone_frames;
+      std::unique_ptr<cone_solver> cones;
       auto count_cone_solver = [&] {
-        if (!cone_solver) return;
-        spent += cone_solver->conflicts();
-        r.sat_calls += cone_solver->calls();
+        if (!cones) return;
+        spent += cones->solver.conflicts();
+        r.sat_calls += cones->solver.calls();
         cone_solver_of_round = nullptr;
       };
       bool refuted_all = true, retry = false;
@@ -567,13 +578,12 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             mark_cone(x);
             if (rep_[x] != 0) mark_cone(rep_[x]);
           }
-          if (k == 1 && !cone_solver) {
-            cone_solver = std::make_unique<sat_unrolling>(net, false, true);
-            cone_frames = std::make_unique<reduced_frames>(net, round_rep, round_phase, *cone_solver, 1, 1);
-            cone_solver_of_round = cone_solver.get();
+          if (k == 1 && !cones) {
+            cones = std::make_unique<cone_solver>(net, round_rep, round_phase);
+            cone_solver_of_round = &cones->solver;
           }
-          for (const auto& equality : prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts),
-                                                                cone_solver.get(), cone_frames.get()))
+          for (const auto& equality :
+               prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts), cones.get()))
             internal_proofs.push_back({equality, round});
           std::fill(cone.begin(), cone.end(), 0);
         };

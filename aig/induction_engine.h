@@ -87,16 +87,16 @@ class induction_engine {
   // With candidate_set::latches: splits the simulation's classes into the
   // latch classes (rep_) and the internal ones (internal_rep_).
   void split_by_kind();
+  // At k = 1, the solver of a round's internal equalities.
+  struct cone_solver;
   // Proves the internal equalities of the nodes among in frame f, where both
   // sides are encoded, and adds each as clauses; models refine the
-  // internal classes. Returns those proved. With a cone solver, they are
-  // asked there, on its frames (the same classes, frame f alone), which
-  // get the proofs as clauses too.
+  // internal classes. Returns those proved. With cones (frame f = 0), they
+  // are asked there, which keeps the proofs too.
   std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling& u, const reduced_frames& rf,
                                                                              int f, const std::vector<char>& among,
                                                                              long conflict_limit,
-                                                                             sat_unrolling* cone_solver = nullptr,
-                                                                             reduced_frames* cone_frames = nullptr);
+                                                                             cone_solver* cones = nullptr);
   long candidate_count() const;
   // l is in the class of the constant, as false.
   bool in_constant_false_class(aig_literal l) const;

@@ -105,7 +105,9 @@ class induction_engine {
   aig_literal bad_;
   std::vector<long> free_variables_;
   candidate_set candidates_;
-  long quick_conflicts_ = 2000;
+  // Low: the internal equalities of a cone, proved merged, cost less than
+  // a batch that needs more than a few hundred conflicts without them.
+  long quick_conflicts_ = 200;
   std::vector<std::uint32_t> rep_;
   std::vector<char> phase_;
   // Classes of conjunctions, candidates for the internal equalities.

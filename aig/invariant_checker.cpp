@@ -149,6 +149,29 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     // hold in frames 0 .. k-1 every node there equals its leader, and in
     // frame k, in node order, the first member to differ from its leader
     // differs from it in the reduced frame too.
+    // Members that are conjunctions first, in one frame where the others
+    // hold: in node order, the first of them to differ from its leader
+    // differs from it in the reduced frame too. Those shown to follow so
+    // from the others in every state need no question of their own in
+    // frame k: they follow there once the others hold.
+    std::vector<std::uint32_t> asked_at_k;
+    {
+      sat_unrolling one(network, false, true);
+      reduced_frames frame(network, rep, phase, one, 1, 0);
+      constexpr long kImpliedConflicts = 200;
+      for (std::uint32_t x : members) {
+        if (network.kind(x) != aig_network::node_kind::conjunction) {
+          asked_at_k.push_back(x);
+          continue;
+        }
+        frame.want_own(0, x);
+        frame.want_speculative(0, x);
+        frame.encode();
+        const int a = frame.own(0, x), b = frame.speculative(0, aig_literal_of(x));
+        if (a != b && ask(one, {one.differs(a, b)}, nullptr, kImpliedConflicts) != verdict::holds)
+          asked_at_k.push_back(x);
+      }
+    }
     sat_unrolling u(network, false, true);
     reduced_frames rf(network, rep, phase, u, k + 1, k);
     // Batch by batch, first on the cones the batch reads, each node there
@@ -159,17 +182,17 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     constexpr std::size_t kBatch = 16;
     constexpr long kConeConflicts = 2000;
     bool whole = false;
-    for (std::size_t i = 0; i < members.size() && v == verdict::holds; i += kBatch) {
-      const std::size_t end = std::min(members.size(), i + kBatch);
+    for (std::size_t i = 0; i < asked_at_k.size() && v == verdict::holds; i += kBatch) {
+      const std::size_t end = std::min(asked_at_k.size(), i + kBatch);
       for (std::size_t j = i; j < end; ++j) {
-        rf.want_own(k, members[j]);
-        rf.want_speculative(k, members[j]);
+        rf.want_own(k, asked_at_k[j]);
+        rf.want_speculative(k, asked_at_k[j]);
       }
       rf.encode();
       const int act = u.new_variable();
       std::vector<int> some{-act};
       for (std::size_t j = i; j < end; ++j) {
-        const int a = rf.own(k, members[j]), b = rf.speculative(k, aig_literal_of(members[j]));
+        const int a = rf.own(k, asked_at_k[j]), b = rf.speculative(k, aig_literal_of(asked_at_k[j]));
         if (a == b) continue;
         some.push_back(u.differs(a, b));
       }

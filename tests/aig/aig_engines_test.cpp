@@ -528,7 +528,8 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
 
 // Equalities that share classes, with phases: the check of consecution
 // merges each class into its smallest node, which must neither hide a
-// broken member nor lose a hypothesis equality. Latch a takes an input;
+// broken member nor lose a hypothesis equality, and asks no conjunction
+// that follows from the other equalities in every state (g from b = c). Latch a takes an input;
 // b and c both copy a; g = b and c, h = b and not c; bad is h.
 TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
   aig_network net;
@@ -546,6 +547,7 @@ TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
       {"h false alone", 1, {{h, kAigFalse}}, verdict::holds, ""},
       {"h false, opposite to true", 1, {{aig_not(h), kAigTrue}, {b, c}}, verdict::holds, ""},
       {"a joins the class of b", 1, {{b, c}, {a, b}}, verdict::refuted, "consecution"},
+      {"a joins the class of b, g with them", 1, {{g, b}, {c, b}, {a, b}}, verdict::refuted, "consecution"},
       {"a joins, 2 frames", 2, {{b, c}, {a, c}}, verdict::refuted, "initiation"},
       {"g false, 2 frames", 2, {{g, kAigFalse}}, verdict::refuted, "consecution"},
       {"g false", 1, {{g, kAigFalse}, {b, c}}, verdict::refuted, "consecution"},

@@ -529,8 +529,9 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
 // Equalities that share classes, with phases: the check of consecution
 // merges each class into its smallest node, which must neither hide a
 // broken member nor lose a hypothesis equality, and asks no conjunction
-// that follows from the other equalities in every state (g from b = c). Latch a takes an input;
-// b and c both copy a; g = b and c, h = b and not c; bad is h.
+// that follows from the other equalities in every state (g from b = c).
+// Latch a takes an input; b and c both copy a; g = b and c, h = b and not
+// c; bad is h.
 TEST(InvariantChecker, ChecksEqualitiesThatShareClasses) {
   aig_network net;
   const aig_literal in = net.create_input();

@@ -89,7 +89,7 @@ class bdd_unique_table {
       n = allocate();
       handle = static_cast<std::uint32_t>(allocated_);
     }
-    slots_[where] = (std::uint64_t(hash) >> 32 << 32) | handle;
+    slots_[where] = bdd_unique_key::make_slot(hash, handle);
     if (++count_ * 2 > mask_ + 1) grow();
     return n;
   }

@@ -115,7 +115,7 @@ void bdd_unique_table::insert(bdd_node* node) {
       }
   }
   slots_[where] = make_slot(h, handle);
-  if (++count_ * 2 > mask_ + 1) grow();
+  if (++count_ > most_entries()) grow();
 }
 
 // The slots keep the hash bits their place depends on: no node is read.

@@ -90,7 +90,7 @@ class bdd_unique_table {
       handle = static_cast<std::uint32_t>(allocated_);
     }
     slots_[where] = bdd_unique_key::make_slot(hash, handle);
-    if (++count_ * 2 > mask_ + 1) grow();
+    if (++count_ > most_entries()) grow();
     return n;
   }
   // Removes from the table every entry whose node dead() accepts, and keeps
@@ -170,6 +170,10 @@ class bdd_unique_table {
     if (allocated_ >= node_limit_ || (stops_on_request_ && stop_request::made())) throw std::bad_alloc();
     next_check_ = stops_on_request_ ? std::min(node_limit_, allocated_ + kStopPollNodes) : node_limit_;
   }
+  // Four entries in five slots at most: a probe passes a slot on its hash
+  // bits alone, and a smaller table stays in the caches (a manager of 1.6
+  // million nodes keeps 16 MiB of slots instead of 32).
+  std::size_t most_entries() const { return (mask_ + 1) / 5 * 4; }
   bdd_node* node_at(std::uint32_t handle) const {
     if (handle & 0x80000000u) return foreign_[handle & 0x7fffffffu];
     std::uint64_t p = std::uint64_t(handle) + 1023;  // position + 1024

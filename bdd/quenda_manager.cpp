@@ -496,6 +496,14 @@ bdd_node* quenda_manager::impl::and_inner(int a, bdd_node* x, int b, bdd_node* y
   if (t == e && tl == el) {
     r = t;
     rl = tl;
+  } else if (is_node_of(x, split, tl * el, t, e)) {
+    // An operand the other one leaves as it is (most results of the queens
+    // conjunctions) is its own node: the unique table would give it back.
+    r = x;
+    rl = tl;
+  } else if (is_node_of(y, split, tl * el, t, e)) {
+    r = y;
+    rl = tl;
   } else {
     rl = 1;
     r = make_node(split, tl, el, t, e, rl);

@@ -282,6 +282,11 @@ struct quenda_manager::impl {
     }
     return find_or_create(id_of_index[index], tl * el, t, e);
   }
+  // Whether n, a node of this manager, is the node of variable index with
+  // those children and else link.
+  bool is_node_of(const bdd_node* n, long index, int else_link, const bdd_node* t, const bdd_node* e) const {
+    return n->then_node == t && n->else_node == e && n->else_link_type == else_link && index_of(n) == index;
+  }
   bdd_node* and_rec(int a, bdd_node* x, int b, bdd_node* y, int& out);
   bdd_node* and_inner(int a, bdd_node* x, int b, bdd_node* y, const and_key& key, int& out);
   // The conjunction of (a * x) and (b * y) when a terminal or equal operands

@@ -27,7 +27,7 @@ truth_table_split::truth_table_split(int inputs)
 
 truth_table_split::table truth_table_split::cube_table(cube c) const {
   table t;
-  t.fill(~std::uint64_t(0));
+  std::fill_n(t.begin(), words_, ~std::uint64_t(0));
   for (unsigned fixed = c.fixed; fixed != 0; fixed &= fixed - 1) {
     const int j = __builtin_ctz(fixed);
     const table& literal = literal_tables_[2 * static_cast<std::size_t>(j) + ((c.values >> j) & 1)];

@@ -19,7 +19,7 @@
 // breadth-first order of the splits.
 class truth_table_split {
  public:
-  static constexpr int kMostInputs = 10;
+  static constexpr int kMostInputs = 12;
 
   // A product of input literals: input j appears when bit j of fixed is
   // set, with the value of bit j of values.

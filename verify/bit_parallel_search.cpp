@@ -11,8 +11,7 @@
 
 namespace {
 
-// At most 2^9 cases a state: never more than the successor limit.
-constexpr long kMostInputs = 9;
+constexpr long kMostInputs = std::min<long>(truth_table_split::kMostInputs, lane_program::kMostInputs);
 // Words the kept splits may take (64 MiB); past them, states whose lane key
 // is new have their split made and dropped.
 constexpr std::size_t kSplitWords = std::size_t(1) << 23;
@@ -60,13 +59,14 @@ bit_parallel_search::bit_parallel_search(b_automaton* automaton, int output_inde
 }
 
 bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_texts, exploration_progress& progress,
-                              FSM_context* first_bad_path) {
+                              FSM_context* first_bad_path, std::size_t most_cases) {
   result_ = &result;
   step_texts_ = &step_texts;
   progress_ = &progress;
   first_bad_path_ = first_bad_path;
   figures_ = exploration_figures();
   cases_ = 0;
+  cases_past_limit_ = 0;
   entries_.assign(1, entry{kNoParent, truth_table_split::cube(), 0});
   states_ = std::make_unique<key_numbering>(key_words_);
   lane_keys_ = std::make_unique<key_numbering>(program_->lane_key_words());
@@ -81,7 +81,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
 
   lane_program::workspace space(*program_);
   bool stopped = false;
-  for (std::size_t next = 0; next < entries_.size() && !stopped;) {
+  for (std::size_t next = 0; next < entries_.size() && !stopped && cases_past_limit_ == 0;) {
     const std::size_t batch = std::min<std::size_t>(64, entries_.size() - next);
     // A copy: expanding adds states.
     batch_keys_.clear();
@@ -97,7 +97,12 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
       figures_.depth = entries_[next + p].depth;
       figures_.queue_length = static_cast<long>(entries_.size() - (next + p) - 1);
       progress.update(figures_);
-      expand(next + p, space, p, split_of(space, next, p, lanes_run_for));
+      const split& cases = split_of(space, next, p, lanes_run_for);
+      if (cases.cubes.size() > most_cases) {
+        cases_past_limit_ = cases.cubes.size();
+        break;
+      }
+      expand(next + p, space, p, cases);
     }
     next += batch;
   }

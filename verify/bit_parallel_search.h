@@ -31,18 +31,22 @@ class bit_parallel_search {
   // only (the proof's gate accepts it). The automaton is only read.
   bit_parallel_search(b_automaton* automaton, int output_index);
 
-  // At most nine inputs (so no state meets the successor limit) and an
-  // initial state that is one state.
+  // At most twelve inputs and an initial state that is one state.
   bool applies() const { return applies_; }
 
   // Explores from the initial state; writes a "PATH: " block to result for
   // every bad step, and gives first_bad_path (when not null) the path of
-  // the first one. Returns false when a stop_request ended it.
+  // the first one. Ends before a state of more than most_cases cases, as
+  // the BDD search does at its successor limit, with nothing written for
+  // it. Returns false when a stop_request ended it.
   bool run(result_file_writer& result, step_text_memo& step_texts, exploration_progress& progress,
-           FSM_context* first_bad_path);
+           FSM_context* first_bad_path, std::size_t most_cases);
 
   const exploration_figures& figures() const { return figures_; }
   std::uint64_t cases() const { return cases_; }
+  // The cases of the state the run ended before, 0 when it ended
+  // otherwise; figures() then give its depth.
+  std::size_t cases_past_limit() const { return cases_past_limit_; }
 
  private:
   struct entry {
@@ -128,6 +132,7 @@ class bit_parallel_search {
   std::string prefix_;
   exploration_figures figures_;
   std::uint64_t cases_ = 0;
+  std::size_t cases_past_limit_ = 0;
 };
 
 #endif

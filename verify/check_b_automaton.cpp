@@ -235,16 +235,36 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   step_text_memo step_texts(m);
   bool stop_requested = false;
 
+  // A state of more than kMaxNextStates cases (n, as the evaluation
+  // counts them) ends the search without a verdict.
+  const auto stop_at_successor_limit = [&](int n, long depth) {
+    result.close();
+    progress.erase();
+    std::cerr << verify_messages::kTooManyNextStates << std::endl;
+    std::cerr << verify_messages::too_many_next_states_detail(kMaxNextStates, n, depth, automaton->nb_inputs())
+              << std::endl;
+    record_stop(options, stop_position{"the search", search_position(figures.depth, figures.states_covered),
+                                       figures.bad_cases});
+    return kSuccessorLimitMet;
+  };
+
   std::unique_ptr<bit_parallel_search> by_truth_tables;
-  if (!options.prove && options.truth_table_search && proof.refusal().empty()) {
+  // Pairs of more inputs than the proof's gate takes may still split on
+  // inputs only.
+  if (!options.prove && options.truth_table_search &&
+      (proof.refusal().empty() || proof.structure_refusal().empty())) {
     by_truth_tables = std::make_unique<bit_parallel_search>(automaton, output_index);
     if (!by_truth_tables->applies()) by_truth_tables.reset();
   }
   // The search by truth tables leaves the BDD search's queue empty.
   if (by_truth_tables) {
-    stop_requested = !by_truth_tables->run(result, step_texts, progress, first_bad_path);
+    stop_requested = !by_truth_tables->run(result, step_texts, progress, first_bad_path, kMaxNextStates);
     figures = by_truth_tables->figures();
     cases = by_truth_tables->cases();
+    if (by_truth_tables->cases_past_limit() > 0)
+      return stop_at_successor_limit(
+          static_cast<int>(std::min<std::size_t>(by_truth_tables->cases_past_limit(), kTableSize + 1)),
+          figures.depth);
     if (figures.bad_cases > 0) verdict = 0;
   } else {
     queue.push_back(queued_state{std::move(initial), 0, std::string()});
@@ -337,17 +357,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       break;
     }
     cases += static_cast<std::uint64_t>(n);
-    if (n > kMaxNextStates && !options.prove) {
-      result.close();
-      progress.erase();
-      std::cerr << verify_messages::kTooManyNextStates << std::endl;
-      std::cerr << verify_messages::too_many_next_states_detail(kMaxNextStates, n, current.depth,
-                                                                automaton->nb_inputs())
-                << std::endl;
-      record_stop(options, stop_position{"the search", search_position(figures.depth, figures.states_covered),
-                                         figures.bad_cases});
-      return kSuccessorLimitMet;
-    }
+    if (n > kMaxNextStates && !options.prove) return stop_at_successor_limit(n, current.depth);
 
     bool prefix_made = false;
     for (int j = 0; j < n; ++j) {

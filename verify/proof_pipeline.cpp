@@ -114,10 +114,15 @@ std::string proof_pipeline::gate_refusal() const {
              std::to_string(budgets_.most_inputs) + " inputs and " + std::to_string(budgets_.wide_state_variables) +
              " state variables";
   }
+  return structure_refusal();
+}
+
+std::string proof_pipeline::structure_refusal() const {
   if (output_index_ < 0 || output_index_ >= automaton_->nb_outputs()) return "no such output";
   quenda_manager* m = automaton_->manager_associe();
+  const long first_output = 2 * automaton_->nb_state_vars() + automaton_->nb_inputs();
   // The check looks its output up by name.
-  if (m->Index_var_by_name(automaton_->nom_output(output_index_)) != 2 * s + nb_inputs + output_index_)
+  if (m->Index_var_by_name(automaton_->nom_output(output_index_)) != first_output + output_index_)
     return "the output's name is taken";
   if (!successors_split_on_inputs_only())
     return "successors split on more than inputs (an undriven register, a loop, another output)";

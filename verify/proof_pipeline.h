@@ -86,6 +86,10 @@ class proof_pipeline {
   // did not: then the successor computation's cases are exact products of
   // input literals.
   const std::string& refusal() const { return refusal_; }
+  // The gate's refusal but for the number of inputs and state variables:
+  // empty when the successor computation's cases are exact products of
+  // input literals, however many inputs.
+  std::string structure_refusal() const;
 
  private:
   // The successor computation's cases are exact products of input literals.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -152,19 +153,60 @@ TEST(ExplorationDifferential, GeneratedPairs) {
   EXPECT_GE(searched_by_truth_tables, 5);
 }
 
-// Parity of every input: states whose inputs split into many cases.
+// Parity of the first nine inputs or fewer, of six to twelve inputs:
+// states whose inputs split into many cases, within the successor limit.
+std::string parity_text(int inputs, int parity_inputs, bool inverted) {
+  std::string text = ".model p\n.inputs";
+  for (int k = 0; k < inputs; ++k) text += " i" + std::to_string(k);
+  text += "\n.outputs y\n.latch t" + std::to_string(parity_inputs - 1) + " x 0\n.names i0 x t0\n10 1\n01 1\n";
+  for (int k = 1; k < parity_inputs; ++k)
+    text += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" + std::to_string(k) +
+            "\n10 1\n01 1\n";
+  return text + (inverted ? ".names x y\n0 1\n.end\n" : ".names x y\n1 1\n.end\n");
+}
+
 TEST(ExplorationDifferential, StatesWithManyCases) {
-  for (int inputs : {6, 9}) {
-    std::string text = ".model p\n.inputs";
-    for (int k = 0; k < inputs; ++k) text += " i" + std::to_string(k);
-    text += "\n.outputs y\n.latch t" + std::to_string(inputs - 1) + " x 0\n.names i0 x t0\n10 1\n01 1\n";
-    for (int k = 1; k < inputs; ++k)
-      text += ".names t" + std::to_string(k - 1) + " i" + std::to_string(k) + " t" +
-              std::to_string(k) + "\n10 1\n01 1\n";
-    const std::string same = text + ".names x y\n1 1\n.end\n";
-    const std::string inverted = text + ".names x y\n0 1\n.end\n";
+  for (int inputs : {6, 9, 10, 12}) {
+    const int parity_inputs = std::min(inputs, 9);
+    const std::string same = parity_text(inputs, parity_inputs, false);
+    const int searched_before = searched_by_truth_tables;
     EXPECT_TRUE(compare_explorations("parity", same, same));
-    EXPECT_TRUE(compare_explorations("inverted parity", same, inverted));
+    EXPECT_TRUE(compare_explorations("inverted parity", same, parity_text(inputs, parity_inputs, true)));
+    // Past nine inputs the proof leaves both pairs to the search.
+    if (inputs > 9) {
+      EXPECT_EQ(searched_by_truth_tables, searched_before + 2) << inputs;
+    }
+  }
+}
+
+// Past the successor limit (which the reference exploration does not
+// survive), the search by truth tables stops where the BDD search stops,
+// with the same message and result file.
+TEST(ExplorationDifferential, SuccessorLimitAsTheBddSearchMeetsIt) {
+  for (int inputs : {10, 11, 12}) {
+    const blif_test::reading a = blif_test::read_blif(parity_text(inputs, inputs, false), 0);
+    const blif_test::reading b = blif_test::read_blif(parity_text(inputs, inputs, true), 0);
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+    composed->sort();
+    const std::string file = testing::TempDir() + "successor_limit_" + std::to_string(getpid()) + ".rst";
+    check_run runs[2];
+    for (int by_bdds = 0; by_bdds < 2; ++by_bdds) {
+      std::vector<stage_report> reports;
+      check_options options;
+      options.reports = &reports;
+      options.truth_table_search = by_bdds == 0;
+      runs[by_bdds] = run_check(
+          [&](std::string name, b_automaton* automaton, int output) {
+            return check_always_true_property(name, automaton, output, nullptr, options);
+          },
+          composed, file);
+    }
+    EXPECT_EQ(runs[0].verdict, kSuccessorLimitMet) << inputs;
+    EXPECT_EQ(runs[0].verdict, runs[1].verdict) << inputs;
+    EXPECT_EQ(runs[0].err, runs[1].err) << inputs;
+    EXPECT_EQ(runs[0].result, runs[1].result) << inputs;
   }
 }
 

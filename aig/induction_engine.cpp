@@ -106,9 +106,10 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
     if (internal_rep_[x] == x || !among[x]) continue;
     const int a = rf.own(f, x);
     int b = rf.own(f, internal_rep_[x]);
-    if (a == 0 || b == 0) continue;
+    // The cones' solver encodes both sides itself; u may hold only one.
+    if (cones == nullptr && (a == 0 || b == 0)) continue;
     if (internal_phase_[x]) b = -b;
-    if (a == b) continue;
+    if (a != 0 && a == b) continue;
     int asked_a = a, asked_b = b;
     if (cones != nullptr) {
       // In node order, so that x's fanins were merged where they could be.
@@ -123,8 +124,10 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
         asked_a == asked_b ? sat_unrolling::answer::unsatisfiable
                            : asked.solve({asked.xor_of(asked_a, asked_b)}, conflict_limit);
     if (answer == sat_unrolling::answer::unsatisfiable) {
-      u.add_clause({-a, b});
-      u.add_clause({a, -b});
+      if (a != 0 && b != 0) {
+        u.add_clause({-a, b});
+        u.add_clause({a, -b});
+      }
       if (cones != nullptr) {
         // Fanouts encoded from now on read x as its representative.
         cones->rep[x] = internal_rep_[x];
@@ -372,16 +375,25 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // counterexamples refine the classes, and a round without one ends the
     // step: its hypothesis was exactly the present classes.
     std::vector<std::uint64_t> state(net.latches().size()), values, lane_zero;
+    // At k = 1 among latches frame 0 holds no hypothesis of its own (a held
+    // latch is its representative's literal): a question reads only the
+    // cones of what it asks, and only those of the open candidates are
+    // encoded. A model then leaves the frame-k state of the other latches
+    // unset, and lane 0 is its run from frame 0 instead.
+    const bool open_cones_only = latches_only && k == 1;
     auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
       auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
       // Lane 0: frame k alone from the model's frame-k state and inputs;
       // its first broken candidate is split for sure.
-      for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(rf.own(k, net.latches()[i].node), false));
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
-      sim.set_state(state);
-      sim.evaluate(words);
-      lane_zero = sim.node_values();
+      if (!open_cones_only) {
+        for (std::size_t i = 0; i < state.size(); ++i)
+          state[i] = all(model(rf.own(k, net.latches()[i].node), false));
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
+        sim.set_state(state);
+        sim.evaluate(words);
+        lane_zero = sim.node_values();
+      }
       // Other lanes: runs from the model's frame-0 state and inputs,
       // varied; lanes where a class breaks before frame k take lane 0, so
       // that every lane is a state where the hypothesis holds.
@@ -405,6 +417,12 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         sim.advance();
       }
       values = sim.node_values();
+      if (open_cones_only) {
+        // Lane 0 of the run is the model's own: frame 0 exactly.
+        valid |= 1;
+        lane_zero.resize(values.size());
+        for (std::size_t x = 0; x < values.size(); ++x) lane_zero[x] = all((values[x] & 1) != 0);
+      }
       for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
       return refine(values);
     };
@@ -509,13 +527,27 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       const std::vector<std::uint32_t> round_rep = rep_;
       const std::vector<char> round_phase = phase_;
       reduced_frames rf(net, round_rep, round_phase, u, k + 1, k);
-      // The whole hypothesis, so that models are runs where it holds.
+      std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x) {
-          for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
-          rf.want_own(k, x);
-        }
+        if (rep_[x] != x && !proven(x) && !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
+          open.push_back(x);
+      auto want = [&](std::uint32_t x) {
+        for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
+        rf.want_own(k, x);
+      };
+      // The open candidates' cones, or the whole hypothesis, so that models
+      // are runs where it holds.
+      if (open_cones_only) {
+        for (std::uint32_t x : open) want(x);
+      } else {
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x) want(x);
+      }
       rf.encode();
+      // Candidates the reduction makes one literal hold already.
+      open.erase(std::remove_if(open.begin(), open.end(),
+                                [&](std::uint32_t x) { return rf.own(k, x) == rf.speculative(k, aig_literal_of(x)); }),
+                 open.end());
       constexpr long kInternalConflicts = 1000;
       // The nodes of frame k - 1 whose internal equalities were asked in
       // this round, and those of the cones to ask now.
@@ -533,11 +565,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           stack.push_back(aig_node_of(net.fanin1(y)));
         }
       };
-      std::vector<std::uint32_t> open;
-      for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x && !proven(x) && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
-            !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
-          open.push_back(x);
       // At k = 1 frame 0 holds no hypothesis of its own (a held latch is its
       // representative's literal): the internal equalities are asked of a
       // solver that holds only their cones, where a search assigns far

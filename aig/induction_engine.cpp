@@ -101,6 +101,8 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
   auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
   sat_unrolling& asked = cones != nullptr ? cones->solver : u;
   const reduced_frames& asked_frames = cones != nullptr ? cones->frames : rf;
+  // The cones' solver holds frame 0 alone.
+  const int asked_f = cones != nullptr ? 0 : f;
   auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : asked.value(lit); };
   for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
     if (internal_rep_[x] == x || !among[x]) continue;
@@ -113,11 +115,11 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
     int asked_a = a, asked_b = b;
     if (cones != nullptr) {
       // In node order, so that x's fanins were merged where they could be.
-      cones->frames.want_own(f, x);
-      cones->frames.want_own(f, internal_rep_[x]);
+      cones->frames.want_own(asked_f, x);
+      cones->frames.want_own(asked_f, internal_rep_[x]);
       cones->frames.encode();
-      asked_a = cones->frames.own(f, x);
-      asked_b = cones->frames.own(f, internal_rep_[x]);
+      asked_a = cones->frames.own(asked_f, x);
+      asked_b = cones->frames.own(asked_f, internal_rep_[x]);
       if (internal_phase_[x]) asked_b = -asked_b;
     }
     const sat_unrolling::answer answer =
@@ -144,11 +146,11 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
       // the latch classes kept (their representatives are latches), so that
       // they stay states of the hypothesis.
       for (std::size_t i = 0; i < state.size(); ++i)
-        state[i] = all(model(asked_frames.own(f, net.latches()[i].node))) ^
+        state[i] = all(model(asked_frames.own(asked_f, net.latches()[i].node))) ^
                    (rng() & rng() & rng() & 0x00000000fffffffeULL);
       keep_latch_classes(state);
       for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = around(model(asked_frames.own(f, net.inputs()[i])), rng);
+        words[i] = around(model(asked_frames.own(asked_f, net.inputs()[i])), rng);
       sim.set_state(state);
       sim.evaluate(words);
       refine(sim.node_values(), internal_rep_, internal_phase_);
@@ -381,6 +383,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // encoded. A model then leaves the frame-k state of the other latches
     // unset, and lane 0 is its run from frame 0 instead.
     const bool open_cones_only = latches_only && k == 1;
+    constexpr long kInternalConflicts = 1000;
     auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
       auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
@@ -548,7 +551,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       open.erase(std::remove_if(open.begin(), open.end(),
                                 [&](std::uint32_t x) { return rf.own(k, x) == rf.speculative(k, aig_literal_of(x)); }),
                  open.end());
-      constexpr long kInternalConflicts = 1000;
       // The nodes of frame k - 1 whose internal equalities were asked in
       // this round, and those of the cones to ask now.
       std::vector<char> asked(rep_.size(), 0), cone(rep_.size(), 0);
@@ -680,7 +682,41 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
       rf.want_speculative(k, aig_node_of(bad));
       rf.encode();
-      const sat_unrolling::answer step = u.solve({rf.speculative(k, bad)}, left(u));
+      // At k = 1 among latches, where a few conflicts do not settle bad,
+      // the internal equalities of its cone are proved in one frame where
+      // the latch classes hold, as for a batch of latches: merged, they
+      // often leave bad constant there, which is enough, since the classes
+      // hold in every reachable state.
+      sat_unrolling::answer step = sat_unrolling::answer::unknown;
+      if (open_cones_only) step = u.solve({rf.speculative(k, bad)}, std::min(left(u), quick_conflicts_));
+      if (open_cones_only && step == sat_unrolling::answer::unknown && left(u) > 0 && !stop_request::made()) {
+        std::vector<char> cone(rep_.size(), 0);
+        std::vector<std::uint32_t> stack{aig_node_of(bad)};
+        while (!stack.empty()) {
+          const std::uint32_t y = stack.back();
+          stack.pop_back();
+          if (net.kind(y) != aig_network::node_kind::conjunction || cone[y]) continue;
+          cone[y] = 1;
+          stack.push_back(aig_node_of(net.fanin0(y)));
+          stack.push_back(aig_node_of(net.fanin1(y)));
+        }
+        cone_solver cones(net, rep_, phase_);
+        cone_solver_of_round = &cones.solver;
+        const long limit = std::min(left(u), kInternalConflicts);
+        for (const auto& equality : prove_internal_equalities(u, rf, k, cone, limit, &cones)) {
+          internal_equalities.push_back(equality);
+          if (equality.first == aig_literal_of(aig_node_of(bad)) && aig_node_of(equality.second) == 0 &&
+              aig_not_if(equality.second, aig_is_complemented(bad)) == kAigFalse)
+            step = sat_unrolling::answer::unsatisfiable;
+        }
+        spent += cones.solver.conflicts();
+        r.sat_calls += cones.solver.calls();
+        cone_solver_of_round = nullptr;
+        std::sort(internal_equalities.begin(), internal_equalities.end());
+        internal_equalities.erase(std::unique(internal_equalities.begin(), internal_equalities.end()),
+                                  internal_equalities.end());
+      }
+      if (step == sat_unrolling::answer::unknown) step = u.solve({rf.speculative(k, bad)}, left(u));
       spent += u.conflicts();
       r.sat_calls += u.calls();
       if (step == sat_unrolling::answer::unsatisfiable) {

@@ -380,16 +380,19 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // At k = 1 among latches frame 0 holds no hypothesis of its own (a held
     // latch is its representative's literal): a question reads only the
     // cones of what it asks, and only those of the open candidates are
-    // encoded. A model then leaves the frame-k state of the other latches
-    // unset, and lane 0 is its run from frame 0 instead.
+    // encoded. At larger k, frame k holds none either, and only the open
+    // candidates are encoded there. A model then leaves the frame-k state
+    // of the other latches unset, and lane 0 is its run from frame 0
+    // instead: where the hypothesis holds, the reduced frames are the
+    // network's own.
     const bool open_cones_only = latches_only && k == 1;
     constexpr long kInternalConflicts = 1000;
     auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
       auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-      // Lane 0: frame k alone from the model's frame-k state and inputs;
-      // its first broken candidate is split for sure.
-      if (!open_cones_only) {
+      // Among every node, lane 0: frame k alone from the model's frame-k
+      // state and inputs; its first broken candidate is split for sure.
+      if (!latches_only) {
         for (std::size_t i = 0; i < state.size(); ++i)
           state[i] = all(model(rf.own(k, net.latches()[i].node), false));
         for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
@@ -420,7 +423,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         sim.advance();
       }
       values = sim.node_values();
-      if (open_cones_only) {
+      if (latches_only) {
         // Lane 0 of the run is the model's own: frame 0 exactly.
         valid |= 1;
         lane_zero.resize(values.size());
@@ -534,17 +537,19 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x && !proven(x) && !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
           open.push_back(x);
-      auto want = [&](std::uint32_t x) {
-        for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
-        rf.want_own(k, x);
+      auto want = [&](std::uint32_t x, int last_frame) {
+        for (int f = 0; f <= last_frame; ++f) rf.want_speculative(f, x);
+        if (last_frame == k) rf.want_own(k, x);
       };
       // The open candidates' cones, or the whole hypothesis, so that models
       // are runs where it holds.
       if (open_cones_only) {
-        for (std::uint32_t x : open) want(x);
+        for (std::uint32_t x : open) want(x, k);
       } else {
         for (std::uint32_t x = 1; x < rep_.size(); ++x)
-          if (rep_[x] != x) want(x);
+          if (rep_[x] != x) want(x, latches_only ? k - 1 : k);
+        if (latches_only)
+          for (std::uint32_t x : open) want(x, k);
       }
       rf.encode();
       // Candidates the reduction makes one literal hold already.

@@ -199,7 +199,11 @@ void induction_engine::simulate(int frames, int rounds) {
         for (std::uint32_t x = 0; x < n; ++x) phase_[x] = values[x] & 1;
       for (std::uint32_t x = 0; x < n; ++x) {
         const std::uint64_t w = values[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0);
-        hash[x] = mix(hash[x] * 0x9e3779b97f4a7c15ULL ^ w);
+        // One multiply a word: for a given word each step is a bijection,
+        // so that nodes whose words differ once keep apart but by a
+        // collision, as with a full mix at every step.
+        const std::uint64_t h = (hash[x] ^ w) * 0x9e3779b97f4a7c15ULL;
+        hash[x] = h ^ (h >> 32);
         nonzero[x] |= w != 0;
       }
     }

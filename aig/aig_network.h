@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Literal of an and-inverter graph: 2 * node + complement (the AIGER
@@ -70,6 +69,8 @@ class aig_network {
 
  private:
   std::uint32_t new_node(node_kind k, aig_literal f0, aig_literal f1);
+  // The slot of key (never 0), which is new when its key is still 0.
+  std::size_t strash_slot(std::uint64_t key) const;
 
   std::vector<node_kind> kinds_;
   std::vector<aig_literal> fanin0_;
@@ -77,8 +78,12 @@ class aig_network {
   std::vector<std::uint32_t> inputs_;
   std::vector<latch> latches_;
   std::vector<std::pair<std::string, aig_literal>> outputs_;
-  // Key: smaller fanin literal << 32 | larger fanin literal.
-  std::unordered_map<std::uint64_t, std::uint32_t> strash_;
+  // Structural hashing, open addressing over a power of two of slots (key
+  // 0: empty), so that a conjunction costs no allocation. Key: smaller
+  // fanin literal << 32 | larger fanin literal.
+  std::vector<std::uint64_t> strash_keys_;
+  std::vector<std::uint32_t> strash_nodes_;
+  std::size_t strash_size_ = 0;
 };
 
 #endif

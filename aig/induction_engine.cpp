@@ -101,30 +101,35 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
   auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
   sat_unrolling& asked = cones != nullptr ? cones->solver : u;
   const reduced_frames& asked_frames = cones != nullptr ? cones->frames : rf;
+  // The cones' solver holds frame 0 alone.
+  const int asked_f = cones != nullptr ? 0 : f;
   auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : asked.value(lit); };
   for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
     if (internal_rep_[x] == x || !among[x]) continue;
     const int a = rf.own(f, x);
     int b = rf.own(f, internal_rep_[x]);
-    if (a == 0 || b == 0) continue;
+    // The cones' solver encodes both sides itself; u may hold only one.
+    if (cones == nullptr && (a == 0 || b == 0)) continue;
     if (internal_phase_[x]) b = -b;
-    if (a == b) continue;
+    if (a != 0 && a == b) continue;
     int asked_a = a, asked_b = b;
     if (cones != nullptr) {
       // In node order, so that x's fanins were merged where they could be.
-      cones->frames.want_own(f, x);
-      cones->frames.want_own(f, internal_rep_[x]);
+      cones->frames.want_own(asked_f, x);
+      cones->frames.want_own(asked_f, internal_rep_[x]);
       cones->frames.encode();
-      asked_a = cones->frames.own(f, x);
-      asked_b = cones->frames.own(f, internal_rep_[x]);
+      asked_a = cones->frames.own(asked_f, x);
+      asked_b = cones->frames.own(asked_f, internal_rep_[x]);
       if (internal_phase_[x]) asked_b = -asked_b;
     }
     const sat_unrolling::answer answer =
         asked_a == asked_b ? sat_unrolling::answer::unsatisfiable
                            : asked.solve({asked.xor_of(asked_a, asked_b)}, conflict_limit);
     if (answer == sat_unrolling::answer::unsatisfiable) {
-      u.add_clause({-a, b});
-      u.add_clause({a, -b});
+      if (a != 0 && b != 0) {
+        u.add_clause({-a, b});
+        u.add_clause({a, -b});
+      }
       if (cones != nullptr) {
         // Fanouts encoded from now on read x as its representative.
         cones->rep[x] = internal_rep_[x];
@@ -141,11 +146,11 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
       // the latch classes kept (their representatives are latches), so that
       // they stay states of the hypothesis.
       for (std::size_t i = 0; i < state.size(); ++i)
-        state[i] = all(model(asked_frames.own(f, net.latches()[i].node))) ^
+        state[i] = all(model(asked_frames.own(asked_f, net.latches()[i].node))) ^
                    (rng() & rng() & rng() & 0x00000000fffffffeULL);
       keep_latch_classes(state);
       for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = around(model(asked_frames.own(f, net.inputs()[i])), rng);
+        words[i] = around(model(asked_frames.own(asked_f, net.inputs()[i])), rng);
       sim.set_state(state);
       sim.evaluate(words);
       refine(sim.node_values(), internal_rep_, internal_phase_);
@@ -194,7 +199,11 @@ void induction_engine::simulate(int frames, int rounds) {
         for (std::uint32_t x = 0; x < n; ++x) phase_[x] = values[x] & 1;
       for (std::uint32_t x = 0; x < n; ++x) {
         const std::uint64_t w = values[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0);
-        hash[x] = mix(hash[x] * 0x9e3779b97f4a7c15ULL ^ w);
+        // One multiply a word: for a given word each step is a bijection,
+        // so that nodes whose words differ once keep apart but by a
+        // collision, as with a full mix at every step.
+        const std::uint64_t h = (hash[x] ^ w) * 0x9e3779b97f4a7c15ULL;
+        hash[x] = h ^ (h >> 32);
         nonzero[x] |= w != 0;
       }
     }
@@ -372,16 +381,29 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // counterexamples refine the classes, and a round without one ends the
     // step: its hypothesis was exactly the present classes.
     std::vector<std::uint64_t> state(net.latches().size()), values, lane_zero;
+    // At k = 1 among latches frame 0 holds no hypothesis of its own (a held
+    // latch is its representative's literal): a question reads only the
+    // cones of what it asks, and only those of the open candidates are
+    // encoded. At larger k, frame k holds none either, and only the open
+    // candidates are encoded there. A model then leaves the frame-k state
+    // of the other latches unset, and lane 0 is its run from frame 0
+    // instead: where the hypothesis holds, the reduced frames are the
+    // network's own.
+    const bool open_cones_only = latches_only && k == 1;
+    constexpr long kInternalConflicts = 1000;
     auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
       auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-      // Lane 0: frame k alone from the model's frame-k state and inputs;
-      // its first broken candidate is split for sure.
-      for (std::size_t i = 0; i < state.size(); ++i) state[i] = all(model(rf.own(k, net.latches()[i].node), false));
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
-      sim.set_state(state);
-      sim.evaluate(words);
-      lane_zero = sim.node_values();
+      // Among every node, lane 0: frame k alone from the model's frame-k
+      // state and inputs; its first broken candidate is split for sure.
+      if (!latches_only) {
+        for (std::size_t i = 0; i < state.size(); ++i)
+          state[i] = all(model(rf.own(k, net.latches()[i].node), false));
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
+        sim.set_state(state);
+        sim.evaluate(words);
+        lane_zero = sim.node_values();
+      }
       // Other lanes: runs from the model's frame-0 state and inputs,
       // varied; lanes where a class breaks before frame k take lane 0, so
       // that every lane is a state where the hypothesis holds.
@@ -405,6 +427,12 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         sim.advance();
       }
       values = sim.node_values();
+      if (latches_only) {
+        // Lane 0 of the run is the model's own: frame 0 exactly.
+        valid |= 1;
+        lane_zero.resize(values.size());
+        for (std::size_t x = 0; x < values.size(); ++x) lane_zero[x] = all((values[x] & 1) != 0);
+      }
       for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
       return refine(values);
     };
@@ -509,14 +537,29 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       const std::vector<std::uint32_t> round_rep = rep_;
       const std::vector<char> round_phase = phase_;
       reduced_frames rf(net, round_rep, round_phase, u, k + 1, k);
-      // The whole hypothesis, so that models are runs where it holds.
+      std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x) {
-          for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
-          rf.want_own(k, x);
-        }
+        if (rep_[x] != x && !proven(x) && !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
+          open.push_back(x);
+      auto want = [&](std::uint32_t x, int last_frame) {
+        for (int f = 0; f <= last_frame; ++f) rf.want_speculative(f, x);
+        if (last_frame == k) rf.want_own(k, x);
+      };
+      // The open candidates' cones, or the whole hypothesis, so that models
+      // are runs where it holds.
+      if (open_cones_only) {
+        for (std::uint32_t x : open) want(x, k);
+      } else {
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x) want(x, latches_only ? k - 1 : k);
+        if (latches_only)
+          for (std::uint32_t x : open) want(x, k);
+      }
       rf.encode();
-      constexpr long kInternalConflicts = 1000;
+      // Candidates the reduction makes one literal hold already.
+      open.erase(std::remove_if(open.begin(), open.end(),
+                                [&](std::uint32_t x) { return rf.own(k, x) == rf.speculative(k, aig_literal_of(x)); }),
+                 open.end());
       // The nodes of frame k - 1 whose internal equalities were asked in
       // this round, and those of the cones to ask now.
       std::vector<char> asked(rep_.size(), 0), cone(rep_.size(), 0);
@@ -533,11 +576,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           stack.push_back(aig_node_of(net.fanin1(y)));
         }
       };
-      std::vector<std::uint32_t> open;
-      for (std::uint32_t x = 1; x < rep_.size(); ++x)
-        if (rep_[x] != x && !proven(x) && rf.own(k, x) != rf.speculative(k, aig_literal_of(x)) &&
-            !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
-          open.push_back(x);
       // At k = 1 frame 0 holds no hypothesis of its own (a held latch is its
       // representative's literal): the internal equalities are asked of a
       // solver that holds only their cones, where a search assigns far
@@ -653,7 +691,41 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           for (int f = 0; f <= k; ++f) rf.want_speculative(f, x);
       rf.want_speculative(k, aig_node_of(bad));
       rf.encode();
-      const sat_unrolling::answer step = u.solve({rf.speculative(k, bad)}, left(u));
+      // At k = 1 among latches, where a few conflicts do not settle bad,
+      // the internal equalities of its cone are proved in one frame where
+      // the latch classes hold, as for a batch of latches: merged, they
+      // often leave bad constant there, which is enough, since the classes
+      // hold in every reachable state.
+      sat_unrolling::answer step = sat_unrolling::answer::unknown;
+      if (open_cones_only) step = u.solve({rf.speculative(k, bad)}, std::min(left(u), quick_conflicts_));
+      if (open_cones_only && step == sat_unrolling::answer::unknown && left(u) > 0 && !stop_request::made()) {
+        std::vector<char> cone(rep_.size(), 0);
+        std::vector<std::uint32_t> stack{aig_node_of(bad)};
+        while (!stack.empty()) {
+          const std::uint32_t y = stack.back();
+          stack.pop_back();
+          if (net.kind(y) != aig_network::node_kind::conjunction || cone[y]) continue;
+          cone[y] = 1;
+          stack.push_back(aig_node_of(net.fanin0(y)));
+          stack.push_back(aig_node_of(net.fanin1(y)));
+        }
+        cone_solver cones(net, rep_, phase_);
+        cone_solver_of_round = &cones.solver;
+        const long limit = std::min(left(u), kInternalConflicts);
+        for (const auto& equality : prove_internal_equalities(u, rf, k, cone, limit, &cones)) {
+          internal_equalities.push_back(equality);
+          if (equality.first == aig_literal_of(aig_node_of(bad)) && aig_node_of(equality.second) == 0 &&
+              aig_not_if(equality.second, aig_is_complemented(bad)) == kAigFalse)
+            step = sat_unrolling::answer::unsatisfiable;
+        }
+        spent += cones.solver.conflicts();
+        r.sat_calls += cones.solver.calls();
+        cone_solver_of_round = nullptr;
+        std::sort(internal_equalities.begin(), internal_equalities.end());
+        internal_equalities.erase(std::unique(internal_equalities.begin(), internal_equalities.end()),
+                                  internal_equalities.end());
+      }
+      if (step == sat_unrolling::answer::unknown) step = u.solve({rf.speculative(k, bad)}, left(u));
       spent += u.conflicts();
       r.sat_calls += u.calls();
       if (step == sat_unrolling::answer::unsatisfiable) {

@@ -218,7 +218,19 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     const std::vector<int> next = violations(u, invariant, k);
     v = ask_in_batches(u, next, "consecution");
   }
-  if (v == verdict::holds) {
+  // Safety first on one reduced frame holding only bad's cone, each member
+  // there its leader's literal: a weaker hypothesis, so where bad cannot be
+  // true there it cannot be true at all; bad is often the constant there,
+  // with no search.
+  bool safe = false;
+  if (v == verdict::holds && as_classes) {
+    sat_unrolling u(network, false, true);
+    reduced_frames frame(network, rep, phase, u, 1, 1);
+    frame.want_speculative(0, aig_node_of(bad));
+    frame.encode();
+    safe = ask(u, {frame.speculative(0, bad)}, nullptr) == verdict::holds;
+  }
+  if (v == verdict::holds && !safe) {
     sat_unrolling u(network, false);
     u.add_frame();
     for (int x : violations(u, invariant, 0)) u.add_clause({-x});

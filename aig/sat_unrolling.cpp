@@ -35,6 +35,9 @@ sat_unrolling::sat_unrolling(const aig_network& network, bool from_init, bool ke
   // The engines make many short calls on small instances: probing,
   // subsumption and vivification between them cost more than they save.
   solver_->set("inprocessing", 0);
+  // Profiling reads the process time, a system call, at every phase of
+  // every call: most of a short call's cost.
+  solver_->set("profile", 0);
   solver_->connect_learner(counter_.get());
   solver_->connect_terminator(stopper_.get());
   true_var_ = new_variable();

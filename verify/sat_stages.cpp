@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -206,11 +207,17 @@ stage_report::outcome sat_stages::run() {
     std::size_t registers;
     double seconds;
   };
+  // Side by side, retiming is done on the retimed chain's thread, and a
+  // proof check waits until it is: both read the extended original it adds
+  // to.
+  std::promise<void> retimed_promise;
+  std::shared_future<void> retimed_done = retimed_promise.get_future().share();
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
                        const derived_network& derived, int max_k, inductive_invariant* holds, bool shows_progress) {
     const auto began = shows_progress ? begin_stage(stage) : std::chrono::steady_clock::now();
     induction_engine engine(derived.network(), derived.bad(), candidates);
     engine.set_proof_check([&](const inductive_invariant& invariant, long budget, std::string* why, long* spent) {
+      retimed_done.wait();
       return invariant_checker::check(derived.extended_original(), translation.bad(), derived.carried_back(invariant),
                                       budget, why, spent);
     });
@@ -240,10 +247,14 @@ stage_report::outcome sat_stages::run() {
   // the pair's chain meets a disagreement what the retimed chain said is
   // dropped. Each chain stops once the other has proved the pair.
   // Retiming names its registers in the extended original, which the proof
-  // checks of both read: it is done before they start.
-  const forward_retiming retiming(swept);
+  // checks of both read: it is done before the first of them.
+  std::unique_ptr<forward_retiming> retiming;
   const unsigned threads = threads_of(budgets_);
   const bool side_by_side = threads > 1;
+  if (!side_by_side) {
+    retiming = std::make_unique<forward_retiming>(swept);
+    retimed_promise.set_value();
+  }
   // Neither stage of a chain reads what the other finds: with cores to
   // spare, induction over every node starts with latch correspondence
   // rather than after it gave up. On a large graph the one's memory
@@ -334,19 +345,24 @@ stage_report::outcome sat_stages::run() {
     if (last.verdict == engine_result::outcome::equivalent || (keeps && last.disagreement_seen)) other.all();
   };
   auto retimed_chain = [&](bool shows_progress) {
-    chain(retiming.retimed(), "retimed latch correspondence", "retimed induction", budgets_.correspondence_max_k,
+    chain(retiming->retimed(), "retimed latch correspondence", "retimed induction", budgets_.correspondence_max_k,
           false, retimed_runs, stop_retimed, stop_pair, shows_progress);
   };
   std::exception_ptr retimed_failure;
   std::thread worker;
   if (side_by_side)
     worker = std::thread([&] {
+      bool retimed = false;
       try {
         const stop_request::thread_flag cancelled_when(cancelled_);
+        retiming = std::make_unique<forward_retiming>(swept);
+        retimed = true;
+        retimed_promise.set_value();
         retimed_chain(false);
       } catch (...) {
         retimed_failure = std::current_exception();
         stop_pair.all();
+        if (!retimed) retimed_promise.set_value();
       }
     });
   try {

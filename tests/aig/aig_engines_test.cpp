@@ -526,6 +526,24 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
   expect_checks(net, bad, rows);
 }
 
+// Safety that follows only from equalities outside bad's cone: the check
+// asks bad's cone alone first, where a model proves nothing. Latch k stays
+// 0, latch a keeps its value; z = a and not k; bad is a.
+TEST(InvariantChecker, SafetyFromEqualitiesOutsideTheConeOfBad) {
+  aig_network net;
+  const aig_literal k = net.create_latch(false), a = net.create_latch(false);
+  net.set_latch_next(0, kAigFalse);
+  net.set_latch_next(1, a);
+  const aig_literal z = net.create_and(a, aig_not(k));
+  using verdict = invariant_checker::verdict;
+  const std::vector<invariant_row> rows = {
+      {"k and z false", 1, {{k, kAigFalse}, {z, kAigFalse}}, verdict::holds, ""},
+      {"z false alone", 1, {{z, kAigFalse}}, verdict::refuted, "consecution"},
+      {"k false alone", 1, {{k, kAigFalse}}, verdict::refuted, "safety"},
+  };
+  expect_checks(net, a, rows);
+}
+
 // Equalities that share classes, with phases: the check of consecution
 // merges each class into its smallest node, which must neither hide a
 // broken member nor lose a hypothesis equality, and asks no conjunction

@@ -15,7 +15,8 @@ constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
 }  // namespace
 
 truth_table_split::truth_table_split(int inputs)
-    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1), known_sides_(words_ + 1) {
+    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1) {
+  for (std::size_t n = 1; n <= words_; n *= 2) known_sides_.push_back(known_sides{key_numbering(n + 1), {}});
   literal_tables_.resize(2 * static_cast<std::size_t>(inputs));
   for (int j = 0; j < inputs_; ++j)
     for (std::size_t w = 0; w < words_; ++w) {
@@ -162,22 +163,27 @@ void truth_table_split::split(const std::uint64_t* tables, std::size_t count, st
   // the level above, as the computation sorts its cases.
   for (std::size_t head = 0; head < queue_.size(); ++head) {
     const pending p = queue_[head];
-    const table in_case = cube_table(p.c);
-    // The words that hold input combinations of the case.
+    // The case's input combinations: the words whose inputs 6 and up take
+    // the case's values, each with the same combinations of the others.
+    std::uint64_t in_word = ~std::uint64_t(0);
+    for (unsigned fixed = p.c.fixed & 0x3fu; fixed != 0; fixed &= fixed - 1) {
+      const int j = __builtin_ctz(fixed);
+      in_word &= ((p.c.values >> j) & 1) ? kLowInputPatterns[j] : ~kLowInputPatterns[j];
+    }
+    const std::size_t high_fixed = p.c.fixed >> 6, high_values = (p.c.values >> 6) & high_fixed;
     std::array<std::size_t, std::tuple_size<table>::value> case_words;
     std::size_t nb_case_words = 0;
-    for (std::size_t w = 0; w < words_; ++w)
-      if (in_case[w] != 0) case_words[nb_case_words++] = w;
+    for (std::size_t w = high_values; w < words_; w = (((w | high_fixed) + 1) & ~high_fixed) | high_values)
+      case_words[nb_case_words++] = w;
     std::size_t cursor = p.cursor;
     for (; cursor < count; ++cursor) {
       if ((supports_[cursor] & ~p.c.fixed) == 0) continue;
       const std::uint64_t* t = tables + cursor * words_;
       bool all_zero = true, all_one = true;
       for (std::size_t k = 0; k < nb_case_words; ++k) {
-        const std::size_t w = case_words[k];
-        const std::uint64_t on = t[w] & in_case[w];
+        const std::uint64_t on = t[case_words[k]] & in_word;
         all_zero = all_zero && on == 0;
-        all_one = all_one && on == in_case[w];
+        all_one = all_one && on == in_word;
       }
       if (!all_zero && !all_one) break;
     }
@@ -185,28 +191,35 @@ void truth_table_split::split(const std::uint64_t* tables, std::size_t count, st
       cases.push_back(p.c);
       continue;
     }
-    if (known_sides_.size() >= kMostKnownSides) {
-      known_sides_.clear();
-      known_ends_.clear();
+    if (known_count_ >= kMostKnownSides) {
+      for (known_sides& known : known_sides_) {
+        known.sides.clear();
+        known.cubes.clear();
+      }
+      known_count_ = 0;
       known_cubes_.clear();
     }
     // The right side on the case's input combinations, and the case, give
     // its cubes.
     std::array<std::uint64_t, std::tuple_size<table>::value + 1> on_case;
-    for (std::size_t w = 0; w < words_; ++w) on_case[w] = tables[cursor * words_ + w] & in_case[w];
-    on_case[words_] = p.c.fixed | (std::uint64_t(p.c.values) << 16);
-    const std::pair<std::size_t, bool> known = known_sides_.insert(on_case.data());
-    if (known.second) {
+    for (std::size_t k = 0; k < nb_case_words; ++k)
+      on_case[k] = tables[cursor * words_ + case_words[k]] & in_word;
+    on_case[nb_case_words] = p.c.fixed | (std::uint64_t(p.c.values) << 16);
+    known_sides& known = known_sides_[static_cast<std::size_t>(__builtin_ctzll(nb_case_words))];
+    const std::pair<std::size_t, bool> number = known.sides.insert(on_case.data());
+    if (number.second) {
       // The right side restricted to the case: a function of the other inputs.
       table f;
       for (std::size_t w = 0; w < words_; ++w) f[w] = tables[cursor * words_ + w];
       for (int j = 0; j < inputs_; ++j)
         if ((p.c.fixed >> j) & 1) restrict_in_place(f, j, (p.c.values >> j) & 1);
+      const std::uint32_t begin = static_cast<std::uint32_t>(known_cubes_.size());
       split_cubes(f, known_cubes_);
-      known_ends_.push_back(static_cast<std::uint32_t>(known_cubes_.size()));
+      known.cubes.emplace_back(begin, static_cast<std::uint32_t>(known_cubes_.size()));
+      ++known_count_;
     }
-    const std::uint32_t first = known.first == 0 ? 0 : known_ends_[known.first - 1];
-    for (std::uint32_t k = first; k < known_ends_[known.first]; ++k) {
+    const std::pair<std::uint32_t, std::uint32_t> range = known.cubes[number.first];
+    for (std::uint32_t k = range.first; k < range.second; ++k) {
       const cube c = known_cubes_[k];
       queue_.push_back(pending{cube{static_cast<std::uint16_t>(p.c.fixed | c.fixed),
                                     static_cast<std::uint16_t>(p.c.values | c.values)},

@@ -69,11 +69,16 @@ class truth_table_split {
   std::size_t words_;
   // literal_tables_[2 * j + b]: the table of input j = b.
   std::vector<table> literal_tables_;
-  // Right sides met, each as its values on the case and the case,
-  // numbered, and the end of each one's cubes in known_cubes_; forgotten
-  // all at once when too many.
-  key_numbering known_sides_;
-  std::vector<std::uint32_t> known_ends_;
+  // Right sides met, each as its values on the case's words and the case,
+  // numbered by the count of those words (2^k at known_sides_[k]), with
+  // where each one's cubes begin and end in known_cubes_; forgotten all at
+  // once when too many.
+  struct known_sides {
+    key_numbering sides;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cubes;
+  };
+  std::vector<known_sides> known_sides_;
+  std::size_t known_count_ = 0;
   std::vector<cube> known_cubes_;
   struct pending {
     cube c;

@@ -337,6 +337,21 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         return l > 0 ? l : 0;
       };
       while (u.frames() < k) u.add_frame();
+      // Facts that spare the search of frame k - 1 the runs that break the
+      // classes earlier: the classes hold in frame k - 2 (the base case of
+      // k - 1 found no run that breaks them), and those of the last
+      // fixpoint in every reachable state.
+      auto add_equality = [&](int f, std::uint32_t x, std::uint32_t rep, bool phase) {
+        const int a = u.literal(f, aig_literal_of(x));
+        const int b = u.literal(f, aig_literal_of(rep, phase));
+        u.add_clause({-a, b});
+        u.add_clause({a, -b});
+      };
+      if (k >= 2)
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x) add_equality(k - 2, x, rep_[x], phase_[x]);
+      for (std::uint32_t x = 1; x < proven_rep.size(); ++x)
+        if (proven_rep[x] != x) add_equality(k - 1, x, proven_rep[x], proven_phase[x]);
       for (;;) {
         const int act = u.new_variable();
         std::vector<int> any{-act};

@@ -1,5 +1,7 @@
 #include "reach/lane_program.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -201,9 +203,7 @@ void lane_program::lay_out_lanes() {
   states_per_group_ = std::min<std::size_t>(64, std::max<std::size_t>(1, 1024 / lanes_));
   width_ = (states_per_group_ * lanes_ + 63) / 64;
   if (lanes_ >= 64) {
-    for (std::uint64_t b = 0; b < (std::uint64_t(1) << states_per_group_); ++b)
-      for (std::size_t w = 0; w < width_; ++w)
-        whole_word_spread_.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes_)) & 1));
+    for (std::size_t w = 0; w < width_; ++w) state_bit_of_word_.push_back(std::uint64_t(1) << (w * 64 / lanes_));
   } else if (lanes_ <= 8) {
     const std::uint64_t lane_group = (std::uint64_t(1) << lanes_) - 1;
     byte_spread_.assign(256, 0);
@@ -231,14 +231,72 @@ void lane_program::run_lane_program(std::uint64_t* values) const {
   }
 }
 
+namespace {
+
+// The slot words of the states of a group, bit p of per_state for state p:
+// all ones in the lanes of the states whose bit is set. A state takes an
+// element of lanes bits (8 to 32), or the words whose bit in state_bit_of_word
+// is its own (64 lanes and more).
+__attribute__((target("avx2"))) void spread_slot_avx2(std::uint64_t per_state, std::size_t lanes,
+                                                      std::size_t width, const std::uint64_t* state_bit_of_word,
+                                                      std::uint64_t* slot) {
+  auto* out = reinterpret_cast<__m256i*>(slot);
+  switch (lanes) {
+    case 8: {
+      // Byte p takes the byte of per_state that holds bit p, then that bit.
+      const __m256i byte_of_state = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                                                     2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+      const __m256i bit = _mm256_set1_epi64x(0x8040201008040201LL);
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i chunk = _mm256_set1_epi32(static_cast<int>(per_state >> (32 * v)));
+        const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(chunk, byte_of_state), bit);
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi8(bits, bit));
+      }
+      return;
+    }
+    case 16: {
+      const __m256i bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                            static_cast<short>(0x8000));
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i chunk = _mm256_set1_epi16(static_cast<short>(per_state >> (16 * v)));
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi16(_mm256_and_si256(chunk, bit), bit));
+      }
+      return;
+    }
+    case 32: {
+      const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i chunk = _mm256_set1_epi32(static_cast<int>(per_state >> (8 * v)));
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi32(_mm256_and_si256(chunk, bit), bit));
+      }
+      return;
+    }
+    default: {
+      const __m256i all = _mm256_set1_epi64x(static_cast<long long>(per_state));
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i bit = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state_bit_of_word) + v);
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi64(_mm256_and_si256(all, bit), bit));
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void lane_program::spread_group(const std::uint64_t* state_values, std::size_t first_of_group,
                                              std::uint64_t* values) const {
+  if (kHasAvx2 && lanes_ >= 8) {
+    for (std::uint32_t x : spread_slots_)
+      spread_slot_avx2(state_values[x] >> first_of_group, lanes_, width_, state_bit_of_word_.data(),
+                       &values[x * width_]);
+    return;
+  }
   for (std::uint32_t x : spread_slots_) {
     const std::uint64_t per_state = state_values[x] >> first_of_group;
     std::uint64_t* slot = &values[x * width_];
     if (lanes_ >= 64) {
-      const std::uint64_t group_mask = (std::uint64_t(1) << states_per_group_) - 1;
-      std::memcpy(slot, &whole_word_spread_[(per_state & group_mask) * width_], width_ * sizeof(std::uint64_t));
+      for (std::size_t w = 0; w < width_; ++w) slot[w] = std::uint64_t(0) - ((per_state & state_bit_of_word_[w]) != 0);
     } else if (lanes_ == 1) {
       slot[0] = per_state;
     } else {

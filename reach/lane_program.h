@@ -146,10 +146,9 @@ class lane_program {
   std::size_t width_ = 1;
   // Entries of a workspace's recent next states: a power of two.
   std::size_t recent_entries_ = 4096;
-  // whole_word_spread_[b * width_ ..]: the words of a group whose states
-  // have whole words (at least 64 lanes), all ones where bit b of the
-  // state is set.
-  std::vector<std::uint64_t> whole_word_spread_;
+  // For states of whole words (at least 64 lanes): by word of a slot, the
+  // bit of its state in a group.
+  std::vector<std::uint64_t> state_bit_of_word_;
   // byte_spread_[b]: the lanes of the states of the bits of byte b, for at
   // most 8 lanes a state.
   std::vector<std::uint64_t> byte_spread_;

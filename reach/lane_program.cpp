@@ -318,52 +318,136 @@ void lane_program::spread_group(const std::uint64_t* state_values, std::size_t f
   }
 }
 
+namespace {
+
+// rows[w * row_words + k] = word w of register k's next state (its slot's
+// words from offsets[k] on, complemented by flips[k]), for the words of a
+// group; differs[w] gets the lanes of word w whose next state differs from
+// the previous lane's, with lane 0 among them.
+inline __attribute__((always_inline)) void collect_rows_scalar(const std::uint64_t* values,
+                                                               const std::size_t* offsets,
+                                                               const std::uint64_t* flips, std::size_t registers,
+                                                               std::size_t words, std::size_t row_words,
+                                                               std::uint64_t* rows, std::uint64_t* differs) {
+  for (std::size_t w = 0; w < words; ++w) differs[w] = 1;
+  for (std::size_t k = 0; k < registers; ++k)
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::uint64_t row = values[offsets[k] + w] ^ flips[k];
+      rows[w * row_words + k] = row;
+      differs[w] |= row ^ (row << 1);
+    }
+}
+
+// The same for words a multiple of four: four registers at a time, their
+// words swapped between registers by blocks of four, and the registers up
+// to the next multiple of four given rows of 0.
+__attribute__((target("avx2"))) void collect_rows_avx2(const std::uint64_t* values, const std::size_t* offsets,
+                                                       const std::uint64_t* flips, std::size_t registers,
+                                                       std::size_t words, std::size_t row_words,
+                                                       std::uint64_t* rows, std::uint64_t* differs) {
+  for (std::size_t w = 0; w < words; ++w) differs[w] = 1;
+  for (std::size_t k = 0; k < registers; k += 4) {
+    const std::uint64_t* from[4];
+    __m256i flip[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      // Slot 0 is all ones: complemented, a row of 0.
+      const bool real = k + i < registers;
+      from[i] = values + (real ? offsets[k + i] : 0);
+      flip[i] = _mm256_set1_epi64x(real ? static_cast<long long>(flips[k + i]) : -1LL);
+    }
+    for (std::size_t w = 0; w < words; w += 4) {
+      __m256i r[4];
+      __m256i changes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(differs + w));
+      for (std::size_t i = 0; i < 4; ++i) {
+        r[i] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[i] + w)), flip[i]);
+        changes = _mm256_or_si256(changes, _mm256_xor_si256(r[i], _mm256_slli_epi64(r[i], 1)));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(differs + w), changes);
+      const __m256i low01 = _mm256_unpacklo_epi64(r[0], r[1]), high01 = _mm256_unpackhi_epi64(r[0], r[1]);
+      const __m256i low23 = _mm256_unpacklo_epi64(r[2], r[3]), high23 = _mm256_unpackhi_epi64(r[2], r[3]);
+      std::uint64_t* to = rows + w * row_words + k;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute2x128_si256(low01, low23, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + row_words), _mm256_permute2x128_si256(high01, high23, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * row_words),
+                          _mm256_permute2x128_si256(low01, low23, 0x31));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 3 * row_words),
+                          _mm256_permute2x128_si256(high01, high23, 0x31));
+    }
+  }
+}
+
+// Bit l of the first bits rows, rows up to the next multiple of four read.
+__attribute__((target("avx2"))) std::uint64_t column_avx2(const std::uint64_t* rows, std::size_t bits, int l) {
+  const __m128i to_sign = _mm_cvtsi32_si128(63 - l);
+  std::uint64_t column = 0;
+  for (std::size_t b = 0; b < bits; b += 4) {
+    const __m256i shifted = _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + b)), to_sign);
+    column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
+  }
+  return bits < 64 ? column & ((std::uint64_t(1) << bits) - 1) : column;
+}
+
+std::uint64_t column_scalar(const std::uint64_t* rows, std::size_t bits, int l) {
+  std::uint64_t column = 0;
+  for (std::size_t b = 0; b < bits; ++b) column |= ((rows[b] >> l) & 1) << b;
+  return column;
+}
+
+}  // namespace
+
 bool lane_program::group_next_states(const std::uint64_t* values, std::size_t group_states,
                                                   std::uint64_t* rows, std::uint64_t* keys,
                                                   std::uint64_t* hashes, std::uint64_t* recent,
                                                   std::size_t& distinct) const {
-  const long s = nb_states_;
+  const std::size_t s = static_cast<std::size_t>(nb_states_);
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::size_t group_lanes = group_states * lanes_;
-  distinct = 0;
-  for (std::size_t w = 0; w < width_ && w * 64 < group_lanes; ++w) {
+  const std::size_t words = std::min(width_, (group_lanes + 63) / 64);
+  auto valid_lanes = [&](std::size_t w) {
     const std::size_t used_lanes = std::min<std::size_t>(64, group_lanes - w * 64);
-    const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+    return used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+  };
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t valid = valid_lanes(w);
     if (((values[output_slot * width_ + w] ^ output_flip) & valid) != valid) return false;
-    // Lanes whose next state differs from the previous lane's; only they
-    // are looked up.
-    std::uint64_t differs = 1;
-    for (long k = 0; k < s; ++k) {
-      const std::uint64_t row = values[next_state_offset_[static_cast<std::size_t>(k)] + w] ^
-                                next_state_flip_[static_cast<std::size_t>(k)];
-      rows[k] = row;
-      differs |= row ^ (row << 1);
-    }
-    differs &= valid;
+  }
+  // Lanes whose next state differs from the previous lane's; only they
+  // are looked up.
+  std::uint64_t differs[64];
+  const std::size_t row_words = key_words_ * 64;
+  const bool vectors = kHasAvx2 && width_ % 4 == 0;
+  if (vectors)
+    collect_rows_avx2(values, next_state_offset_.data(), next_state_flip_.data(), s, (words + 3) / 4 * 4, row_words,
+                      rows, differs);
+  else
+    collect_rows_scalar(values, next_state_offset_.data(), next_state_flip_.data(), s, words, row_words, rows,
+                        differs);
+  distinct = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t* word_rows = rows + w * row_words;
+    const std::uint64_t lanes_to_key = differs[w] & valid_lanes(w);
     // Few such lanes: gathering their bits costs less than transposing.
-    const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
-                        640 * key_words_;
+    const std::size_t to_key = static_cast<std::size_t>(__builtin_popcountll(lanes_to_key));
+    const bool gather = vectors ? to_key <= kMostGatheredLanes : to_key * s <= 640 * key_words_;
     if (!gather) {
-      std::fill(rows + s, rows + key_words_ * 64, 0);
-      for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&rows[c * 64]);
+      std::fill(word_rows + s, word_rows + row_words, 0);
+      for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&word_rows[c * 64]);
     }
     // The keys of the word's lanes first, each entry of recent fetched
     // while the next keys are made.
     const std::size_t first = distinct;
     std::size_t made = first;
-    for (std::uint64_t left = differs; left != 0; left &= left - 1, ++made) {
+    for (std::uint64_t left = lanes_to_key; left != 0; left &= left - 1, ++made) {
       const int l = __builtin_ctzll(left);
       std::uint64_t* key = &keys[made * key_words_];
       for (std::size_t c = 0; c < key_words_; ++c) {
         if (!gather) {
-          key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+          key[c] = word_rows[c * 64 + static_cast<std::size_t>(l)];
           continue;
         }
-        const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
-        key[c] = word;
+        const std::size_t bits = std::min<std::size_t>(64, s - c * 64);
+        key[c] = vectors ? column_avx2(&word_rows[c * 64], bits, l) : column_scalar(&word_rows[c * 64], bits, l);
       }
       hashes[made] = sharded_state_set::hash(key, key_words_);
       __builtin_prefetch(&recent[(hashes[made] & (recent_entries_ - 1)) * (key_words_ + 1)]);
@@ -407,7 +491,7 @@ std::uint64_t lane_program::work_of_batch(std::size_t batch) const {
 lane_program::workspace::workspace(const lane_program& program)
     : values_storage(program.nb_slots_ * program.width_ + 7, 0),
       state_values(program.nb_slots_, 0),
-      rows(program.key_words_ * 64, 0),
+      rows(program.key_words_ * 64 * program.width_, 0),
       batch_bits(program.key_words_ * 64, 0),
       lane_keys(program.key_words_ * 64 * program.width_, 0),
       lane_hashes(64 * program.width_, 0),

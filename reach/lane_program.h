@@ -41,7 +41,9 @@ class lane_program {
     std::vector<std::uint64_t> values_storage;
     std::uint64_t* values;
     std::vector<std::uint64_t> state_values;  // the state program's slots, bit p for state p
-    std::vector<std::uint64_t> rows;          // rows[c * 64 + l]: chunk c of lane l's next state
+    // rows[w * key_words * 64 + k]: word w of register k's next state; where
+    // transposed, chunk c of lane l's next state at [w * key_words * 64 + c * 64 + l].
+    std::vector<std::uint64_t> rows;
     std::vector<std::uint64_t> batch_bits;    // batch_bits[c * 64 + b]: bit b of chunk c, a bit a state
     std::vector<std::uint64_t> lane_keys;
     std::vector<std::uint64_t> lane_hashes;
@@ -120,7 +122,7 @@ class lane_program {
   // when the output is false in one of its lanes. Otherwise gives in keys
   // and hashes the next states of the lanes whose next state differs from
   // the previous lane's and is not in recent, distinct of them, and enters
-  // them in recent. rows: key_words_ * 64 words.
+  // them in recent. rows: key_words_ * 64 * width_ words.
   bool group_next_states(const std::uint64_t* values, std::size_t group_states, std::uint64_t* rows,
                          std::uint64_t* keys, std::uint64_t* hashes, std::uint64_t* recent,
                          std::size_t& distinct) const;
@@ -146,6 +148,9 @@ class lane_program {
   std::size_t width_ = 1;
   // Entries of a workspace's recent next states: a power of two.
   std::size_t recent_entries_ = 4096;
+  // With vectors, lanes of a word up to which gathering their bits costs
+  // less than transposing the word's rows.
+  static constexpr std::size_t kMostGatheredLanes = 8;
   // For states of whole words (at least 64 lanes): by word of a slot, the
   // bit of its state in a group.
   std::vector<std::uint64_t> state_bit_of_word_;

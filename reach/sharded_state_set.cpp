@@ -37,15 +37,6 @@ constexpr unsigned kMostThreads = 4;
 // States taken for expansion at once: one bit of a word each.
 constexpr std::size_t kBatch = 64;
 
-std::uint64_t hash_of_words(const std::uint64_t* words, std::size_t n) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL * (n + 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= words[i] + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h *= 0xbf58476d1ce4e5b9ULL;
-  }
-  return h ^ (h >> 31);
-}
-
 bool same_words(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
@@ -158,8 +149,6 @@ struct sharded_state_set::run_state {
   std::atomic<bool> bad_step_met{false};
   std::atomic<bool> failed{false};
 };
-
-std::uint64_t sharded_state_set::hash(const std::uint64_t* words, std::size_t n) { return hash_of_words(words, n); }
 
 sharded_state_set::sharded_state_set(std::size_t key_words, unsigned threads, std::size_t memory_budget)
     : key_words_(key_words),

@@ -40,7 +40,43 @@ inline __attribute__((always_inline)) void transpose_rounds(std::uint64_t* rows)
   transpose_round<1, 0x5555555555555555ULL>(rows);
 }
 
-__attribute__((target("avx2"))) void transpose_64_avx2(std::uint64_t* rows) { transpose_rounds(rows); }
+// A round of width 4 or more swaps whole vectors of four rows.
+template <int width>
+__attribute__((target("avx2"), always_inline)) inline void transpose_round_avx2(std::uint64_t* rows,
+                                                                                std::uint64_t mask) {
+  auto* v = reinterpret_cast<__m256i*>(rows);
+  const __m256i m = _mm256_set1_epi64x(static_cast<long long>(mask));
+  constexpr int apart = width / 4;
+  for (int base = 0; base < 16; base += 2 * apart)
+    for (int i = base; i < base + apart; ++i) {
+      const __m256i a = _mm256_loadu_si256(v + i), b = _mm256_loadu_si256(v + i + apart);
+      const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(a, width), b), m);
+      _mm256_storeu_si256(v + i, _mm256_xor_si256(a, _mm256_slli_epi64(t, width)));
+      _mm256_storeu_si256(v + i + apart, _mm256_xor_si256(b, t));
+    }
+}
+
+// The rounds of widths 2 and 1 stay inside a vector of four rows: its
+// elements are swapped in the register.
+__attribute__((target("avx2"))) void transpose_64_avx2(std::uint64_t* rows) {
+  transpose_round_avx2<32>(rows, 0x00000000FFFFFFFFULL);
+  transpose_round_avx2<16>(rows, 0x0000FFFF0000FFFFULL);
+  transpose_round_avx2<8>(rows, 0x00FF00FF00FF00FFULL);
+  transpose_round_avx2<4>(rows, 0x0F0F0F0F0F0F0F0FULL);
+  auto* v = reinterpret_cast<__m256i*>(rows);
+  const __m256i by_two = _mm256_set1_epi64x(0x3333333333333333LL);
+  const __m256i by_one = _mm256_set1_epi64x(0x5555555555555555LL);
+  for (int i = 0; i < 16; ++i) {
+    __m256i x = _mm256_loadu_si256(v + i);
+    // Rows 0 and 1 against rows 2 and 3.
+    __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 2), _mm256_permute4x64_epi64(x, 0x4E)), by_two);
+    x = _mm256_xor_si256(x, _mm256_blend_epi32(_mm256_slli_epi64(t, 2), _mm256_permute4x64_epi64(t, 0x44), 0xF0));
+    // Rows 0 and 2 against rows 1 and 3.
+    t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 1), _mm256_shuffle_epi32(x, 0x4E)), by_one);
+    x = _mm256_xor_si256(x, _mm256_blend_epi32(_mm256_slli_epi64(t, 1), _mm256_shuffle_epi32(t, 0x44), 0xCC));
+    _mm256_storeu_si256(v + i, x);
+  }
+}
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 

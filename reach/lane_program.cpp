@@ -137,19 +137,21 @@ void lane_program::compile(const std::vector<long>& equations) {
         value_of.emplace(node, selector);
         continue;
       }
-      const value_ref then_value = ref(node->then_node);
+      value_ref then_value = ref(node->then_node);
       value_ref else_value = ref(node->else_node);
       if (node->else_link_type < 0) else_value.flip = ~else_value.flip;
+      // A complemented selector swaps the branches; the target holds the
+      // value complemented as the else branch is, so that only the then
+      // branch is read complemented.
+      if (selector.flip != 0) std::swap(then_value, else_value);
       instruction ins;
       ins.target = nb_slots_++;
       ins.selector = selector.slot;
-      ins.selector_flip = selector.flip;
       ins.then_slot = then_value.slot;
-      ins.then_flip = then_value.flip;
+      ins.then_flip = then_value.flip ^ else_value.flip;
       ins.else_slot = else_value.slot;
-      ins.else_flip = else_value.flip;
       program_.push_back(ins);
-      value_of.emplace(node, value_ref{ins.target, 0});
+      value_of.emplace(node, value_ref{ins.target, else_value.flip});
     }
     const value_ref root = ref(rhs.node());
     slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;
@@ -205,8 +207,7 @@ inline __attribute__((always_inline)) void run_instructions(const lane_program::
     std::memcpy(&sel, values + ins->selector * width, sizeof sel);
     std::memcpy(&then_value, values + ins->then_slot * width, sizeof then_value);
     std::memcpy(&else_value, values + ins->else_slot * width, sizeof else_value);
-    sel ^= ins->selector_flip;
-    const words result = (sel & (then_value ^ ins->then_flip)) | (~sel & (else_value ^ ins->else_flip));
+    const words result = (((then_value ^ else_value) ^ ins->then_flip) & sel) ^ else_value;
     std::memcpy(values + ins->target * width, &result, sizeof result);
   }
 }

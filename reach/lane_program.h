@@ -26,8 +26,9 @@ class lane_program {
 
   struct instruction {
     std::uint32_t target, selector, then_slot, else_slot;
-    // All ones where the value read is complemented.
-    std::uint64_t selector_flip, then_flip, else_flip;
+    // All ones where the then value is read complemented; the selector
+    // and the else value never are.
+    std::uint64_t then_flip;
   };
 
   // Buffers of one thread that runs the program.

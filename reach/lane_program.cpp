@@ -1,5 +1,7 @@
 #include "reach/lane_program.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -38,7 +40,43 @@ inline __attribute__((always_inline)) void transpose_rounds(std::uint64_t* rows)
   transpose_round<1, 0x5555555555555555ULL>(rows);
 }
 
-__attribute__((target("avx2"))) void transpose_64_avx2(std::uint64_t* rows) { transpose_rounds(rows); }
+// A round of width 4 or more swaps whole vectors of four rows.
+template <int width>
+__attribute__((target("avx2"), always_inline)) inline void transpose_round_avx2(std::uint64_t* rows,
+                                                                                std::uint64_t mask) {
+  auto* v = reinterpret_cast<__m256i*>(rows);
+  const __m256i m = _mm256_set1_epi64x(static_cast<long long>(mask));
+  constexpr int apart = width / 4;
+  for (int base = 0; base < 16; base += 2 * apart)
+    for (int i = base; i < base + apart; ++i) {
+      const __m256i a = _mm256_loadu_si256(v + i), b = _mm256_loadu_si256(v + i + apart);
+      const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(a, width), b), m);
+      _mm256_storeu_si256(v + i, _mm256_xor_si256(a, _mm256_slli_epi64(t, width)));
+      _mm256_storeu_si256(v + i + apart, _mm256_xor_si256(b, t));
+    }
+}
+
+// The rounds of widths 2 and 1 stay inside a vector of four rows: its
+// elements are swapped in the register.
+__attribute__((target("avx2"))) void transpose_64_avx2(std::uint64_t* rows) {
+  transpose_round_avx2<32>(rows, 0x00000000FFFFFFFFULL);
+  transpose_round_avx2<16>(rows, 0x0000FFFF0000FFFFULL);
+  transpose_round_avx2<8>(rows, 0x00FF00FF00FF00FFULL);
+  transpose_round_avx2<4>(rows, 0x0F0F0F0F0F0F0F0FULL);
+  auto* v = reinterpret_cast<__m256i*>(rows);
+  const __m256i by_two = _mm256_set1_epi64x(0x3333333333333333LL);
+  const __m256i by_one = _mm256_set1_epi64x(0x5555555555555555LL);
+  for (int i = 0; i < 16; ++i) {
+    __m256i x = _mm256_loadu_si256(v + i);
+    // Rows 0 and 1 against rows 2 and 3.
+    __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 2), _mm256_permute4x64_epi64(x, 0x4E)), by_two);
+    x = _mm256_xor_si256(x, _mm256_blend_epi32(_mm256_slli_epi64(t, 2), _mm256_permute4x64_epi64(t, 0x44), 0xF0));
+    // Rows 0 and 2 against rows 1 and 3.
+    t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 1), _mm256_shuffle_epi32(x, 0x4E)), by_one);
+    x = _mm256_xor_si256(x, _mm256_blend_epi32(_mm256_slli_epi64(t, 1), _mm256_shuffle_epi32(t, 0x44), 0xCC));
+    _mm256_storeu_si256(v + i, x);
+  }
+}
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
@@ -99,19 +137,21 @@ void lane_program::compile(const std::vector<long>& equations) {
         value_of.emplace(node, selector);
         continue;
       }
-      const value_ref then_value = ref(node->then_node);
+      value_ref then_value = ref(node->then_node);
       value_ref else_value = ref(node->else_node);
       if (node->else_link_type < 0) else_value.flip = ~else_value.flip;
+      // A complemented selector swaps the branches; the target holds the
+      // value complemented as the else branch is, so that only the then
+      // branch is read complemented.
+      if (selector.flip != 0) std::swap(then_value, else_value);
       instruction ins;
       ins.target = nb_slots_++;
       ins.selector = selector.slot;
-      ins.selector_flip = selector.flip;
       ins.then_slot = then_value.slot;
-      ins.then_flip = then_value.flip;
+      ins.then_flip = then_value.flip ^ else_value.flip;
       ins.else_slot = else_value.slot;
-      ins.else_flip = else_value.flip;
       program_.push_back(ins);
-      value_of.emplace(node, value_ref{ins.target, 0});
+      value_of.emplace(node, value_ref{ins.target, else_value.flip});
     }
     const value_ref root = ref(rhs.node());
     slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;
@@ -167,8 +207,7 @@ inline __attribute__((always_inline)) void run_instructions(const lane_program::
     std::memcpy(&sel, values + ins->selector * width, sizeof sel);
     std::memcpy(&then_value, values + ins->then_slot * width, sizeof then_value);
     std::memcpy(&else_value, values + ins->else_slot * width, sizeof else_value);
-    sel ^= ins->selector_flip;
-    const words result = (sel & (then_value ^ ins->then_flip)) | (~sel & (else_value ^ ins->else_flip));
+    const words result = (((then_value ^ else_value) ^ ins->then_flip) & sel) ^ else_value;
     std::memcpy(values + ins->target * width, &result, sizeof result);
   }
 }
@@ -201,9 +240,7 @@ void lane_program::lay_out_lanes() {
   states_per_group_ = std::min<std::size_t>(64, std::max<std::size_t>(1, 1024 / lanes_));
   width_ = (states_per_group_ * lanes_ + 63) / 64;
   if (lanes_ >= 64) {
-    for (std::uint64_t b = 0; b < (std::uint64_t(1) << states_per_group_); ++b)
-      for (std::size_t w = 0; w < width_; ++w)
-        whole_word_spread_.push_back(std::uint64_t(0) - ((b >> (w * 64 / lanes_)) & 1));
+    for (std::size_t w = 0; w < width_; ++w) state_bit_of_word_.push_back(std::uint64_t(1) << (w * 64 / lanes_));
   } else if (lanes_ <= 8) {
     const std::uint64_t lane_group = (std::uint64_t(1) << lanes_) - 1;
     byte_spread_.assign(256, 0);
@@ -231,14 +268,72 @@ void lane_program::run_lane_program(std::uint64_t* values) const {
   }
 }
 
+namespace {
+
+// The slot words of the states of a group, bit p of per_state for state p:
+// all ones in the lanes of the states whose bit is set. A state takes an
+// element of lanes bits (8 to 32), or the words whose bit in state_bit_of_word
+// is its own (64 lanes and more).
+__attribute__((target("avx2"))) void spread_slot_avx2(std::uint64_t per_state, std::size_t lanes,
+                                                      std::size_t width, const std::uint64_t* state_bit_of_word,
+                                                      std::uint64_t* slot) {
+  auto* out = reinterpret_cast<__m256i*>(slot);
+  switch (lanes) {
+    case 8: {
+      // Byte p takes the byte of per_state that holds bit p, then that bit.
+      const __m256i byte_of_state = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                                                     2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+      const __m256i bit = _mm256_set1_epi64x(0x8040201008040201LL);
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i chunk = _mm256_set1_epi32(static_cast<int>(per_state >> (32 * v)));
+        const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(chunk, byte_of_state), bit);
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi8(bits, bit));
+      }
+      return;
+    }
+    case 16: {
+      const __m256i bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                            static_cast<short>(0x8000));
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i chunk = _mm256_set1_epi16(static_cast<short>(per_state >> (16 * v)));
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi16(_mm256_and_si256(chunk, bit), bit));
+      }
+      return;
+    }
+    case 32: {
+      const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i chunk = _mm256_set1_epi32(static_cast<int>(per_state >> (8 * v)));
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi32(_mm256_and_si256(chunk, bit), bit));
+      }
+      return;
+    }
+    default: {
+      const __m256i all = _mm256_set1_epi64x(static_cast<long long>(per_state));
+      for (std::size_t v = 0; v < width / 4; ++v) {
+        const __m256i bit = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state_bit_of_word) + v);
+        _mm256_storeu_si256(out + v, _mm256_cmpeq_epi64(_mm256_and_si256(all, bit), bit));
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void lane_program::spread_group(const std::uint64_t* state_values, std::size_t first_of_group,
                                              std::uint64_t* values) const {
+  if (kHasAvx2 && lanes_ >= 8) {
+    for (std::uint32_t x : spread_slots_)
+      spread_slot_avx2(state_values[x] >> first_of_group, lanes_, width_, state_bit_of_word_.data(),
+                       &values[x * width_]);
+    return;
+  }
   for (std::uint32_t x : spread_slots_) {
     const std::uint64_t per_state = state_values[x] >> first_of_group;
     std::uint64_t* slot = &values[x * width_];
     if (lanes_ >= 64) {
-      const std::uint64_t group_mask = (std::uint64_t(1) << states_per_group_) - 1;
-      std::memcpy(slot, &whole_word_spread_[(per_state & group_mask) * width_], width_ * sizeof(std::uint64_t));
+      for (std::size_t w = 0; w < width_; ++w) slot[w] = std::uint64_t(0) - ((per_state & state_bit_of_word_[w]) != 0);
     } else if (lanes_ == 1) {
       slot[0] = per_state;
     } else {
@@ -260,52 +355,136 @@ void lane_program::spread_group(const std::uint64_t* state_values, std::size_t f
   }
 }
 
+namespace {
+
+// rows[w * row_words + k] = word w of register k's next state (its slot's
+// words from offsets[k] on, complemented by flips[k]), for the words of a
+// group; differs[w] gets the lanes of word w whose next state differs from
+// the previous lane's, with lane 0 among them.
+inline __attribute__((always_inline)) void collect_rows_scalar(const std::uint64_t* values,
+                                                               const std::size_t* offsets,
+                                                               const std::uint64_t* flips, std::size_t registers,
+                                                               std::size_t words, std::size_t row_words,
+                                                               std::uint64_t* rows, std::uint64_t* differs) {
+  for (std::size_t w = 0; w < words; ++w) differs[w] = 1;
+  for (std::size_t k = 0; k < registers; ++k)
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::uint64_t row = values[offsets[k] + w] ^ flips[k];
+      rows[w * row_words + k] = row;
+      differs[w] |= row ^ (row << 1);
+    }
+}
+
+// The same for words a multiple of four: four registers at a time, their
+// words swapped between registers by blocks of four, and the registers up
+// to the next multiple of four given rows of 0.
+__attribute__((target("avx2"))) void collect_rows_avx2(const std::uint64_t* values, const std::size_t* offsets,
+                                                       const std::uint64_t* flips, std::size_t registers,
+                                                       std::size_t words, std::size_t row_words,
+                                                       std::uint64_t* rows, std::uint64_t* differs) {
+  for (std::size_t w = 0; w < words; ++w) differs[w] = 1;
+  for (std::size_t k = 0; k < registers; k += 4) {
+    const std::uint64_t* from[4];
+    __m256i flip[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      // Slot 0 is all ones: complemented, a row of 0.
+      const bool real = k + i < registers;
+      from[i] = values + (real ? offsets[k + i] : 0);
+      flip[i] = _mm256_set1_epi64x(real ? static_cast<long long>(flips[k + i]) : -1LL);
+    }
+    for (std::size_t w = 0; w < words; w += 4) {
+      __m256i r[4];
+      __m256i changes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(differs + w));
+      for (std::size_t i = 0; i < 4; ++i) {
+        r[i] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[i] + w)), flip[i]);
+        changes = _mm256_or_si256(changes, _mm256_xor_si256(r[i], _mm256_slli_epi64(r[i], 1)));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(differs + w), changes);
+      const __m256i low01 = _mm256_unpacklo_epi64(r[0], r[1]), high01 = _mm256_unpackhi_epi64(r[0], r[1]);
+      const __m256i low23 = _mm256_unpacklo_epi64(r[2], r[3]), high23 = _mm256_unpackhi_epi64(r[2], r[3]);
+      std::uint64_t* to = rows + w * row_words + k;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute2x128_si256(low01, low23, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + row_words), _mm256_permute2x128_si256(high01, high23, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * row_words),
+                          _mm256_permute2x128_si256(low01, low23, 0x31));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 3 * row_words),
+                          _mm256_permute2x128_si256(high01, high23, 0x31));
+    }
+  }
+}
+
+// Bit l of the first bits rows, rows up to the next multiple of four read.
+__attribute__((target("avx2"))) std::uint64_t column_avx2(const std::uint64_t* rows, std::size_t bits, int l) {
+  const __m128i to_sign = _mm_cvtsi32_si128(63 - l);
+  std::uint64_t column = 0;
+  for (std::size_t b = 0; b < bits; b += 4) {
+    const __m256i shifted = _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + b)), to_sign);
+    column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
+  }
+  return bits < 64 ? column & ((std::uint64_t(1) << bits) - 1) : column;
+}
+
+std::uint64_t column_scalar(const std::uint64_t* rows, std::size_t bits, int l) {
+  std::uint64_t column = 0;
+  for (std::size_t b = 0; b < bits; ++b) column |= ((rows[b] >> l) & 1) << b;
+  return column;
+}
+
+}  // namespace
+
 bool lane_program::group_next_states(const std::uint64_t* values, std::size_t group_states,
                                                   std::uint64_t* rows, std::uint64_t* keys,
                                                   std::uint64_t* hashes, std::uint64_t* recent,
                                                   std::size_t& distinct) const {
-  const long s = nb_states_;
+  const std::size_t s = static_cast<std::size_t>(nb_states_);
   const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::size_t group_lanes = group_states * lanes_;
-  distinct = 0;
-  for (std::size_t w = 0; w < width_ && w * 64 < group_lanes; ++w) {
+  const std::size_t words = std::min(width_, (group_lanes + 63) / 64);
+  auto valid_lanes = [&](std::size_t w) {
     const std::size_t used_lanes = std::min<std::size_t>(64, group_lanes - w * 64);
-    const std::uint64_t valid = used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+    return used_lanes < 64 ? (std::uint64_t(1) << used_lanes) - 1 : ~std::uint64_t(0);
+  };
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t valid = valid_lanes(w);
     if (((values[output_slot * width_ + w] ^ output_flip) & valid) != valid) return false;
-    // Lanes whose next state differs from the previous lane's; only they
-    // are looked up.
-    std::uint64_t differs = 1;
-    for (long k = 0; k < s; ++k) {
-      const std::uint64_t row = values[next_state_offset_[static_cast<std::size_t>(k)] + w] ^
-                                next_state_flip_[static_cast<std::size_t>(k)];
-      rows[k] = row;
-      differs |= row ^ (row << 1);
-    }
-    differs &= valid;
+  }
+  // Lanes whose next state differs from the previous lane's; only they
+  // are looked up.
+  std::uint64_t differs[64];
+  const std::size_t row_words = key_words_ * 64;
+  const bool vectors = kHasAvx2 && width_ % 4 == 0;
+  if (vectors)
+    collect_rows_avx2(values, next_state_offset_.data(), next_state_flip_.data(), s, (words + 3) / 4 * 4, row_words,
+                      rows, differs);
+  else
+    collect_rows_scalar(values, next_state_offset_.data(), next_state_flip_.data(), s, words, row_words, rows,
+                        differs);
+  distinct = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t* word_rows = rows + w * row_words;
+    const std::uint64_t lanes_to_key = differs[w] & valid_lanes(w);
     // Few such lanes: gathering their bits costs less than transposing.
-    const bool gather = static_cast<std::size_t>(__builtin_popcountll(differs)) * static_cast<std::size_t>(s) <=
-                        640 * key_words_;
+    const std::size_t to_key = static_cast<std::size_t>(__builtin_popcountll(lanes_to_key));
+    const bool gather = vectors ? to_key <= kMostGatheredLanes : to_key * s <= 640 * key_words_;
     if (!gather) {
-      std::fill(rows + s, rows + key_words_ * 64, 0);
-      for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&rows[c * 64]);
+      std::fill(word_rows + s, word_rows + row_words, 0);
+      for (std::size_t c = 0; c < key_words_; ++c) transpose_64(&word_rows[c * 64]);
     }
     // The keys of the word's lanes first, each entry of recent fetched
     // while the next keys are made.
     const std::size_t first = distinct;
     std::size_t made = first;
-    for (std::uint64_t left = differs; left != 0; left &= left - 1, ++made) {
+    for (std::uint64_t left = lanes_to_key; left != 0; left &= left - 1, ++made) {
       const int l = __builtin_ctzll(left);
       std::uint64_t* key = &keys[made * key_words_];
       for (std::size_t c = 0; c < key_words_; ++c) {
         if (!gather) {
-          key[c] = rows[c * 64 + static_cast<std::size_t>(l)];
+          key[c] = word_rows[c * 64 + static_cast<std::size_t>(l)];
           continue;
         }
-        const std::size_t bits = std::min<std::size_t>(64, static_cast<std::size_t>(s) - c * 64);
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < bits; ++b) word |= ((rows[c * 64 + b] >> l) & 1) << b;
-        key[c] = word;
+        const std::size_t bits = std::min<std::size_t>(64, s - c * 64);
+        key[c] = vectors ? column_avx2(&word_rows[c * 64], bits, l) : column_scalar(&word_rows[c * 64], bits, l);
       }
       hashes[made] = sharded_state_set::hash(key, key_words_);
       __builtin_prefetch(&recent[(hashes[made] & (recent_entries_ - 1)) * (key_words_ + 1)]);
@@ -349,7 +528,7 @@ std::uint64_t lane_program::work_of_batch(std::size_t batch) const {
 lane_program::workspace::workspace(const lane_program& program)
     : values_storage(program.nb_slots_ * program.width_ + 7, 0),
       state_values(program.nb_slots_, 0),
-      rows(program.key_words_ * 64, 0),
+      rows(program.key_words_ * 64 * program.width_, 0),
       batch_bits(program.key_words_ * 64, 0),
       lane_keys(program.key_words_ * 64 * program.width_, 0),
       lane_hashes(64 * program.width_, 0),

@@ -26,8 +26,9 @@ class lane_program {
 
   struct instruction {
     std::uint32_t target, selector, then_slot, else_slot;
-    // All ones where the value read is complemented.
-    std::uint64_t selector_flip, then_flip, else_flip;
+    // All ones where the then value is read complemented; the selector
+    // and the else value never are.
+    std::uint64_t then_flip;
   };
 
   // Buffers of one thread that runs the program.
@@ -41,7 +42,9 @@ class lane_program {
     std::vector<std::uint64_t> values_storage;
     std::uint64_t* values;
     std::vector<std::uint64_t> state_values;  // the state program's slots, bit p for state p
-    std::vector<std::uint64_t> rows;          // rows[c * 64 + l]: chunk c of lane l's next state
+    // rows[w * key_words * 64 + k]: word w of register k's next state; where
+    // transposed, chunk c of lane l's next state at [w * key_words * 64 + c * 64 + l].
+    std::vector<std::uint64_t> rows;
     std::vector<std::uint64_t> batch_bits;    // batch_bits[c * 64 + b]: bit b of chunk c, a bit a state
     std::vector<std::uint64_t> lane_keys;
     std::vector<std::uint64_t> lane_hashes;
@@ -120,7 +123,7 @@ class lane_program {
   // when the output is false in one of its lanes. Otherwise gives in keys
   // and hashes the next states of the lanes whose next state differs from
   // the previous lane's and is not in recent, distinct of them, and enters
-  // them in recent. rows: key_words_ * 64 words.
+  // them in recent. rows: key_words_ * 64 * width_ words.
   bool group_next_states(const std::uint64_t* values, std::size_t group_states, std::uint64_t* rows,
                          std::uint64_t* keys, std::uint64_t* hashes, std::uint64_t* recent,
                          std::size_t& distinct) const;
@@ -146,10 +149,12 @@ class lane_program {
   std::size_t width_ = 1;
   // Entries of a workspace's recent next states: a power of two.
   std::size_t recent_entries_ = 4096;
-  // whole_word_spread_[b * width_ ..]: the words of a group whose states
-  // have whole words (at least 64 lanes), all ones where bit b of the
-  // state is set.
-  std::vector<std::uint64_t> whole_word_spread_;
+  // With vectors, lanes of a word up to which gathering their bits costs
+  // less than transposing the word's rows.
+  static constexpr std::size_t kMostGatheredLanes = 8;
+  // For states of whole words (at least 64 lanes): by word of a slot, the
+  // bit of its state in a group.
+  std::vector<std::uint64_t> state_bit_of_word_;
   // byte_spread_[b]: the lanes of the states of the bits of byte b, for at
   // most 8 lanes a state.
   std::vector<std::uint64_t> byte_spread_;

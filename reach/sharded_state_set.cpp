@@ -37,15 +37,6 @@ constexpr unsigned kMostThreads = 4;
 // States taken for expansion at once: one bit of a word each.
 constexpr std::size_t kBatch = 64;
 
-std::uint64_t hash_of_words(const std::uint64_t* words, std::size_t n) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL * (n + 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= words[i] + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h *= 0xbf58476d1ce4e5b9ULL;
-  }
-  return h ^ (h >> 31);
-}
-
 bool same_words(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
@@ -159,8 +150,6 @@ struct sharded_state_set::run_state {
   std::atomic<bool> failed{false};
 };
 
-std::uint64_t sharded_state_set::hash(const std::uint64_t* words, std::size_t n) { return hash_of_words(words, n); }
-
 sharded_state_set::sharded_state_set(std::size_t key_words, unsigned threads, std::size_t memory_budget)
     : key_words_(key_words),
       threads_(threads != 0 ? threads : std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()))),
@@ -243,11 +232,12 @@ void sharded_state_set::expand_batches(unsigned self, const std::function<expand
     next_states incoming;
     std::vector<next_states> outgoing(threads_);
 
-    // Own next states are looked up here, the others' posted to their
-    // owners; all are counted as pending before another thread sees them.
+    // Own next states are looked up here, the others' kept for their
+    // owners until the batch is expanded: a mailbox's lock and the pending
+    // count are shared lines, taken once a batch rather than once a group.
+    std::int64_t to_post = 0;
     const next_state_sink route = [&](std::uint64_t* keys, std::uint64_t* hashes, std::size_t n) {
       std::size_t own = 0;
-      std::int64_t posted = 0;
       for (std::size_t d = 0; d < n; ++d) {
         const unsigned t = owner(hashes[d]);
         const std::uint64_t* key = &keys[d * key_words_];
@@ -258,12 +248,17 @@ void sharded_state_set::expand_batches(unsigned self, const std::function<expand
         }
         outgoing[t].keys.insert(outgoing[t].keys.end(), key, key + key_words_);
         outgoing[t].hashes.push_back(hashes[d]);
-        ++posted;
+        ++to_post;
       }
-      run.pending.add(posted);
       look_up(mine, keys, hashes, own);
       if (limits.after_publishing) limits.after_publishing();
-      for (unsigned t = 0; t < threads_ && posted != 0; ++t) {
+    };
+    // All are counted as pending before another thread sees them.
+    const auto post = [&] {
+      if (to_post == 0) return;
+      run.pending.add(to_post);
+      to_post = 0;
+      for (unsigned t = 0; t < threads_; ++t) {
         if (outgoing[t].hashes.empty()) continue;
         shard& other = *shards_[t];
         {
@@ -324,6 +319,7 @@ void sharded_state_set::expand_batches(unsigned self, const std::function<expand
         run.stopped = true;
         return;
       }
+      post();
       run.pending.finish(static_cast<std::int64_t>(batch));
     }
   } catch (const std::bad_alloc&) {

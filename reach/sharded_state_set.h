@@ -23,8 +23,16 @@ class sharded_state_set {
   sharded_state_set(const sharded_state_set&) = delete;
   sharded_state_set& operator=(const sharded_state_set&) = delete;
 
-  // The hash of a state that the set and the expanders agree on.
-  static std::uint64_t hash(const std::uint64_t* words, std::size_t n);
+  // The hash of a state that the set and the expanders agree on; inline,
+  // as the expanders hash every next state.
+  static std::uint64_t hash(const std::uint64_t* words, std::size_t n) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL * (n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      h ^= words[i] + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h *= 0xbf58476d1ce4e5b9ULL;
+    }
+    return h ^ (h >> 31);
+  }
 
   // Takes n next states (keys of key_words words, their hashes); may
   // reorder them.

@@ -598,11 +598,14 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         for (int f = 0; f <= last_frame; ++f) rf.want_speculative(f, x);
         if (last_frame == k) rf.want_own(k, x);
       };
-      // Among every node, only the cones of the candidates to ask: a model
-      // is then checked by its run from frame 0, and the classes that run
-      // breaks are encoded before it is asked again, until a model holds
-      // them all or none is left. Far fewer clauses, the same answers.
-      bool partial_hypothesis = !latches_only;
+      // Among every node, and among latches from k = 4, only the cones of
+      // the candidates to ask: a model is then checked by its run from
+      // frame 0, and the classes that run breaks are encoded before it is
+      // asked again, until a model holds them all or none is left. Far
+      // fewer clauses, the same answers. Among latches at smaller k the
+      // cones of frame k cover most of the hypothesis frames, and the
+      // questions asked again cost more than the clauses spared.
+      bool partial_hypothesis = !latches_only || k >= 4;
       // The open candidates' cones, or the whole hypothesis, so that models
       // are runs where it holds.
       if (partial_hypothesis) {

@@ -406,12 +406,23 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // network's own.
     const bool open_cones_only = latches_only && k == 1;
     constexpr long kInternalConflicts = 1000;
-    auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf) {
+    std::vector<std::vector<std::uint64_t>> run_values;
+    // Where the solver holds only part of the hypothesis (unheld given),
+    // lane 0 is the model's run from frame 0, what the solver left free
+    // read as false: the classes it breaks before frame k go to unheld,
+    // and then nothing is split.
+    auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf,
+                           std::vector<std::pair<int, std::uint32_t>>* unheld) -> long {
       auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-      // Among every node, lane 0: frame k alone from the model's frame-k
-      // state and inputs; its first broken candidate is split for sure.
-      if (!latches_only) {
+      const bool exact_run = unheld != nullptr;
+      // Lane 0 is the run from frame 0, or else frame k alone.
+      const bool lane_zero_runs = exact_run || latches_only;
+      auto free_value = [&] { return exact_run ? false : (rng() & 1) != 0; };
+      // Among every node under the whole hypothesis, lane 0: frame k alone
+      // from the model's frame-k state and inputs; its first broken
+      // candidate is split for sure.
+      if (!lane_zero_runs) {
         for (std::size_t i = 0; i < state.size(); ++i)
           state[i] = all(model(rf.own(k, net.latches()[i].node), false));
         for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
@@ -423,33 +434,60 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // varied; lanes where a class breaks before frame k take lane 0, so
       // that every lane is a state where the hypothesis holds.
       for (std::size_t i = 0; i < state.size(); ++i) {
-        const bool m = model(rf.own(0, net.latches()[i].node), (rng() & 1) != 0);
+        const bool m = model(rf.own(0, net.latches()[i].node), free_value());
         const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
         state[i] = all(m) ^ flips;
       }
-      // The latch classes then hold in frame 0 on every lane.
+      // The latch classes then hold in frame 0 on every lane; an exact
+      // lane 0 keeps what the model gave.
       keep_latch_classes(state);
+      if (exact_run)
+        for (std::size_t i = 0; i < state.size(); ++i) {
+          const int lit = rf.own(0, net.latches()[i].node);
+          if (lit != 0) state[i] = (state[i] & ~std::uint64_t(1)) | (u.value(lit) ? 1 : 0);
+        }
       sim.set_state(state);
-      std::uint64_t valid = ~std::uint64_t(1);
+      run_values.resize(static_cast<std::size_t>(k));
       for (int f = 0; f <= k; ++f) {
         for (std::size_t i = 0; i < words.size(); ++i)
-          words[i] = around(model(rf.own(f, net.inputs()[i]), (rng() & 1) != 0), rng);
+          words[i] = around(model(rf.own(f, net.inputs()[i]), free_value()), rng);
         sim.evaluate(words);
         if (f == k) break;
-        const std::vector<std::uint64_t>& v = sim.node_values();
-        for (std::uint32_t x = 1; x < rep_.size(); ++x)
-          if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
+        run_values[static_cast<std::size_t>(f)] = sim.node_values();
         sim.advance();
       }
-      values = sim.node_values();
-      if (latches_only) {
-        // Lane 0 of the run is the model's own: frame 0 exactly.
-        valid |= 1;
-        lane_zero.resize(values.size());
-        for (std::size_t x = 0; x < values.size(); ++x) lane_zero[x] = all((values[x] & 1) != 0);
+      // A split can make more lanes hold the classes before frame k, whose
+      // frame k may split again.
+      long moved = 0;
+      for (std::uint64_t valid_before = 0;;) {
+        std::uint64_t valid = exact_run ? ~std::uint64_t(0) : ~std::uint64_t(1);
+        for (const std::vector<std::uint64_t>& v : run_values)
+          for (std::uint32_t x = 1; x < rep_.size(); ++x)
+            if (rep_[x] != x) valid &= ~(v[x] ^ (phase_[x] ? ~std::uint64_t(0) : 0) ^ (rep_[x] == 0 ? 0 : v[rep_[x]]));
+        if (exact_run && (valid & 1) == 0) {
+          for (int f = 0; f < k; ++f) {
+            const std::vector<std::uint64_t>& v = run_values[static_cast<std::size_t>(f)];
+            for (std::uint32_t x = 1; x < rep_.size(); ++x)
+              if (rep_[x] != x && ((v[x] ^ (rep_[x] == 0 ? 0 : v[rep_[x]]) ^ (phase_[x] ? 1 : 0)) & 1) != 0)
+                unheld->emplace_back(f, x);
+          }
+          return 0;
+        }
+        // Among latches the solver held the whole hypothesis: its run does.
+        if (latches_only) valid |= 1;
+        if (moved > 0 && valid == valid_before) break;
+        valid_before = valid;
+        values = sim.node_values();
+        if (lane_zero_runs) {
+          lane_zero.resize(values.size());
+          for (std::size_t x = 0; x < values.size(); ++x) lane_zero[x] = all((values[x] & 1) != 0);
+        }
+        for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
+        const long split = refine(values);
+        moved += split;
+        if (split == 0) break;
       }
-      for (std::size_t x = 0; x < values.size(); ++x) values[x] = (values[x] & valid) | (lane_zero[x] & ~valid);
-      return refine(values);
+      return moved;
     };
     // At k = 1 among latches, a question about x reads only the latches in
     // the cones of x's and its representative's next states: an answer
@@ -560,9 +598,22 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         for (int f = 0; f <= last_frame; ++f) rf.want_speculative(f, x);
         if (last_frame == k) rf.want_own(k, x);
       };
+      // Among every node, and among latches from k = 4, only the cones of
+      // the candidates to ask: a model is then checked by its run from
+      // frame 0, and the classes that run breaks are encoded before it is
+      // asked again, until a model holds them all or none is left. Far
+      // fewer clauses, the same answers. Among latches at smaller k the
+      // cones of frame k cover most of the hypothesis frames, and the
+      // questions asked again cost more than the clauses spared.
+      bool partial_hypothesis = !latches_only || k >= 4;
       // The open candidates' cones, or the whole hypothesis, so that models
       // are runs where it holds.
-      if (open_cones_only) {
+      if (partial_hypothesis) {
+        for (std::uint32_t x : open) {
+          rf.want_speculative(k, x);
+          rf.want_own(k, x);
+        }
+      } else if (open_cones_only) {
         for (std::uint32_t x : open) want(x, k);
       } else {
         for (std::uint32_t x = 1; x < rep_.size(); ++x)
@@ -575,6 +626,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       open.erase(std::remove_if(open.begin(), open.end(),
                                 [&](std::uint32_t x) { return rf.own(k, x) == rf.speculative(k, aig_literal_of(x)); }),
                  open.end());
+      std::vector<std::pair<int, std::uint32_t>> unheld;
       // The nodes of frame k - 1 whose internal equalities were asked in
       // this round, and those of the cones to ask now.
       std::vector<char> asked(rep_.size(), 0), cone(rep_.size(), 0);
@@ -643,7 +695,30 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (latches_only && cones_first && !retry) prove_cones();
         const bool quick = latches_only && !retry && !cones_first;
         retry = false;
-        const sat_unrolling::answer a = u.solve({act}, quick ? std::min(left(u), quick_conflicts_) : left(u));
+        auto limit = [&] { return quick ? std::min(left(u), quick_conflicts_) : left(u); };
+        sat_unrolling::answer a = u.solve({act}, limit());
+        long split = 0;
+        while (partial_hypothesis && a == sat_unrolling::answer::satisfiable) {
+          unheld.clear();
+          split = refine_from(u, rf, &unheld);
+          if (unheld.empty()) break;
+          bool encoded_more = false;
+          for (const auto& [f, y] : unheld) {
+            encoded_more = encoded_more || rf.speculative(f, aig_literal_of(y)) == 0 ||
+                           rf.speculative(f, aig_literal_of(rep_[y])) == 0;
+            rf.want_speculative(f, y);
+            rf.want_speculative(f, rep_[y]);
+          }
+          // A model holds every class encoded, so this is not met; were it,
+          // the whole hypothesis would do.
+          if (!encoded_more) {
+            partial_hypothesis = false;
+            for (std::uint32_t x = 1; x < round_rep.size(); ++x)
+              if (round_rep[x] != x) want(x, k);
+          }
+          rf.encode();
+          a = u.solve({act}, limit());
+        }
         if (a == sat_unrolling::answer::unknown && quick && left(u) > 0 && !stop_request::made()) {
           u.add_clause({-act});
           prove_cones();
@@ -663,7 +738,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           // The rest of the batch may still break; but a model that splits
           // nothing (it breaks a class split earlier in the round) would come
           // back, so the batch waits for the next round.
-          if (refine_from(u, rf) > 0) i = first;
+          if (!partial_hypothesis) split = refine_from(u, rf, nullptr);
+          if (split > 0) i = first;
         } else if (keep_answers) {
           for (std::uint32_t x : asked_now) proved_in[x] = round;
         } else {

@@ -90,6 +90,36 @@ struct induction_engine::cone_solver {
   reduced_frames frames;
 };
 
+// Two frames, the classes held in the first, a batch of candidates asked in
+// the second; only the batches' cones are encoded. Its hypothesis is weaker
+// than that of k frames: a batch that holds here holds there.
+struct induction_engine::one_frame_step {
+  one_frame_step(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase)
+      : solver(net, false, true), frames(net, rep, phase, solver, 2, 1) {}
+  // Whether every candidate of the batch is shown to hold, within
+  // conflict_limit conflicts.
+  bool holds(const std::vector<std::uint32_t>& batch, long conflict_limit) {
+    for (std::uint32_t x : batch) {
+      frames.want_own(1, x);
+      frames.want_speculative(1, x);
+    }
+    frames.encode();
+    const int act = solver.new_variable();
+    std::vector<int> any{-act};
+    for (std::uint32_t x : batch) {
+      const int a = frames.own(1, x), b = frames.speculative(1, aig_literal_of(x));
+      if (a != b) any.push_back(solver.differs(a, b));
+    }
+    if (any.size() == 1) return true;
+    solver.add_clause(any);
+    const bool held = solver.solve({act}, conflict_limit) == sat_unrolling::answer::unsatisfiable;
+    solver.add_clause({-act});
+    return held;
+  }
+  sat_unrolling solver;
+  reduced_frames frames;
+};
+
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
     sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit,
     cone_solver& cones, bool then_in_frame) {
@@ -589,7 +619,21 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // still follow there from the latch classes alone; the others are
       // asked in frame k - 1.
       std::unique_ptr<cone_solver> cones;
-      auto count_cone_solver = [&] {
+      // Past k = 1 among latches, most batches already hold where the
+      // round's classes hold in one frame: each is asked there first, where
+      // a search assigns far fewer variables. Its models are no runs of k
+      // frames, so a batch not shown to hold there is asked of u.
+      std::unique_ptr<one_frame_step> near;
+      constexpr long kOneFrameConflicts = 1000;
+      auto holds_one_frame_after = [&](const std::vector<std::uint32_t>& batch) {
+        if (!near) near = std::make_unique<one_frame_step>(net, round_rep, round_phase);
+        const long before = near->solver.conflicts();
+        const bool held = near->holds(batch, std::min(left(u), kOneFrameConflicts));
+        spent += near->solver.conflicts() - before;
+        return held;
+      };
+      auto count_round_solvers = [&] {
+        if (near) r.sat_calls += near->solver.calls();
         if (!cones) return;
         spent += cones->solver.conflicts();
         r.sat_calls += cones->solver.calls();
@@ -601,14 +645,18 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         std::vector<int> any;
         std::vector<std::uint32_t> asked_now;
         const std::size_t first = i;
-        for (; i < open.size() && any.size() < kBatch; ++i) {
+        for (; i < open.size() && asked_now.size() < kBatch; ++i) {
           const std::uint32_t x = open[i];
           // Split since the round began: the next round asks again.
           if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
-          any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
           asked_now.push_back(x);
         }
-        if (any.empty()) continue;
+        if (asked_now.empty()) continue;
+        if (latches_only && k > 1 && !retry && holds_one_frame_after(asked_now)) {
+          for (std::uint32_t x : asked_now) settled[x] = 1;
+          continue;
+        }
+        for (std::uint32_t x : asked_now) any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
         const int act = u.new_variable();
         any.push_back(-act);
         u.add_clause(any);
@@ -648,7 +696,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (a == sat_unrolling::answer::unknown) {
           spent += u.conflicts();
           r.sat_calls += u.calls();
-          count_cone_solver();
+          count_round_solvers();
           return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
         }
         if (a == sat_unrolling::answer::satisfiable) {
@@ -666,7 +714,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       }
       spent += u.conflicts();
       r.sat_calls += u.calls();
-      count_cone_solver();
+      count_round_solvers();
       if (refuted_all && (keep_answers || full_round)) break;
       full_round = refuted_all;
     }

@@ -89,6 +89,9 @@ class induction_engine {
   void split_by_kind();
   // The solver of a round's internal equalities.
   struct cone_solver;
+  // Past k = 1, the solver that asks a round's batches under one frame of
+  // hypothesis first.
+  struct one_frame_step;
   // Proves the internal equalities of the nodes among in frame f of u and
   // adds each as clauses there; models refine the internal classes.
   // Returns those proved. Each is asked of the cones' solver, which keeps

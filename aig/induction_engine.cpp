@@ -174,7 +174,7 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
           cones.solver.add_clause({cone_a, -cone_b});
         }
       }
-      proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
+      if (by_cones) proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
     } else if (answer == sat_unrolling::answer::satisfiable) {
       // The frame again from the model's state and inputs, lane 0 exactly
       // (x and its representative differ there), the others nearby with

@@ -93,11 +93,13 @@ class induction_engine {
   // hypothesis first.
   struct one_frame_step;
   // Proves the internal equalities of the nodes among in frame f of u and
-  // adds each as clauses there; models refine the internal classes.
-  // Returns those proved. Each is asked of the cones' solver, which keeps
-  // the proofs; with then_in_frame, where it is not proved there and both
-  // sides are encoded in u, it is asked again in frame f of u, whose
-  // frames before hold the hypothesis.
+  // adds each as clauses there; models refine the internal classes. Each is
+  // asked of the cones' solver, which keeps the proofs; with then_in_frame,
+  // where it is not proved there and both sides are encoded in u, it is
+  // asked again in frame f of u, whose frames before hold the hypothesis.
+  // Returns those the cones' solver proved: they follow from the latch
+  // classes in one frame, which a proof check finds at once, where the
+  // others would cost it more than they save.
   std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling& u, const reduced_frames& rf,
                                                                              int f, const std::vector<char>& among,
                                                                              long conflict_limit, cone_solver& cones,

@@ -623,17 +623,17 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // round's classes hold in one frame: each is asked there first, where
       // a search assigns far fewer variables. Its models are no runs of k
       // frames, so a batch not shown to hold there is asked of u.
-      std::unique_ptr<one_frame_step> near;
+      std::unique_ptr<one_frame_step> one_step;
       constexpr long kOneFrameConflicts = 1000;
       auto holds_one_frame_after = [&](const std::vector<std::uint32_t>& batch) {
-        if (!near) near = std::make_unique<one_frame_step>(net, round_rep, round_phase);
-        const long before = near->solver.conflicts();
-        const bool held = near->holds(batch, std::min(left(u), kOneFrameConflicts));
-        spent += near->solver.conflicts() - before;
+        if (!one_step) one_step = std::make_unique<one_frame_step>(net, round_rep, round_phase);
+        const long before = one_step->solver.conflicts();
+        const bool held = one_step->holds(batch, std::min(left(u), kOneFrameConflicts));
+        spent += one_step->solver.conflicts() - before;
         return held;
       };
       auto count_round_solvers = [&] {
-        if (near) r.sat_calls += near->solver.calls();
+        if (one_step) r.sat_calls += one_step->solver.calls();
         if (!cones) return;
         spent += cones->solver.conflicts();
         r.sat_calls += cones->solver.calls();

@@ -90,67 +90,103 @@ struct induction_engine::cone_solver {
   reduced_frames frames;
 };
 
+// Two frames, the classes held in the first, a batch of candidates asked in
+// the second; only the batches' cones are encoded. Its hypothesis is weaker
+// than that of k frames: a batch that holds here holds there.
+struct induction_engine::one_frame_step {
+  one_frame_step(const aig_network& net, const std::vector<std::uint32_t>& rep, const std::vector<char>& phase)
+      : solver(net, false, true), frames(net, rep, phase, solver, 2, 1) {}
+  // Whether every candidate of the batch is shown to hold, within
+  // conflict_limit conflicts.
+  bool holds(const std::vector<std::uint32_t>& batch, long conflict_limit) {
+    for (std::uint32_t x : batch) {
+      frames.want_own(1, x);
+      frames.want_speculative(1, x);
+    }
+    frames.encode();
+    const int act = solver.new_variable();
+    std::vector<int> any{-act};
+    for (std::uint32_t x : batch) {
+      const int a = frames.own(1, x), b = frames.speculative(1, aig_literal_of(x));
+      if (a != b) any.push_back(solver.differs(a, b));
+    }
+    if (any.size() == 1) return true;
+    solver.add_clause(any);
+    const bool held = solver.solve({act}, conflict_limit) == sat_unrolling::answer::unsatisfiable;
+    solver.add_clause({-act});
+    return held;
+  }
+  sat_unrolling solver;
+  reduced_frames frames;
+};
+
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
     sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit,
-    cone_solver* cones) {
+    cone_solver& cones, bool then_in_frame) {
   std::vector<std::pair<aig_literal, aig_literal>> proved;
   const aig_network& net = network_;
   aig_simulator sim(net);
   std::vector<std::uint64_t> state(net.latches().size()), words(net.inputs().size());
   std::mt19937_64 rng(20261216);
   auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
-  sat_unrolling& asked = cones != nullptr ? cones->solver : u;
-  const reduced_frames& asked_frames = cones != nullptr ? cones->frames : rf;
-  // The cones' solver holds frame 0 alone.
-  const int asked_f = cones != nullptr ? 0 : f;
-  auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : asked.value(lit); };
   for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
     if (internal_rep_[x] == x || !among[x]) continue;
     const int a = rf.own(f, x);
     int b = rf.own(f, internal_rep_[x]);
     // The cones' solver encodes both sides itself; u may hold only one.
-    if (cones == nullptr && (a == 0 || b == 0)) continue;
+    if (then_in_frame && (a == 0 || b == 0)) continue;
     if (internal_phase_[x]) b = -b;
     if (a != 0 && a == b) continue;
-    int asked_a = a, asked_b = b;
-    if (cones != nullptr) {
-      // In node order, so that x's fanins were merged where they could be.
-      cones->frames.want_own(asked_f, x);
-      cones->frames.want_own(asked_f, internal_rep_[x]);
-      cones->frames.encode();
-      asked_a = cones->frames.own(asked_f, x);
-      asked_b = cones->frames.own(asked_f, internal_rep_[x]);
-      if (internal_phase_[x]) asked_b = -asked_b;
+    // In node order, so that x's fanins were merged where they could be.
+    cones.frames.want_own(0, x);
+    cones.frames.want_own(0, internal_rep_[x]);
+    cones.frames.encode();
+    const int cone_a = cones.frames.own(0, x);
+    int cone_b = cones.frames.own(0, internal_rep_[x]);
+    if (internal_phase_[x]) cone_b = -cone_b;
+    // The solver and frame whose model refines.
+    sat_unrolling* asked = &cones.solver;
+    const reduced_frames* asked_frames = &cones.frames;
+    int asked_f = 0;
+    sat_unrolling::answer answer = cone_a == cone_b
+                                       ? sat_unrolling::answer::unsatisfiable
+                                       : cones.solver.solve({cones.solver.xor_of(cone_a, cone_b)}, conflict_limit);
+    const bool by_cones = answer == sat_unrolling::answer::unsatisfiable;
+    if (!by_cones && then_in_frame) {
+      asked = &u;
+      asked_frames = &rf;
+      asked_f = f;
+      answer = u.solve({u.xor_of(a, b)}, conflict_limit);
     }
-    const sat_unrolling::answer answer =
-        asked_a == asked_b ? sat_unrolling::answer::unsatisfiable
-                           : asked.solve({asked.xor_of(asked_a, asked_b)}, conflict_limit);
     if (answer == sat_unrolling::answer::unsatisfiable) {
       if (a != 0 && b != 0) {
         u.add_clause({-a, b});
         u.add_clause({a, -b});
       }
-      if (cones != nullptr) {
-        // Fanouts encoded from now on read x as its representative.
-        cones->rep[x] = internal_rep_[x];
-        cones->phase[x] = internal_phase_[x];
-        if (asked_a != asked_b) {
-          cones->solver.add_clause({-asked_a, asked_b});
-          cones->solver.add_clause({asked_a, -asked_b});
+      // Fanouts encoded from now on read x as its representative; only
+      // where the cones' solver proved it, so that its proofs keep
+      // following from the latch classes in one frame.
+      if (by_cones) {
+        cones.rep[x] = internal_rep_[x];
+        cones.phase[x] = internal_phase_[x];
+        if (cone_a != cone_b) {
+          cones.solver.add_clause({-cone_a, cone_b});
+          cones.solver.add_clause({cone_a, -cone_b});
         }
       }
-      proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
+      if (by_cones) proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
     } else if (answer == sat_unrolling::answer::satisfiable) {
-      // Frame f again from the model's state and inputs, lane 0 exactly
+      // The frame again from the model's state and inputs, lane 0 exactly
       // (x and its representative differ there), the others nearby with
       // the latch classes kept (their representatives are latches), so that
       // they stay states of the hypothesis.
+      auto model = [&](int lit) { return lit == 0 ? (rng() & 1) != 0 : asked->value(lit); };
       for (std::size_t i = 0; i < state.size(); ++i)
-        state[i] = all(model(asked_frames.own(asked_f, net.latches()[i].node))) ^
+        state[i] = all(model(asked_frames->own(asked_f, net.latches()[i].node))) ^
                    (rng() & rng() & rng() & 0x00000000fffffffeULL);
       keep_latch_classes(state);
       for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = around(model(asked_frames.own(asked_f, net.inputs()[i])), rng);
+        words[i] = around(model(asked_frames->own(asked_f, net.inputs()[i])), rng);
       sim.set_state(state);
       sim.evaluate(words);
       refine(sim.node_values(), internal_rep_, internal_phase_);
@@ -643,12 +679,28 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           stack.push_back(aig_node_of(net.fanin1(y)));
         }
       };
-      // At k = 1 frame 0 holds no hypothesis of its own (a held latch is its
-      // representative's literal): the internal equalities are asked of a
-      // solver that holds only their cones, where a search assigns far
-      // fewer variables.
+      // The internal equalities are asked of a solver of one frame that
+      // holds only their cones, each latch there its representative, where
+      // a search assigns far fewer variables; at k = 1 frame 0 holds no more
+      // (a held latch is its representative's literal). Past k = 1 most
+      // still follow there from the latch classes alone; the others are
+      // asked in frame k - 1.
       std::unique_ptr<cone_solver> cones;
-      auto count_cone_solver = [&] {
+      // Past k = 1 among latches, most batches already hold where the
+      // round's classes hold in one frame: each is asked there first, where
+      // a search assigns far fewer variables. Its models are no runs of k
+      // frames, so a batch not shown to hold there is asked of u.
+      std::unique_ptr<one_frame_step> one_step;
+      constexpr long kOneFrameConflicts = 1000;
+      auto holds_one_frame_after = [&](const std::vector<std::uint32_t>& batch) {
+        if (!one_step) one_step = std::make_unique<one_frame_step>(net, round_rep, round_phase);
+        const long before = one_step->solver.conflicts();
+        const bool held = one_step->holds(batch, std::min(left(u), kOneFrameConflicts));
+        spent += one_step->solver.conflicts() - before;
+        return held;
+      };
+      auto count_round_solvers = [&] {
+        if (one_step) r.sat_calls += one_step->solver.calls();
         if (!cones) return;
         spent += cones->solver.conflicts();
         r.sat_calls += cones->solver.calls();
@@ -660,14 +712,18 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         std::vector<int> any;
         std::vector<std::uint32_t> asked_now;
         const std::size_t first = i;
-        for (; i < open.size() && any.size() < kBatch; ++i) {
+        for (; i < open.size() && asked_now.size() < kBatch; ++i) {
           const std::uint32_t x = open[i];
           // Split since the round began: the next round asks again.
           if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
-          any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
           asked_now.push_back(x);
         }
-        if (any.empty()) continue;
+        if (asked_now.empty()) continue;
+        if (latches_only && k > 1 && !retry && holds_one_frame_after(asked_now)) {
+          for (std::uint32_t x : asked_now) settled[x] = 1;
+          continue;
+        }
+        for (std::uint32_t x : asked_now) any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
         const int act = u.new_variable();
         any.push_back(-act);
         u.add_clause(any);
@@ -683,12 +739,12 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             mark_cone(x);
             if (rep_[x] != 0) mark_cone(rep_[x]);
           }
-          if (k == 1 && !cones) {
+          if (!cones) {
             cones = std::make_unique<cone_solver>(net, round_rep, round_phase);
             cone_solver_of_round = &cones->solver;
           }
           for (const auto& equality :
-               prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts), cones.get()))
+               prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts), *cones, k > 1))
             internal_proofs.push_back({equality, round});
           std::fill(cone.begin(), cone.end(), 0);
         };
@@ -730,7 +786,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         if (a == sat_unrolling::answer::unknown) {
           spent += u.conflicts();
           r.sat_calls += u.calls();
-          count_cone_solver();
+          count_round_solvers();
           return give_up("conflict budget spent in the inductive step at k = " + std::to_string(k));
         }
         if (a == sat_unrolling::answer::satisfiable) {
@@ -749,7 +805,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       }
       spent += u.conflicts();
       r.sat_calls += u.calls();
-      count_cone_solver();
+      count_round_solvers();
       if (refuted_all && (keep_answers || full_round)) break;
       full_round = refuted_all;
     }
@@ -803,7 +859,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         cone_solver cones(net, rep_, phase_);
         cone_solver_of_round = &cones.solver;
         const long limit = std::min(left(u), kInternalConflicts);
-        for (const auto& equality : prove_internal_equalities(u, rf, k, cone, limit, &cones)) {
+        for (const auto& equality : prove_internal_equalities(u, rf, k, cone, limit, cones, false)) {
           internal_equalities.push_back(equality);
           if (equality.first == aig_literal_of(aig_node_of(bad)) && aig_node_of(equality.second) == 0 &&
               aig_not_if(equality.second, aig_is_complemented(bad)) == kAigFalse)

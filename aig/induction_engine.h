@@ -87,16 +87,23 @@ class induction_engine {
   // With candidate_set::latches: splits the simulation's classes into the
   // latch classes (rep_) and the internal ones (internal_rep_).
   void split_by_kind();
-  // At k = 1, the solver of a round's internal equalities.
+  // The solver of a round's internal equalities.
   struct cone_solver;
-  // Proves the internal equalities of the nodes among in frame f, where both
-  // sides are encoded, and adds each as clauses; models refine the
-  // internal classes. Returns those proved. With cones (frame f = 0), they
-  // are asked there, which keeps the proofs too.
+  // Past k = 1, the solver that asks a round's batches under one frame of
+  // hypothesis first.
+  struct one_frame_step;
+  // Proves the internal equalities of the nodes among in frame f of u and
+  // adds each as clauses there; models refine the internal classes. Each is
+  // asked of the cones' solver, which keeps the proofs; with then_in_frame,
+  // where it is not proved there and both sides are encoded in u, it is
+  // asked again in frame f of u, whose frames before hold the hypothesis.
+  // Returns those the cones' solver proved: they follow from the latch
+  // classes in one frame, which a proof check finds at once, where the
+  // others would cost it more than they save.
   std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling& u, const reduced_frames& rf,
                                                                              int f, const std::vector<char>& among,
-                                                                             long conflict_limit,
-                                                                             cone_solver* cones = nullptr);
+                                                                             long conflict_limit, cone_solver& cones,
+                                                                             bool then_in_frame);
   long candidate_count() const;
   // l is in the class of the constant, as false.
   bool in_constant_false_class(aig_literal l) const;

@@ -174,6 +174,12 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     }
     sat_unrolling u(network, false, true);
     reduced_frames rf(network, rep, phase, u, k + 1, k);
+    // Past k = 1, a batch is first asked of two frames, the members held in
+    // the first (on its cones): a weaker hypothesis still, where most
+    // batches hold and a search assigns far fewer variables.
+    sat_unrolling one_step(network, false, true);
+    reduced_frames one_step_frames(network, rep, phase, one_step, 2, 1);
+    constexpr long kOneFrameConflicts = 1000;
     // Batch by batch, first on the cones the batch reads, each node there
     // held to its leader in frames 0 .. k-1: a weaker hypothesis, so what
     // holds there holds. The solver then assigns only those cones. Where a
@@ -184,6 +190,25 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     bool whole = false;
     for (std::size_t i = 0; i < asked_at_k.size() && v == verdict::holds; i += kBatch) {
       const std::size_t end = std::min(asked_at_k.size(), i + kBatch);
+      if (k > 1) {
+        for (std::size_t j = i; j < end; ++j) {
+          one_step_frames.want_own(1, asked_at_k[j]);
+          one_step_frames.want_speculative(1, asked_at_k[j]);
+        }
+        one_step_frames.encode();
+        const int act = one_step.new_variable();
+        std::vector<int> some{-act};
+        for (std::size_t j = i; j < end; ++j) {
+          const int a = one_step_frames.own(1, asked_at_k[j]);
+          const int b = one_step_frames.speculative(1, aig_literal_of(asked_at_k[j]));
+          if (a != b) some.push_back(one_step.differs(a, b));
+        }
+        if (some.size() == 1) continue;
+        one_step.add_clause(some);
+        const bool held = ask(one_step, {act}, nullptr, kOneFrameConflicts) == verdict::holds;
+        one_step.add_clause({-act});
+        if (held) continue;
+      }
       for (std::size_t j = i; j < end; ++j) {
         rf.want_own(k, asked_at_k[j]);
         rf.want_speculative(k, asked_at_k[j]);

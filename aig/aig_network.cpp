@@ -2,7 +2,7 @@
 
 #include <utility>
 
-aig_network::aig_network() : strash_keys_(1024, 0), strash_nodes_(1024, 0) { new_node(node_kind::constant, 0, 0); }
+aig_network::aig_network() { new_node(node_kind::constant, 0, 0); }
 
 std::uint32_t aig_network::new_node(node_kind k, aig_literal f0, aig_literal f1) {
   kinds_.push_back(k);
@@ -35,34 +35,10 @@ aig_literal aig_network::create_and(aig_literal a, aig_literal b) {
   if (a == b) return a;
   if (a == aig_not(b)) return kAigFalse;
   const std::uint64_t key = (std::uint64_t(a) << 32) | b;
-  std::size_t slot = strash_slot(key);
-  if (strash_keys_[slot] == key) return aig_literal_of(strash_nodes_[slot]);
+  if (const std::uint32_t* made = strash_.find(key)) return aig_literal_of(*made);
   const std::uint32_t n = new_node(node_kind::conjunction, a, b);
-  // At most half full: twice the slots, each key moved to its new place.
-  if (2 * (strash_size_ + 1) > strash_keys_.size()) {
-    std::vector<std::uint64_t> keys(2 * strash_keys_.size(), 0);
-    std::vector<std::uint32_t> nodes(keys.size(), 0);
-    keys.swap(strash_keys_);
-    nodes.swap(strash_nodes_);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != 0) {
-        const std::size_t moved = strash_slot(keys[i]);
-        strash_keys_[moved] = keys[i];
-        strash_nodes_[moved] = nodes[i];
-      }
-    slot = strash_slot(key);
-  }
-  strash_keys_[slot] = key;
-  strash_nodes_[slot] = n;
-  ++strash_size_;
+  strash_.insert(key, n);
   return aig_literal_of(n);
-}
-
-std::size_t aig_network::strash_slot(std::uint64_t key) const {
-  const std::size_t mask = strash_keys_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 20) & mask;
-  while (strash_keys_[slot] != 0 && strash_keys_[slot] != key) slot = (slot + 1) & mask;
-  return slot;
 }
 
 aig_literal aig_network::create_xor(aig_literal a, aig_literal b) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "aig/strash_table.h"
+
 // Literal of an and-inverter graph: 2 * node + complement (the AIGER
 // convention). Node 0 is the constant false, so literal 0 is false and 1 true.
 using aig_literal = std::uint32_t;
@@ -69,8 +71,6 @@ class aig_network {
 
  private:
   std::uint32_t new_node(node_kind k, aig_literal f0, aig_literal f1);
-  // The slot of key (never 0), which is new when its key is still 0.
-  std::size_t strash_slot(std::uint64_t key) const;
 
   std::vector<node_kind> kinds_;
   std::vector<aig_literal> fanin0_;
@@ -78,12 +78,8 @@ class aig_network {
   std::vector<std::uint32_t> inputs_;
   std::vector<latch> latches_;
   std::vector<std::pair<std::string, aig_literal>> outputs_;
-  // Structural hashing, open addressing over a power of two of slots (key
-  // 0: empty), so that a conjunction costs no allocation. Key: smaller
-  // fanin literal << 32 | larger fanin literal.
-  std::vector<std::uint64_t> strash_keys_;
-  std::vector<std::uint32_t> strash_nodes_;
-  std::size_t strash_size_ = 0;
+  // Key: smaller fanin literal << 32 | larger fanin literal.
+  strash_table<std::uint32_t> strash_;
 };
 
 #endif

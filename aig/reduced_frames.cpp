@@ -10,9 +10,7 @@ reduced_frames::reduced_frames(const aig_network& net, const std::vector<std::ui
       need_own_(frames, std::vector<char>(net.node_count(), 0)),
       need_speculative_(frames, std::vector<char>(net.node_count(), 0)),
       own_(frames, std::vector<int>(net.node_count(), 0)),
-      speculative_(frames, std::vector<int>(net.node_count(), 0)),
-      strash_keys_(1024, 0),
-      strash_literals_(1024, 0) {
+      speculative_(frames, std::vector<int>(net.node_count(), 0)) {
   true_ = u_.new_variable();
   u_.add_clause({true_});
   for (int f = 0; f < frames; ++f) own_[f][0] = speculative_[f][0] = -true_;
@@ -106,36 +104,12 @@ int reduced_frames::and_onto(int a, int b, int out) {
   if (a > b) std::swap(a, b);
   auto code = [](int l) { return std::uint64_t(l < 0 ? 2 * std::uint64_t(-l) + 1 : 2 * std::uint64_t(l)); };
   const std::uint64_t key = code(a) << 32 | code(b);
-  std::size_t slot = strash_slot(key);
-  if (strash_keys_[slot] == key) return strash_literals_[slot];
+  if (const int* made = strash_.find(key)) return *made;
   const int v = out != 0 ? out : u_.new_variable();
   u_.add_clause({-v, a});
   u_.add_clause({-v, b});
   u_.add_clause({v, -a, -b});
-  // At most half full: twice the slots, each key moved to its new place.
-  if (2 * (strash_size_ + 1) > strash_keys_.size()) {
-    std::vector<std::uint64_t> keys(2 * strash_keys_.size(), 0);
-    std::vector<int> literals(keys.size(), 0);
-    keys.swap(strash_keys_);
-    literals.swap(strash_literals_);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != 0) {
-        const std::size_t moved = strash_slot(keys[i]);
-        strash_keys_[moved] = keys[i];
-        strash_literals_[moved] = literals[i];
-      }
-    slot = strash_slot(key);
-  }
-  strash_keys_[slot] = key;
-  strash_literals_[slot] = v;
-  ++strash_size_;
+  strash_.insert(key, v);
   return v;
 }
 
-std::size_t reduced_frames::strash_slot(std::uint64_t key) const {
-  const std::size_t mask = strash_keys_.size() - 1;
-  std::uint64_t h = key * 0x9e3779b97f4a7c15ULL;
-  std::size_t slot = static_cast<std::size_t>(h >> 20) & mask;
-  while (strash_keys_[slot] != 0 && strash_keys_[slot] != key) slot = (slot + 1) & mask;
-  return slot;
-}

@@ -7,6 +7,7 @@
 
 #include "aig/aig_network.h"
 #include "aig/sat_unrolling.h"
+#include "aig/strash_table.h"
 
 // Frames 0 .. frames-1 of the network, speculatively reduced: fanouts see
 // each candidate as its representative (with the phase), so equal signals
@@ -46,8 +47,6 @@ class reduced_frames {
   // The same, where a conjunction not met before is given the literal out
   // (0: a fresh variable).
   int and_onto(int a, int b, int out);
-  // The slot of key (never 0), which is new when its key is still 0.
-  std::size_t strash_slot(std::uint64_t key) const;
 
   const aig_network& net_;
   const std::vector<std::uint32_t>& rep_;
@@ -58,11 +57,8 @@ class reduced_frames {
   int true_ = 0;
   std::vector<std::vector<char>> need_own_, need_speculative_;
   std::vector<std::vector<int>> own_, speculative_;
-  // The structural hash table, open addressing over a power of two of
-  // slots (key 0: empty), so that a conjunction costs no allocation.
-  std::vector<std::uint64_t> strash_keys_;
-  std::vector<int> strash_literals_;
-  std::size_t strash_size_ = 0;
+  // Key: the two operands' codes, the smaller first.
+  strash_table<int> strash_;
   // Nodes whose needs were set since the last encode(), by frame.
   std::vector<std::pair<int, std::uint32_t>> marked_;
 };

@@ -99,19 +99,8 @@ struct induction_engine::one_frame_step {
   // Whether every candidate of the batch is shown to hold, within
   // conflict_limit conflicts.
   bool holds(const std::vector<std::uint32_t>& batch, long conflict_limit) {
-    for (std::uint32_t x : batch) {
-      frames.want_own(1, x);
-      frames.want_speculative(1, x);
-    }
-    frames.encode();
-    const int act = solver.new_variable();
-    std::vector<int> any{-act};
-    for (std::uint32_t x : batch) {
-      const int a = frames.own(1, x), b = frames.speculative(1, aig_literal_of(x));
-      if (a != b) any.push_back(solver.differs(a, b));
-    }
-    if (any.size() == 1) return true;
-    solver.add_clause(any);
+    const int act = frames.some_differs(1, batch.data(), batch.data() + batch.size());
+    if (act == 0) return true;
     const bool held = solver.solve({act}, conflict_limit) == sat_unrolling::answer::unsatisfiable;
     solver.add_clause({-act});
     return held;

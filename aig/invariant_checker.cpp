@@ -190,39 +190,17 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     bool whole = false;
     for (std::size_t i = 0; i < asked_at_k.size() && v == verdict::holds; i += kBatch) {
       const std::size_t end = std::min(asked_at_k.size(), i + kBatch);
+      const std::uint32_t* first = asked_at_k.data() + i;
+      const std::uint32_t* last = asked_at_k.data() + end;
       if (k > 1) {
-        for (std::size_t j = i; j < end; ++j) {
-          one_step_frames.want_own(1, asked_at_k[j]);
-          one_step_frames.want_speculative(1, asked_at_k[j]);
-        }
-        one_step_frames.encode();
-        const int act = one_step.new_variable();
-        std::vector<int> some{-act};
-        for (std::size_t j = i; j < end; ++j) {
-          const int a = one_step_frames.own(1, asked_at_k[j]);
-          const int b = one_step_frames.speculative(1, aig_literal_of(asked_at_k[j]));
-          if (a != b) some.push_back(one_step.differs(a, b));
-        }
-        if (some.size() == 1) continue;
-        one_step.add_clause(some);
+        const int act = one_step_frames.some_differs(1, first, last);
+        if (act == 0) continue;
         const bool held = ask(one_step, {act}, nullptr, kOneFrameConflicts) == verdict::holds;
         one_step.add_clause({-act});
         if (held) continue;
       }
-      for (std::size_t j = i; j < end; ++j) {
-        rf.want_own(k, asked_at_k[j]);
-        rf.want_speculative(k, asked_at_k[j]);
-      }
-      rf.encode();
-      const int act = u.new_variable();
-      std::vector<int> some{-act};
-      for (std::size_t j = i; j < end; ++j) {
-        const int a = rf.own(k, asked_at_k[j]), b = rf.speculative(k, aig_literal_of(asked_at_k[j]));
-        if (a == b) continue;
-        some.push_back(u.differs(a, b));
-      }
-      if (some.size() == 1) continue;
-      u.add_clause(some);
+      const int act = rf.some_differs(k, first, last);
+      if (act == 0) continue;
       v = whole ? ask(u, {act}, "consecution") : ask(u, {act}, nullptr, kConeConflicts);
       if (v != verdict::holds && !whole) {
         whole = true;

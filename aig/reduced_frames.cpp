@@ -16,6 +16,23 @@ reduced_frames::reduced_frames(const aig_network& net, const std::vector<std::ui
   for (int f = 0; f < frames; ++f) own_[f][0] = speculative_[f][0] = -true_;
 }
 
+int reduced_frames::some_differs(int f, const std::uint32_t* first, const std::uint32_t* last) {
+  for (const std::uint32_t* x = first; x != last; ++x) {
+    want_own(f, *x);
+    want_speculative(f, *x);
+  }
+  encode();
+  const int act = u_.new_variable();
+  std::vector<int> some{-act};
+  for (const std::uint32_t* x = first; x != last; ++x) {
+    const int a = own(f, *x), b = speculative(f, aig_literal_of(*x));
+    if (a != b) some.push_back(u_.differs(a, b));
+  }
+  if (some.size() == 1) return 0;
+  u_.add_clause(some);
+  return act;
+}
+
 void reduced_frames::encode() {
   // Backwards from what was wanted: what each new need reads.
   for (std::size_t i = 0; i < marked_.size(); ++i) {

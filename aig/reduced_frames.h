@@ -26,6 +26,10 @@ class reduced_frames {
   // topological, representatives precede their class. A later call encodes
   // only what was wanted since.
   void encode();
+  // Encodes the members first .. last in frame f and returns an
+  // activation literal that implies some member differs there from its
+  // leader's literal; 0 when none can (each already is that literal).
+  int some_differs(int f, const std::uint32_t* first, const std::uint32_t* last);
 
   // After encode(): 0 when not encoded.
   int own(int f, std::uint32_t x) const { return own_[f][x]; }

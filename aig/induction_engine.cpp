@@ -148,22 +148,16 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
       answer = u.solve({u.xor_of(a, b)}, conflict_limit);
     }
     if (answer == sat_unrolling::answer::unsatisfiable) {
-      if (a != 0 && b != 0) {
-        u.add_clause({-a, b});
-        u.add_clause({a, -b});
-      }
+      if (a != 0 && b != 0) u.add_equal(a, b);
       // Fanouts encoded from now on read x as its representative; only
       // where the cones' solver proved it, so that its proofs keep
       // following from the latch classes in one frame.
       if (by_cones) {
         cones.rep[x] = internal_rep_[x];
         cones.phase[x] = internal_phase_[x];
-        if (cone_a != cone_b) {
-          cones.solver.add_clause({-cone_a, cone_b});
-          cones.solver.add_clause({cone_a, -cone_b});
-        }
+        if (cone_a != cone_b) cones.solver.add_equal(cone_a, cone_b);
+        proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
       }
-      if (by_cones) proved.push_back({aig_literal_of(x), aig_literal_of(internal_rep_[x], internal_phase_[x])});
     } else if (answer == sat_unrolling::answer::satisfiable) {
       // The frame again from the model's state and inputs, lane 0 exactly
       // (x and its representative differ there), the others nearby with
@@ -367,10 +361,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // k - 1 found no run that breaks them), and those of the last
       // fixpoint in every reachable state.
       auto add_equality = [&](int f, std::uint32_t x, std::uint32_t rep, bool phase) {
-        const int a = u.literal(f, aig_literal_of(x));
-        const int b = u.literal(f, aig_literal_of(rep, phase));
-        u.add_clause({-a, b});
-        u.add_clause({a, -b});
+        u.add_equal(u.literal(f, aig_literal_of(x)), u.literal(f, aig_literal_of(rep, phase)));
       };
       if (k >= 2)
         for (std::uint32_t x = 1; x < rep_.size(); ++x)

@@ -46,6 +46,11 @@ class sat_unrolling {
   int xor_of(int a, int b);
   // v -> a xor b, for a fresh v: enough where v is only assumed or asked.
   int differs(int a, int b);
+  // a <-> b.
+  void add_equal(int a, int b) {
+    add_clause({-a, b});
+    add_clause({a, -b});
+  }
 
   // Solves under the assumptions with at most conflict_limit conflicts
   // (negative: none), which are added to conflicts(). unknown also soon

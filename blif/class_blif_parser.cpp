@@ -1,6 +1,7 @@
 #include "blif/class_blif_parser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -324,11 +325,31 @@ void bliferror(const char* message) {
   else blif_messages::report(message);
 }
 
-void blif_debuger_law(int group, int alternative, const std::string& text, int debug_level,
+void blif_debuger_law(int group, int alternative, std::string_view text, int debug_level,
                       std::ostream* out) {
   if (debug_level != 1 || out == nullptr) return;
-  *out << group;
-  if (alternative != 1) *out << ',' << alternative;
+  // One call to the buffer a line, past the stream's sentry and locale: the
+  // trace of a large circuit has a million lines, and formatting them
+  // through the stream cost more than parsing.
+  char line[256];
+  char* end = std::to_chars(line, line + 16, group).ptr;
+  if (alternative != 1) {
+    *end++ = ',';
+    end = std::to_chars(end, end + 16, alternative).ptr;
+  }
+  static constexpr std::string_view kArrow = " --> ";
+  end = std::copy(kArrow.begin(), kArrow.end(), end);
+  std::streambuf* buffer = out->rdbuf();
+  bool written = buffer != nullptr;
+  if (text.size() < static_cast<std::size_t>(line + sizeof line - end)) {
+    end = std::copy(text.begin(), text.end(), end);
+    *end++ = '\n';
+    written = written && buffer->sputn(line, end - line) == end - line;
+  } else {
+    const std::streamsize size = static_cast<std::streamsize>(text.size());
+    written = written && buffer->sputn(line, end - line) == end - line &&
+              buffer->sputn(text.data(), size) == size && buffer->sputc('\n') == '\n';
+  }
   // Buffered: the parse flushes the trace before any window and at exit.
-  *out << " --> " << text << '\n';
+  if (!written) out->setstate(std::ios::badbit);
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -137,7 +138,7 @@ void bliferror(const char* message);
 // debug_level is 1; nothing otherwise. An alternative of 1 is not written.
 // During a parse the trace is flushed before every window, at the end of
 // the parse and when the process ends with exit.
-void blif_debuger_law(int group, int alternative, const std::string& text, int debug_level,
+void blif_debuger_law(int group, int alternative, std::string_view text, int debug_level,
                       std::ostream* out);
 
 #endif

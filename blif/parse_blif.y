@@ -18,7 +18,7 @@ int bliflex(BLIFSTYPE* value);
 
 // Every applied rule goes through here, so that the trace lines appear in
 // the order the parser applies the rules.
-static void law(int group, int alternative, const std::string& text) {
+static void law(int group, int alternative, std::string_view text) {
   blif_debuger_law(group, alternative, text, pblif_parser->debug_level,
                    pblif_parser->trace_stream);
 }

@@ -46,6 +46,19 @@ struct successor_walk::impl {
     stamp_.assign(rhs_.size(), 0);
     is_constant_.resize(rhs_.size());
     for (std::size_t x = 0; x < rhs_.size(); ++x) is_constant_[x] = static_cast<char>(m_->Bdd_is_tautology(rhs_[x]));
+    in_order_.assign(rhs_.size(), 0);
+    for (int slot : order_) in_order_[slot] = 1;
+    open_in_order_ = 0;
+    for (int slot : order_) open_in_order_ += is_constant_[slot] == 0;
+    register_of_slot_.assign(rhs_.size(), -1);
+    register_key_.assign(static_cast<std::size_t>((s_ + 3) / 4), '\0');
+    open_registers_ = 0;
+    for (long k = 0; k < s_; ++k) {
+      const int slot = slot_of_[s_ + k];
+      if (slot >= 0) register_of_slot_[slot] = k;
+      put_register_value(k, slot < 0 ? 2 : register_value(slot));
+      open_registers_ += slot >= 0 && is_constant_[slot] == 0;
+    }
     literals_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
     literal_cubes_.assign(static_cast<std::size_t>(2 * n), bdd());
     satisfying_.assign(static_cast<std::size_t>(n > 0 ? n : 1), 2);
@@ -151,10 +164,35 @@ struct successor_walk::impl {
 
   bool constant(int slot) const { return is_constant_[slot] != 0; }
 
+  // rhs_[slot] holds its new right side already.
+  void mark_constant(int slot, char now_constant) {
+    if (in_order_[slot]) open_in_order_ += is_constant_[slot] - now_constant;
+    const long k = register_of_slot_[slot];
+    if (k >= 0) {
+      open_registers_ += is_constant_[slot] - now_constant;
+      is_constant_[slot] = now_constant;
+      put_register_value(k, register_value(slot));
+      return;
+    }
+    is_constant_[slot] = now_constant;
+  }
+
+  // 1 or 0 for a constant right side, 2 for an open one.
+  int register_value(int slot) const {
+    if (is_constant_[slot] == 0) return 2;
+    return rhs_[slot].link_type() > 0 ? 1 : 0;
+  }
+
+  void put_register_value(long k, int value) {
+    char& packed = register_key_[static_cast<std::size_t>(k / 4)];
+    const int shift = static_cast<int>(2 * (k % 4));
+    packed = static_cast<char>((packed & ~(3 << shift)) | (value << shift));
+  }
+
   void set(int slot, bdd value) {
     log_.push_back({slot, std::move(rhs_[slot]), is_constant_[slot]});
     rhs_[slot] = std::move(value);
-    is_constant_[slot] = static_cast<char>(m_->Bdd_is_tautology(rhs_[slot]));
+    mark_constant(slot, static_cast<char>(m_->Bdd_is_tautology(rhs_[slot])));
     if (is_constant_[slot]) pending_.push_back(slot);
   }
 
@@ -252,7 +290,7 @@ struct successor_walk::impl {
     while (log_.size() > mark) {
       change& last = log_.back();
       rhs_[last.slot] = std::move(last.previous);
-      is_constant_[last.slot] = last.was_constant;
+      mark_constant(last.slot, last.was_constant);
       log_.pop_back();
     }
   }
@@ -260,6 +298,8 @@ struct successor_walk::impl {
   // Splits below the path path_; level is its length.
   void explore(const bdd& g, std::size_t cursor, std::size_t level) {
     if (overflow_) return;
+    // A slot once constant stays so below: with none open, no scan.
+    if (open_in_order_ == 0) cursor = order_.size();
     while (cursor < order_.size() && constant(order_[cursor])) ++cursor;
     if (cursor == order_.size()) {
       record(g);
@@ -341,30 +381,37 @@ struct successor_walk::impl {
   // since the manager last freed nodes is taken from made: making it again
   // would only find its nodes.
   bdd product_of_values(long first, std::unordered_map<std::string, edge>& made) {
+    product_key_.assign((values_.size() + 3) / 4, '\0');
+    for (std::size_t k = 0; k < values_.size(); ++k)
+      product_key_[k / 4] = static_cast<char>(product_key_[k / 4] | (values_[k] << (2 * (k % 4))));
+    return product_of_key(first, values_.size(), product_key_, made);
+  }
+
+  // The same for count values packed in key.
+  bdd product_of_key(long first, std::size_t count, const std::string& key,
+                     std::unordered_map<std::string, edge>& made) {
     if (made_epoch_ != m_->gc_calls()) {
       made_next_states_.clear();
       made_outputs_.clear();
       made_epoch_ = m_->gc_calls();
     }
-    product_key_.assign((values_.size() + 3) / 4, '\0');
-    for (std::size_t k = 0; k < values_.size(); ++k)
-      product_key_[k / 4] = static_cast<char>(product_key_[k / 4] | (values_[k] << (2 * (k % 4))));
-    auto found = made.find(product_key_);
+    auto found = made.find(key);
     if (found != made.end()) return bdd(m_, found->second.link, found->second.node);
     bdd_node* product = m_->internals().one_node;
     int link = 1;
-    for (std::size_t k = values_.size(); k-- > 0;) {
+    for (std::size_t k = count; k-- > 0;) {
       const long index = first + static_cast<long>(k);
+      const int value = (key[k / 4] >> (2 * (k % 4))) & 3;
       int out = 1;
-      if (values_[k] == 1)
+      if (value == 1)
         product = m_->internals().Find_or_create_bdd_node(index, link, -1, product, m_->internals().one_node, out);
-      else if (values_[k] == 0)
+      else if (value == 0)
         product = m_->internals().Find_or_create_bdd_node(index, -1, link, m_->internals().one_node, product, out);
       else
         continue;
       link = out;
     }
-    made.emplace(product_key_, edge{product, link});
+    made.emplace(key, edge{product, link});
     return bdd(m_, link, product);
   }
 
@@ -378,10 +425,16 @@ struct successor_walk::impl {
     leaf& l = leaves_[leaf_count_++];
     l.path = path_;
     l.condition = g;
-    // Values are found in variable order, the order of the messages.
-    values_.clear();
-    for (long k = 0; k < s_; ++k) values_.push_back(fixed_value(s_ + k, msg::kNoEvaluationRegister, k));
-    l.next_state = product_of_values(0, made_next_states_);
+    // Values are found in variable order, the order of the messages; with
+    // every register's right side constant, none is written, and the
+    // values kept along the path are theirs.
+    if (open_registers_ == 0) {
+      l.next_state = product_of_key(0, static_cast<std::size_t>(s_), register_key_, made_next_states_);
+    } else {
+      values_.clear();
+      for (long k = 0; k < s_; ++k) values_.push_back(fixed_value(s_ + k, msg::kNoEvaluationRegister, k));
+      l.next_state = product_of_values(0, made_next_states_);
+    }
     values_.clear();
     for (long j = 0; j < nb_outputs_; ++j)
       values_.push_back(fixed_value(first_output_ + j, msg::kNoEvaluationOutput, j));
@@ -405,6 +458,11 @@ struct successor_walk::impl {
   std::vector<int> order_;                 // slots in latest-date order
   std::vector<int> pending_;               // constant slots still to substitute
   std::vector<char> is_constant_;          // by slot: rhs_ is a constant
+  std::vector<char> in_order_;             // by slot: it is in order_
+  long open_in_order_ = 0;                 // slots of order_ not constant
+  std::vector<long> register_of_slot_;     // by slot: the register it is the next state of, -1 for others
+  std::string register_key_;               // by register, two bits: register_value of its slot (2 without)
+  long open_registers_ = 0;                // registers whose right side is not constant
   struct change {
     int slot;
     bdd previous;

@@ -28,11 +28,14 @@ class strash_table {
   }
 
  private:
-  static constexpr std::size_t kFirstSlots = 1024;
+  static constexpr int kFirstSlotBits = 10;
+  static constexpr std::size_t kFirstSlots = std::size_t(1) << kFirstSlotBits;
 
+  // The top bits of the product, which every bit of both operands reaches;
+  // middle bits left most of the first operand out, and probes grew long.
   std::size_t slot_of(std::uint64_t key) const {
     const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 20) & mask;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift_);
     while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & mask;
     return slot;
   }
@@ -42,6 +45,7 @@ class strash_table {
     std::vector<Value> values(keys.size());
     keys.swap(keys_);
     values.swap(values_);
+    --shift_;
     for (std::size_t i = 0; i < keys.size(); ++i)
       if (keys[i] != 0) {
         const std::size_t moved = slot_of(keys[i]);
@@ -53,6 +57,7 @@ class strash_table {
   std::vector<std::uint64_t> keys_;
   std::vector<Value> values_;
   std::size_t size_ = 0;
+  int shift_ = 64 - kFirstSlotBits;
 };
 
 #endif

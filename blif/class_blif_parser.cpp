@@ -263,14 +263,13 @@ void class_blif_parser::check_table(const std::list<std::string>& names,
       blif_messages::fatal(located(blif_messages::row_too_long(defined), line));
 }
 
-void class_blif_parser::convert_table(const std::list<std::string>& names,
-                                      const std::list<std::list<int>>& rows) {
+void class_blif_parser::convert_table(std::list<std::string>&& names, std::list<std::list<int>>&& rows) {
   check_table(names, rows);
   class_equation_blif table;
-  table.add_vars(names);
-  table.add_pla(rows);
+  table.vars = std::move(names);
+  table.pla = std::move(rows);
   table.bddexpression_convert(declarations->wood_associee());
-  defined_.insert(names.back());
+  defined_.insert(table.vars.back());
 }
 
 void class_blif_parser::store_initial_value(const std::string& state_name, int value) {

@@ -60,8 +60,9 @@ public:
   // Grammar actions.
   // Checks the table and enters its equation in the file's forest; a table
   // that cannot be what the file meant ends the process with status 1.
-  void convert_table(const std::list<std::string>& names,
-                     const std::list<std::list<int>>& rows);
+  // The lists are taken over, not copied: a large circuit has some hundred
+  // thousand row entries.
+  void convert_table(std::list<std::string>&& names, std::list<std::list<int>>&& rows);
   // Records the initial value (0 or 1) of the latch whose output is written
   // state_name; a name that is no latch output stores nothing.
   void store_initial_value(const std::string& state_name, int value);

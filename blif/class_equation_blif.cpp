@@ -19,10 +19,13 @@ std::list<std::string>& class_equation_blif::my_vars() { return vars; }
 
 Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) const {
   quenda_manager* m = wood->getManager();
-  const std::vector<std::string> names(vars.begin(), vars.end());
-  const size_t n = names.size();
-  const std::string& defined = names[n - 1];
+  const size_t n = vars.size();
+  const std::string& defined = vars.back();
   const bdd variable = m->Bdd_var_by_name(defined);
+  // Each column's variable once, not once a row.
+  std::vector<bdd> columns;
+  columns.reserve(n - 1);
+  for (auto name = vars.begin(); columns.size() + 1 < n; ++name) columns.push_back(m->Bdd_var_by_name(*name));
 
   bdd on_set = m->Bdd_zero();
   bdd off_set = m->Bdd_zero();
@@ -34,8 +37,8 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
     for (int entry : row) {
       if (j == n) blif_messages::fatal(blif_messages::row_too_long(defined));
       if (j + 1 < n) {
-        if (entry == 1) cube = m->Bdd_and(cube, m->Bdd_var_by_name(names[j]));
-        else if (entry == 0) cube = m->Bdd_and(cube, m->Bdd_not(m->Bdd_var_by_name(names[j])));
+        if (entry == 1) cube = m->Bdd_and(cube, columns[j]);
+        else if (entry == 0) cube = m->Bdd_and(cube, m->Bdd_not(columns[j]));
       } else {
         output = entry == 0 ? 0 : 1;
       }

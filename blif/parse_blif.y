@@ -134,13 +134,13 @@ equation_latch:
 equation_bool:
     declaration_bool TOKEN_NL prod_list TOKEN_NL {
       law(10, 1, "def equation bool");
-      pblif_parser->convert_table(*$1, *$3);
+      pblif_parser->convert_table(std::move(*$1), std::move(*$3));
       delete $1;
       delete $3;
     }
   | declaration_bool TOKEN_NL {
       law(10, 2, "def equation bool restreinte");
-      pblif_parser->convert_table(*$1, std::list<std::list<int>>());
+      pblif_parser->convert_table(std::move(*$1), std::list<std::list<int>>());
       delete $1;
     }
 ;

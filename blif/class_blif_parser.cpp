@@ -196,11 +196,12 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
     latch_outputs_.insert(latch.output);
   }
   // Every other name of a table or a latch input is a local.
+  // The table names come in order: each one then goes in at the end.
   std::set<std::string> locals;
   auto add_local = [&](const std::string& name) {
     if (!s.inputs.count(name) && !s.outputs.count(name) && !drivers.count(name) &&
         !next_state_set.count(name))
-      locals.insert(name);
+      locals.insert(locals.end(), name);
   };
   for (const std::string& name : s.table_names) add_local(name);
   for (const blif_latch_line& latch : s.latches) add_local(latch.input);
@@ -216,7 +217,7 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   const std::set<std::string>& latch_inputs = latch_inputs_;
   for (const std::set<std::string>* names : {&s.table_names, &s.outputs, &latch_inputs})
     for (const std::string& name : *names)
-      if (!undefinable_.count(name)) only_tables_drive_.insert(name);
+      if (!undefinable_.count(name)) only_tables_drive_.insert(only_tables_drive_.end(), name);
   defined_.clear();
   inputs_ = s.inputs;
   outputs_ = s.outputs;

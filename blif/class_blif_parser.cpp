@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
@@ -151,7 +153,8 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
 
   // Only a true second driver of a latch output is refused: a primary
   // input, or another latch.
-  std::map<std::string, int> drivers;
+  // Looked up for every table name: by hash.
+  std::unordered_map<std::string, int> drivers;
   std::map<std::string, int> second_driver_line;  // a latch line, for the report
   for (const blif_latch_line& latch : s.latches) {
     if (++drivers[latch.output] > 1 || s.inputs.count(latch.output))
@@ -167,10 +170,10 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   // One variable per role: a latch keeps the written names for its state
   // and next-state variables unless that name already has another role;
   // then it gets a name of its own, read through a buffer.
-  std::map<std::string, int> readers;  // latches reading each input
+  std::unordered_map<std::string, int> readers;  // latches reading each input
   for (const blif_latch_line& latch : s.latches) ++readers[latch.input];
   std::list<std::string> state_list, next_state_list;
-  std::set<std::string> state_set, next_state_set;
+  std::unordered_set<std::string> next_state_set;
   buffers_.clear();
   latch_slot_.clear();
   latch_inputs_.clear();
@@ -189,7 +192,6 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
     }
     state_list.push_back(state);
     next_state_list.push_back(next);
-    state_set.insert(state);
     next_state_set.insert(next);
     latch_slot_[latch.output] = slot++;
     latch_inputs_.insert(latch.input);
@@ -211,7 +213,7 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   nb_initial_values_ = static_cast<long>(state_list.size());
   // One slot per latch, 0 until the grammar stores the value.
   initial_values = new int[state_list.size() + 1]();
-  undefinable_ = s.inputs;
+  undefinable_ = std::unordered_set<std::string>(s.inputs.begin(), s.inputs.end());
   undefinable_.insert(latch_outputs_.begin(), latch_outputs_.end());
   only_tables_drive_.clear();
   const std::set<std::string>& latch_inputs = latch_inputs_;

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,9 @@ private:
   void check_table(const std::list<std::string>& names, const std::list<std::list<int>>& rows);
 
   long nb_initial_values_ = 0;
-  std::set<std::string> undefinable_;  // inputs and latch outputs of the file
-  std::set<std::string> defined_;      // signals defined by a table so far
+  // Looked up once a table: by hash.
+  std::unordered_set<std::string> undefinable_;  // inputs and latch outputs of the file
+  std::unordered_set<std::string> defined_;      // signals defined by a table so far
   // Names read by a table or a latch, and outputs, that are no input or
   // latch output: a table must define them, or they are constant 0.
   std::set<std::string> only_tables_drive_;

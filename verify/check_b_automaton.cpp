@@ -310,29 +310,31 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
           std::min<std::uint64_t>(held_limit, m->allocated_node_count() + left + 1)));
     }
     try {
-      n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
-                                               outputs.data(), static_cast<int>(conditions.size()));
       // With --prove a state may have more cases, up to what the budget
-      // leaves: the tables grow to it at once, and the state is evaluated
-      // again. Past the successor limit the budget shrinks: a default run
-      // would have stopped there, so its files are no longer at stake.
-      if (options.prove && n > kMaxNextStates) {
-        if (!past_default_limit) {
-          past_default_limit = true;
-          register_case_budget =
-              std::min(register_case_budget, cases * registers + options.search.register_cases_past_limit);
-        }
-        const std::uint64_t affordable =
-            register_case_budget > cases * registers ? (register_case_budget - cases * registers) / registers : 0;
+      // leaves once past the successor limit, where it shrinks: a default
+      // run would have stopped there, so its files are no longer at stake.
+      // The tables grow to that at once, so that such a state is walked
+      // once: a state of at most kMaxNextStates cases comes out the same.
+      if (options.prove) {
+        const std::uint64_t budget =
+            past_default_limit
+                ? register_case_budget
+                : std::min(register_case_budget, cases * registers + options.search.register_cases_past_limit);
+        const std::uint64_t affordable = budget > cases * registers ? (budget - cases * registers) / registers : 0;
         const std::size_t size =
             static_cast<std::size_t>(std::min<std::uint64_t>(options.search.cases_of_a_state, affordable));
-        if (n > static_cast<int>(conditions.size()) && size > conditions.size()) {
+        if (size > conditions.size()) {
           conditions.resize(size);
           next_states.resize(size);
           outputs.resize(size);
-          n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
-                                                   outputs.data(), static_cast<int>(size));
         }
+      }
+      n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
+                                               outputs.data(), static_cast<int>(conditions.size()));
+      if (options.prove && n > kMaxNextStates && !past_default_limit) {
+        past_default_limit = true;
+        register_case_budget =
+            std::min(register_case_budget, cases * registers + options.search.register_cases_past_limit);
       }
     } catch (const std::bad_alloc&) {
       // With --prove the manager reached the search's node budget, or a

@@ -45,8 +45,29 @@ void reached_states::become_symbolic() {
   keys_.clear();
 }
 
+namespace {
+
+std::uintptr_t handle_of(const bdd& s) {
+  // Nodes are aligned: the low bit is free for the link.
+  return reinterpret_cast<std::uintptr_t>(s.node()) | (s.link_type() < 0 ? 1 : 0);
+}
+
+}  // namespace
+
+bool reached_states::met_before(const bdd& s) {
+  // Freed nodes may come back as other functions.
+  if (m_->gc_calls() != met_epoch_) {
+    met_.clear();
+    met_epoch_ = m_->gc_calls();
+  }
+  return met_.count(handle_of(s)) != 0;
+}
+
+void reached_states::note_met(const bdd& s) { met_.insert(handle_of(s)); }
+
 bool reached_states::covers(const bdd& s) {
   if (!symbolic_) {
+    if (met_before(s)) return true;
     if (single_state_key(s, key_)) return keys_.count(key_) != 0;
     become_symbolic();
   }
@@ -56,7 +77,9 @@ bool reached_states::covers(const bdd& s) {
 bool reached_states::add_if_new(const bdd& s) {
   last_added_.clear();
   if (!symbolic_) {
+    if (met_before(s)) return false;
     if (single_state_key(s, key_)) {
+      note_met(s);
       if (!keys_.insert(key_).second) return false;
       last_added_ = key_;
       return true;

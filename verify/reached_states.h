@@ -1,6 +1,7 @@
 #ifndef NORVEX_VERIFY_REACHED_STATES_H
 #define NORVEX_VERIFY_REACHED_STATES_H
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -36,6 +37,13 @@ class reached_states {
   int state_vars_;
   bool symbolic_ = false;
   std::unordered_set<std::string> keys_;
+  // Single states added since the manager last freed nodes, by node and
+  // link: one met again is covered without its path being read. Most
+  // cases of a search lead to states it has met.
+  bool met_before(const bdd& s);
+  void note_met(const bdd& s);
+  std::unordered_set<std::uintptr_t> met_;
+  int met_epoch_ = -1;
   bdd union_;
   bdd_implication implies_;
   std::string key_;  // scratch

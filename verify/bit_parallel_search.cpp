@@ -67,6 +67,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   figures_ = exploration_figures();
   cases_ = 0;
   cases_past_limit_ = 0;
+  stopped_at_budget_ = false;
   entries_.assign(1, entry{kNoParent, truth_table_split::cube(), 0});
   states_ = std::make_unique<key_numbering>(key_words_);
   lane_keys_ = std::make_unique<key_numbering>(program_->lane_key_words());
@@ -81,7 +82,7 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
 
   lane_program::workspace space(*program_);
   bool stopped = false;
-  for (std::size_t next = 0; next < entries_.size() && !stopped && cases_past_limit_ == 0;) {
+  for (std::size_t next = 0; next < entries_.size() && !stopped && cases_past_limit_ == 0 && !stopped_at_budget_;) {
     const std::size_t batch = std::min<std::size_t>(64, entries_.size() - next);
     // A copy: expanding adds states.
     batch_keys_.clear();
@@ -100,6 +101,10 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
       const split& cases = split_of(space, next, p, lanes_run_for);
       if (cases.cubes.size() > most_cases) {
         cases_past_limit_ = cases.cubes.size();
+        break;
+      }
+      if (may_expand_ && !may_expand_(cases_, cases.cubes.size())) {
+        stopped_at_budget_ = true;
         break;
       }
       expand(next + p, space, p, cases);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,13 @@ class bit_parallel_search {
   // it. Returns false when a stop_request ended it.
   bool run(result_file_writer& result, step_text_memo& step_texts, exploration_progress& progress,
            FSM_context* first_bad_path, std::size_t most_cases);
+
+  // Before each state, with the cases counted so far and the state's: false
+  // ends the run there, before the state, as its budget.
+  using budget_check = std::function<bool(std::uint64_t cases_before, std::size_t cases_of_state)>;
+  void set_budget(budget_check may_expand) { may_expand_ = std::move(may_expand); }
+  // The budget ended the last run.
+  bool stopped_at_budget() const { return stopped_at_budget_; }
 
   const exploration_figures& figures() const { return figures_; }
   std::uint64_t cases() const { return cases_; }
@@ -133,6 +141,8 @@ class bit_parallel_search {
   exploration_figures figures_;
   std::uint64_t cases_ = 0;
   std::size_t cases_past_limit_ = 0;
+  budget_check may_expand_;
+  bool stopped_at_budget_ = false;
 };
 
 #endif

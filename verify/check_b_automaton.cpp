@@ -251,14 +251,29 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   std::unique_ptr<bit_parallel_search> by_truth_tables;
   // Pairs of more inputs than the proof's gate takes may still split on
   // inputs only.
-  if (!options.prove && options.truth_table_search &&
-      (proof.refusal().empty() || proof.structure_refusal().empty())) {
+  if (options.truth_table_search && (proof.refusal().empty() || proof.structure_refusal().empty())) {
     by_truth_tables = std::make_unique<bit_parallel_search>(automaton, output_index);
     if (!by_truth_tables->applies()) by_truth_tables.reset();
   }
   // The search by truth tables leaves the BDD search's queue empty.
   if (by_truth_tables) {
-    stop_requested = !by_truth_tables->run(result, step_texts, progress, first_bad_path, kMaxNextStates);
+    // With --prove, the budgets of the BDD search below but the nodes, and
+    // a count of states instead.
+    std::uint64_t states_expanded = 0;
+    if (options.prove)
+      by_truth_tables->set_budget([&](std::uint64_t cases_before, std::size_t state_cases) {
+        if (state_cases > kMaxNextStates && !past_default_limit) {
+          past_default_limit = true;
+          register_case_budget =
+              std::min(register_case_budget, cases_before * registers + options.search.register_cases_past_limit);
+        }
+        return state_cases <= options.search.cases_of_a_state &&
+               (cases_before + state_cases) * registers <= register_case_budget &&
+               ++states_expanded <= options.search.states_by_truth_tables;
+      });
+    stop_requested = !by_truth_tables->run(result, step_texts, progress, first_bad_path,
+                                           options.prove ? SIZE_MAX : std::size_t(kMaxNextStates));
+    stopped = by_truth_tables->stopped_at_budget();
     figures = by_truth_tables->figures();
     cases = by_truth_tables->cases();
     if (by_truth_tables->cases_past_limit() > 0)

@@ -50,6 +50,9 @@ struct search_budget {
   // Nodes the manager may hold during an expansion beyond those it held
   // when the search began.
   std::uint64_t nodes_held = std::uint64_t(1) << 21;
+  // States the search by truth tables may expand in all: it makes BDDs only
+  // for the text of bad steps, so the node budgets do not bound it.
+  std::uint64_t states_by_truth_tables = std::uint64_t(1) << 14;
 };
 
 // How a check runs, beyond what it writes: whatever they are, it writes

@@ -192,6 +192,60 @@ TEST(ProveDifferential, WideInputsAreEnumeratedToWhatTheSearchFinds) {
   EXPECT_GE(enumerated, 10);
 }
 
+// With --prove the search by truth tables writes what the search by BDDs
+// writes where both end within their budgets, and its budget of states
+// hands the pair to the engines as the node budget does for BDDs.
+TEST(ProveDifferential, SearchByTruthTablesAsTheSearchByBdds) {
+  circuit_generator gen(20270103);
+  int compared = 0, stopped = 0;
+  for (int i = 0; i < 30; ++i) {
+    const seq_circuit first = gen.random_circuit("t" + std::to_string(i), i % 3 != 0);
+    seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
+    second.model = first.model + "_b";
+    const blif_test::reading a = blif_test::read_blif(first.to_blif(), 0);
+    const blif_test::reading b = blif_test::read_blif(second.to_blif(), 0);
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+    composed->sort();
+    const std::string file = testing::TempDir() + "truth_table_prove_" + std::to_string(getpid()) + ".rst";
+    // The proof gives up at once, so that the search runs.
+    auto run = [&](bool by_truth_tables, std::uint64_t states) {
+      check_options options;
+      options.prove = true;
+      options.budgets.quick_enumeration_work = 0;
+      options.budgets.images.nodes = 0;
+      options.budgets.enumeration_memory = 0;
+      options.truth_table_search = by_truth_tables;
+      options.search.states_by_truth_tables = states;
+      std::vector<stage_report> reports;
+      options.reports = &reports;
+      FSM_context path;
+      const int verdict = check_always_true_property(file, composed, composed->nb_outputs() - 1, &path, options);
+      std::string search;
+      for (const stage_report& r : reports)
+        if (r.stage == "search") search = r.figures;
+      return std::make_tuple(verdict, mask_seconds(file_text(file)), path.inputs().size(), search);
+    };
+    const auto by_bdds = run(false, 0);
+    const auto by_tables = run(true, std::uint64_t(1) << 14);
+    if (std::get<3>(by_tables).find("by truth tables") == std::string::npos) continue;
+    ASSERT_EQ(std::get<3>(by_bdds).find("stopped"), std::string::npos) << i;
+    EXPECT_EQ(std::get<0>(by_tables), std::get<0>(by_bdds)) << i;
+    EXPECT_EQ(std::get<1>(by_tables), std::get<1>(by_bdds)) << i;
+    EXPECT_EQ(std::get<2>(by_tables), std::get<2>(by_bdds)) << i;
+    ++compared;
+    // One state only: a pair of more is left to the engines, or to the
+    // paths found before the budget ran out; the verdict stays.
+    const auto one_state = run(true, 1);
+    EXPECT_EQ(std::get<0>(one_state), std::get<0>(by_bdds)) << i;
+    if (std::get<3>(one_state).find("stopped at its budget") != std::string::npos) ++stopped;
+  }
+  std::filesystem::remove(testing::TempDir() + "truth_table_prove_" + std::to_string(getpid()) + ".rst");
+  EXPECT_GE(compared, 20);
+  EXPECT_GE(stopped, 10);
+}
+
 // Runs the check of a run with --prove, its search stopped once it has
 // spent register_cases (at once by default), with the engines on the given
 // threads; returns the verdict, the result file with its seconds blanked

@@ -315,6 +315,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     return give_up("a disagreement is reachable: simulation met one");
   }
   const bool latches_only = candidates_ == candidate_set::latches;
+  // Among every node, k = 1 and then max_k alone: classes inductive at
+  // some k are at every larger one, and a k between that falls short
+  // costs about as much as max_k.
+  auto next_k = [&](int k) { return latches_only || k >= max_k ? k + 1 : max_k; };
   if (latches_only) split_by_kind();
   r.candidates = candidate_count();
 
@@ -340,71 +344,106 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     return proven_rep[x] == proven_rep[r] && (phase_[x] != 0) == ((proven_phase[x] != 0) != (proven_phase[r] != 0));
   };
   // The base case's frames from the initial state, kept from one k to the
-  // next: a k starts from the classes the base case of k - 1 left, which
-  // hold in frames 0 .. k-2, so only frame k-1 is asked.
+  // next. A k starts from the classes the base case left; at k = 1 they
+  // are asked in frame 0, and among latches, where k grows by one, frame
+  // k - 1 alone, the frames before held by the base case of k - 1. Among
+  // every node past k = 1 only the step's fixpoint is asked, in frames
+  // 1 .. k-1: far fewer classes than the step starts from, most of the
+  // others split by the step anyway.
   sat_unrolling base_frames(net, true, true);
   std::map<memo_key, int> base_memo;
-  for (int k = 1; k <= max_k; ++k) {
-    r.k = k;
-    // Base: the classes hold in frames 0 .. k-1 from the initial state.
-    // Counterexamples are reachable, so their splits are kept for larger k.
-    {
-      sat_unrolling& u = base_frames;
-      const long conflicts_before = u.conflicts(), calls_before = u.calls();
-      auto base_left = [&] {
-        const long l = conflict_budget - spent - (u.conflicts() - conflicts_before);
-        return l > 0 ? l : 0;
-      };
-      while (u.frames() < k) u.add_frame();
-      // Facts that spare the search of frame k - 1 the runs that break the
-      // classes earlier: the classes hold in frame k - 2 (the base case of
-      // k - 1 found no run that breaks them), and those of the last
+  std::vector<std::uint32_t> base_rep;
+  std::vector<char> base_phase;
+  // Asks rep_ in frames first .. last; after_step, also bad where only
+  // base_rep has it false, and a counterexample's run splits base_rep as
+  // well. Returns false once the budget is spent.
+  auto base_case = [&](int first, int last, bool after_step, bool* split) {
+    sat_unrolling& u = base_frames;
+    const long conflicts_before = u.conflicts(), calls_before = u.calls();
+    auto base_left = [&] {
+      const long l = conflict_budget - spent - (u.conflicts() - conflicts_before);
+      return l > 0 ? l : 0;
+    };
+    auto add_equality = [&](int f, std::uint32_t x, std::uint32_t rep, bool phase) {
+      u.add_equal(u.literal(f, aig_literal_of(x)), u.literal(f, aig_literal_of(rep, phase)));
+    };
+    const std::uint32_t bad_node = aig_node_of(bad);
+    for (int frame = first; frame <= last; ++frame) {
+      while (u.frames() <= frame) u.add_frame();
+      // Facts that spare the search of the frame the runs that break the
+      // classes earlier: the classes hold in the frame before (its base
+      // case found no run that breaks them), and those of the last
       // fixpoint in every reachable state.
-      auto add_equality = [&](int f, std::uint32_t x, std::uint32_t rep, bool phase) {
-        u.add_equal(u.literal(f, aig_literal_of(x)), u.literal(f, aig_literal_of(rep, phase)));
-      };
-      if (k >= 2)
+      if (frame >= 1 && (!after_step || frame == first))
         for (std::uint32_t x = 1; x < rep_.size(); ++x)
-          if (rep_[x] != x) add_equality(k - 2, x, rep_[x], phase_[x]);
+          if (rep_[x] != x) add_equality(frame - 1, x, rep_[x], phase_[x]);
       for (std::uint32_t x = 1; x < proven_rep.size(); ++x)
-        if (proven_rep[x] != x) add_equality(k - 1, x, proven_rep[x], proven_phase[x]);
+        if (proven_rep[x] != x) add_equality(frame, x, proven_rep[x], proven_phase[x]);
       for (;;) {
         const int act = u.new_variable();
         std::vector<int> any{-act};
         for (std::uint32_t x = 1; x < rep_.size(); ++x)
-          if (rep_[x] != x && !proven(x)) any.push_back(violation(u, base_memo, k - 1, x, rep_[x], phase_[x]));
+          if (rep_[x] != x && !proven(x)) any.push_back(violation(u, base_memo, frame, x, rep_[x], phase_[x]));
+        // A disagreement stays the base case's to find.
+        if (after_step && rep_[bad_node] != 0 && base_rep[bad_node] == 0)
+          any.push_back(violation(u, base_memo, frame, bad_node, 0, base_phase[bad_node] != 0));
         u.add_clause(any);
         const sat_unrolling::answer a = u.solve({act}, base_left());
         if (a == sat_unrolling::answer::unknown) {
           spent += u.conflicts() - conflicts_before;
-          return give_up("conflict budget spent in the base case at k = " + std::to_string(k));
+          return false;
         }
         // The model is read before the next clause clears it. Every lane
         // of its simulation is a run from the initial state.
         if (a == sat_unrolling::answer::satisfiable) {
+          *split = true;
           sim.reset();
-          for (int f = 0; f < k; ++f) {
+          for (int f = 0; f <= frame; ++f) {
             for (std::size_t i = 0; i < words.size(); ++i)
               words[i] = around(u.value(u.literal(f, aig_literal_of(net.inputs()[i]))), rng);
             sim.evaluate(words);
             refine(sim.node_values());
+            if (after_step) refine(sim.node_values(), base_rep, base_phase);
             sim.advance();
           }
         }
         u.add_clause({-act});
         if (a == sat_unrolling::answer::unsatisfiable) break;
       }
-      spent += u.conflicts() - conflicts_before;
-      r.sat_calls += u.calls() - calls_before;
+      if (after_step && frame < last)
+        for (std::uint32_t x = 1; x < rep_.size(); ++x)
+          if (rep_[x] != x) add_equality(frame, x, rep_[x], phase_[x]);
     }
-    // Simulation and base counterexamples are real runs: once they take
-    // bad out of the constant-false class, a disagreement is reachable.
-    if (!latches_only && !bad_may_be_false()) {
-      r.disagreement_seen = true;
-      return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
+    spent += u.conflicts() - conflicts_before;
+    r.sat_calls += u.calls() - calls_before;
+    return true;
+  };
+  // Simulation and base counterexamples are real runs: once they take bad
+  // out of the constant-false class (of base_rep after the step, which
+  // the step does not split), a disagreement is reachable.
+  auto disagreement_met = [&](bool after_step) {
+    const std::uint32_t x = aig_node_of(bad);
+    const std::vector<std::uint32_t>& rep = after_step ? base_rep : rep_;
+    const std::vector<char>& phase = after_step ? base_phase : phase_;
+    return !latches_only && bad != kAigFalse &&
+           (bad == kAigTrue || rep[x] != 0 || (phase[x] != 0) != aig_is_complemented(bad));
+  };
+  for (int k = 1; k <= max_k; k = next_k(k)) {
+    r.k = k;
+    // Base: the classes hold in frames 0 .. k-1 from the initial state.
+    // Counterexamples are reachable, so their splits are kept for larger k.
+    const bool base_after_step = !latches_only && k > 1;
+    if (!base_after_step) {
+      bool split = false;
+      if (!base_case(k - 1, k - 1, false, &split))
+        return give_up("conflict budget spent in the base case at k = " + std::to_string(k));
+      if (disagreement_met(false)) {
+        r.disagreement_seen = true;
+        return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
+      }
     }
-    const std::vector<std::uint32_t> base_rep = rep_;
-    const std::vector<char> base_phase = phase_;
+    base_rep = rep_;
+    base_phase = phase_;
 
     // Step: holding in frames 0 .. k-1 from any state, the classes hold in
     // frame k. Each round encodes the present classes speculatively reduced
@@ -786,7 +825,19 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       spent += u.conflicts();
       r.sat_calls += u.calls();
       count_round_solvers();
-      if (refuted_all && (keep_answers || full_round)) break;
+      if (refuted_all && (keep_answers || full_round)) {
+        if (!base_after_step) break;
+        bool split = false;
+        if (!base_case(1, k - 1, true, &split))
+          return give_up("conflict budget spent in the base case at k = " + std::to_string(k));
+        if (disagreement_met(true)) {
+          r.disagreement_seen = true;
+          return give_up("a disagreement is reachable within " + std::to_string(k) + " steps");
+        }
+        if (!split) break;
+        // What the split broke is asked again, as after a round's split.
+        refuted_all = false;
+      }
       full_round = refuted_all;
     }
     proven_rep = rep_;

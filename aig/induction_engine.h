@@ -42,10 +42,11 @@ class induction_engine {
   // network must outlive the engine.
   induction_engine(const aig_network& network, aig_literal bad, candidate_set candidates);
 
-  // Tries k = 1 .. max_k, spending at most conflict_budget conflicts in all
-  // (the proof check included). Classes come from simulation_frames steps
-  // of 64 random patterns, repeated simulation_rounds times, from a fixed
-  // seed. equivalent only when invariant_checker accepts the invariant.
+  // Tries k = 1 .. max_k (among every node, k = 1 and then max_k alone),
+  // spending at most conflict_budget conflicts in all (the proof check
+  // included). Classes come from simulation_frames steps of 64 random
+  // patterns, repeated simulation_rounds times, from a fixed seed.
+  // equivalent only when invariant_checker accepts the invariant.
   engine_result run(int max_k, long conflict_budget, int simulation_frames = 256, int simulation_rounds = 4);
 
   // With candidate_set::latches: the conflicts a batch of latch candidates

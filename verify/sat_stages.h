@@ -16,8 +16,9 @@
 struct sat_budgets {
   // Latch correspondence first: cheap where resynthesis kept the registers.
   long latch_correspondence_conflicts = 2000000;
-  // Latch correspondence and the retimed stages try k = 1 .. 4; induction
-  // over every node goes deeper, where retimed partners need it.
+  // Latch correspondence and the retimed stages go up to k = 4; induction
+  // over every node deeper, where retimed partners need it. Over every
+  // node only k = 1 and the largest k are tried.
   int correspondence_max_k = 4;
   int induction_max_k = 6;
   long induction_conflicts = 4000000;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <fstream>
@@ -447,6 +448,58 @@ TEST(ForwardRetiming, RetimedLatchCorrespondenceProvesARetimedPartner) {
   carried.equalities.front().second = aig_not(carried.equalities.front().second);
   EXPECT_EQ(invariant_checker::check(extended, translation.bad(), carried, kBudget),
             invariant_checker::verdict::refuted);
+}
+
+// Induction over every node where k = 1 is not enough. A token ring of
+// three registers with bad = a and b: its only candidate, bad false, is
+// 3-inductive and no less. A register chain r1 -> r2 -> r3 = bad fed by
+// 32 inputs all true: a disagreement at step 4 that simulation does not
+// meet and the step splits bad away from first; the base case must still
+// find it within four frames, and cannot within two.
+TEST(AigEngines, InductionPastTheFirstFrame) {
+  auto ring = [](aig_network& net) {
+    const aig_literal a = net.create_latch(true), b = net.create_latch(false), c = net.create_latch(false);
+    net.set_latch_next(0, c);
+    net.set_latch_next(1, a);
+    net.set_latch_next(2, b);
+    return net.create_and(a, b);
+  };
+  auto magic_chain = [](aig_network& net) {
+    aig_literal all = kAigTrue;
+    for (int i = 0; i < 32; ++i) all = net.create_and(all, net.create_input());
+    aig_literal r = all;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const aig_literal next = r;
+      r = net.create_latch(false);
+      net.set_latch_next(i, next);
+    }
+    return r;
+  };
+  struct row {
+    const char* what;
+    std::function<aig_literal(aig_network&)> build;
+    int max_k;
+    outcome expected;
+    bool disagreement;
+  };
+  const std::vector<row> rows = {
+      {"ring, k up to 2", ring, 2, outcome::gave_up, false},
+      {"ring, k up to 4", ring, 4, outcome::equivalent, false},
+      {"chain, k up to 2", magic_chain, 2, outcome::gave_up, false},
+      {"chain, k up to 4", magic_chain, 4, outcome::gave_up, true},
+  };
+  for (const row& r : rows) {
+    aig_network net;
+    const aig_literal bad = r.build(net);
+    induction_engine engine(net, bad, induction_engine::candidate_set::every_node);
+    const engine_result result = engine.run(r.max_k, kBudget);
+    EXPECT_EQ(result.verdict, r.expected) << r.what << ": " << result.gave_up_reason;
+    EXPECT_EQ(result.disagreement_seen, r.disagreement) << r.what << ": " << result.gave_up_reason;
+    if (result.verdict == outcome::equivalent) {
+      EXPECT_EQ(invariant_checker::check(net, bad, engine.invariant(), kBudget), invariant_checker::verdict::holds)
+          << r.what;
+    }
+  }
 }
 
 TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {

@@ -35,6 +35,18 @@ bdd definition(const blif_test::reading& r, const std::string& name) {
   return wood->Exp_table()[i]->getBddExp();
 }
 
+// Trace lines are made in a buffer of their own; longer names go past it
+// and are still written whole.
+TEST(BlifGrammar, TraceKeepsLongNamesWhole) {
+  for (std::size_t length : {249, 250, 300, 5000}) {
+    const std::string name(length, 'n');
+    const blif_test::reading r = read_blif(".model t\n.inputs " + name + "\n.outputs y\n.names " + name +
+                                           " y\n1 1\n.end\n");
+    EXPECT_EQ(r.result, 0) << length;
+    EXPECT_NE(r.trace.find("\n6 --> " + name + "\n5 --> creation liste ident\n"), std::string::npos) << length;
+  }
+}
+
 TEST(BlifGrammar, TraceOfTheWorkedExample) {
   const blif_test::reading r = read_blif(kWorkedExample);
   EXPECT_EQ(r.result, 0);

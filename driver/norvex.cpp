@@ -304,7 +304,14 @@ int run(const command_line& line) {
 
   std::ifstream in1(names.input1);
   std::ifstream in2(names.input2);
-  std::ofstream log(names.log, std::ios::trunc);  // created even when an input is missing
+  // A large circuit's trace is some ten megabytes: written a mebibyte at a
+  // time rather than in the stream's own few kilobytes. The buffer lives
+  // as long as the process, past any exit that flushes the trace.
+  constexpr std::streamsize kLogBuffer = std::streamsize(1) << 20;
+  static char* const log_buffer = new char[kLogBuffer];
+  std::ofstream log;
+  log.rdbuf()->pubsetbuf(log_buffer, kLogBuffer);
+  log.open(names.log, std::ios::trunc);  // created even when an input is missing
 
   // A missing input is a failure, reported for each input that cannot be read.
   bool missing = false;

@@ -1,5 +1,7 @@
 #include "reach/truth_table_split.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 
 namespace {
@@ -11,6 +13,49 @@ constexpr std::uint64_t kLowInputPatterns[6] = {
 
 // Right sides on a case remembered with their cubes, at most.
 constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"), always_inline)) inline bool any(__m256i a, std::uint64_t mask) {
+  return !_mm256_testz_si256(a, _mm256_set1_epi64x(static_cast<long long>(mask)));
+}
+
+// The support of a table of words words (at least 4, a power of two), read
+// once: per input, the lanes where flipping it changes the value, or-ed.
+__attribute__((target("avx2"))) unsigned support_avx2(const std::uint64_t* t, std::size_t words) {
+  const auto* v = reinterpret_cast<const __m256i*>(t);
+  const std::size_t vectors = words / 4;
+  __m256i low[6], high[2];
+  for (__m256i& a : low) a = _mm256_setzero_si256();
+  for (__m256i& a : high) a = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const __m256i x = _mm256_loadu_si256(v + i);
+    // Inputs 0-5 inside words: lane l against lane l + 2^j.
+    low[0] = _mm256_or_si256(low[0], _mm256_xor_si256(x, _mm256_srli_epi64(x, 1)));
+    low[1] = _mm256_or_si256(low[1], _mm256_xor_si256(x, _mm256_srli_epi64(x, 2)));
+    low[2] = _mm256_or_si256(low[2], _mm256_xor_si256(x, _mm256_srli_epi64(x, 4)));
+    low[3] = _mm256_or_si256(low[3], _mm256_xor_si256(x, _mm256_srli_epi64(x, 8)));
+    low[4] = _mm256_or_si256(low[4], _mm256_xor_si256(x, _mm256_srli_epi64(x, 16)));
+    low[5] = _mm256_or_si256(low[5], _mm256_xor_si256(x, _mm256_srli_epi64(x, 32)));
+    // Inputs 6 and 7: word w against word w ^ 1, w ^ 2, inside the vector.
+    high[0] = _mm256_or_si256(high[0], _mm256_xor_si256(x, _mm256_permute4x64_epi64(x, 0xB1)));
+    high[1] = _mm256_or_si256(high[1], _mm256_xor_si256(x, _mm256_permute4x64_epi64(x, 0x4E)));
+  }
+  unsigned support = 0;
+  for (int j = 0; j < 6; ++j)
+    if (any(low[j], ~kLowInputPatterns[j])) support |= 1u << j;
+  if (any(high[0], ~std::uint64_t(0))) support |= 1u << 6;
+  if (any(high[1], ~std::uint64_t(0))) support |= 1u << 7;
+  // Inputs 8 and up: vector i against vector i ^ 2^(j - 8).
+  for (std::size_t apart = 1, j = 8; apart < vectors; apart *= 2, ++j) {
+    __m256i d = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < vectors; ++i)
+      if ((i & apart) == 0)
+        d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(v + i), _mm256_loadu_si256(v + (i | apart))));
+    if (any(d, ~std::uint64_t(0))) support |= 1u << j;
+  }
+  return support;
+}
 
 }  // namespace
 
@@ -83,6 +128,7 @@ bool truth_table_split::depends(const std::uint64_t* t, int j) const {
 }
 
 std::uint16_t truth_table_split::support_of(const std::uint64_t* t) const {
+  if (kHasAvx2 && words_ >= 4) return static_cast<std::uint16_t>(support_avx2(t, words_));
   unsigned support = 0;
   for (int j = 0; j < inputs_; ++j)
     if (depends(t, j)) support |= 1u << j;

@@ -601,3 +601,83 @@ void lane_program::truth_table(const workspace& space, long x, std::size_t first
   for (std::size_t filled = lanes_; filled < 64; filled *= 2) bits |= bits << filled;
   table[0] = bits ^ flip;
 }
+
+namespace {
+
+// Whether the words words of t (a multiple of four) are all 0 or all ones.
+__attribute__((target("avx2"))) bool constant_avx2(const std::uint64_t* t, std::size_t words) {
+  const auto* v = reinterpret_cast<const __m256i*>(t);
+  const __m256i first = _mm256_set1_epi64x(static_cast<long long>(t[0]));
+  __m256i differ = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < words / 4; ++i) differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(v + i), first));
+  return _mm256_testz_si256(differ, differ) && (t[0] == 0 || t[0] == ~std::uint64_t(0));
+}
+
+bool constant_scalar(const std::uint64_t* t, std::size_t words) {
+  if (t[0] != 0 && t[0] != ~std::uint64_t(0)) return false;
+  for (std::size_t w = 1; w < words; ++w)
+    if (t[w] != t[0]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::size_t lane_program::varying_truth_tables(const workspace& space, const long* xs, std::size_t n,
+                                               std::size_t first_of_group, std::size_t q,
+                                               std::uint64_t* tables) const {
+  const std::size_t words = table_words();
+  std::size_t kept = 0;
+  if (lanes_ < 64) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t* table = tables + kept * words;
+      truth_table(space, xs[i], first_of_group, q, table);
+      if (!constant_scalar(table, words)) ++kept;
+    }
+    return kept;
+  }
+  // Whole words a state: its lanes are read in place, and copied only
+  // when they vary.
+  const bool vectors = kHasAvx2 && words % 4 == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t x = static_cast<std::size_t>(xs[i]);
+    const std::uint32_t slot = slot_of_variable_[x];
+    if (!lane_slot_[slot]) continue;
+    const std::uint64_t* lanes = space.values + slot * width_ + q * words;
+    if (vectors ? constant_avx2(lanes, words) : constant_scalar(lanes, words)) continue;
+    const std::uint64_t flip = flip_of_variable_[x];
+    std::uint64_t* table = tables + kept * words;
+    for (std::size_t w = 0; w < words; ++w) table[w] = lanes[w] ^ flip;
+    ++kept;
+  }
+  return kept;
+}
+
+void lane_program::next_states_on(workspace& space, std::size_t q, const std::uint16_t* combinations, std::size_t n,
+                                  std::uint64_t* keys) const {
+  const std::size_t s = static_cast<std::size_t>(nb_states_);
+  const std::size_t first_lane = q * lanes_;
+  const std::size_t words = table_words();
+  if (kHasAvx2 && lanes_ >= 64 && words % 4 == 0) {
+    // The state's words as rows, register by register, then a column per
+    // combination.
+    const std::size_t row_words = key_words_ * 64;
+    std::uint64_t differs[64];
+    collect_rows_avx2(space.values + first_lane / 64, next_state_offset_.data(), next_state_flip_.data(), s, words,
+                      row_words, space.rows.data(), differs);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t* word_rows = &space.rows[combinations[i] / 64 * row_words];
+      for (std::size_t c = 0; c < key_words_; ++c)
+        keys[i * key_words_ + c] = column_avx2(&word_rows[c * 64], std::min<std::size_t>(64, s - c * 64), combinations[i] % 64);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* key = keys + i * key_words_;
+    std::fill(key, key + key_words_, 0);
+    const std::size_t lane = first_lane + combinations[i];
+    for (std::size_t k = 0; k < s; ++k) {
+      const std::uint64_t bit = ((space.values[next_state_offset_[k] + lane / 64] >> (lane % 64)) ^ next_state_flip_[k]) & 1;
+      key[k / 64] |= bit << (k % 64);
+    }
+  }
+}

@@ -90,6 +90,14 @@ class lane_program {
   // fewer than six.
   void truth_table(const workspace& space, long x, std::size_t first_of_group, std::size_t q,
                    std::uint64_t* table) const;
+  // The same for each of the n variables xs, into tables, keeping only the
+  // tables that are not constant, in order; returns how many were kept.
+  std::size_t varying_truth_tables(const workspace& space, const long* xs, std::size_t n, std::size_t first_of_group,
+                                   std::size_t q, std::uint64_t* tables) const;
+  // After run_lanes(): the next state of state q of the group on each of
+  // the n input combinations combinations, key_words() words each into keys.
+  void next_states_on(workspace& space, std::size_t q, const std::uint16_t* combinations, std::size_t n,
+                      std::uint64_t* keys) const;
   // Whether variable x reads an input, directly or not: otherwise its table
   // is constant in every state.
   bool reads_inputs(long x) const { return lane_slot_[slot_of_variable_[static_cast<std::size_t>(x)]] != 0; }

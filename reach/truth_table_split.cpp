@@ -59,8 +59,11 @@ __attribute__((target("avx2"))) unsigned support_avx2(const std::uint64_t* t, st
 
 }  // namespace
 
-truth_table_split::truth_table_split(int inputs)
-    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1) {
+truth_table_split::truth_table_split(int inputs, std::size_t most_known_words)
+    : inputs_(inputs),
+      words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1),
+      most_known_words_(most_known_words),
+      split_slots_(1024, 0) {
   for (std::size_t n = 1; n <= words_; n *= 2) known_sides_.push_back(known_sides{key_numbering(n + 1), {}});
   literal_tables_.resize(2 * static_cast<std::size_t>(inputs));
   for (int j = 0; j < inputs_; ++j)
@@ -197,7 +200,74 @@ truth_table_split::cube truth_table_split::first_satisfying_cube(const table& f)
   return r;
 }
 
+namespace {
+
+// Four independent streams, so that long keys hash at several words a cycle.
+std::uint64_t hash_of_tables(const std::uint64_t* words, std::size_t n) {
+  constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t h[4] = {n * kOdd, 1, 2, 3};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) h[k] = (h[k] ^ words[i + k]) * 0xbf58476d1ce4e5b9ULL;
+  for (; i < n; ++i) h[0] = (h[0] ^ words[i]) * 0xbf58476d1ce4e5b9ULL;
+  std::uint64_t r = h[0];
+  for (std::size_t k = 1; k < 4; ++k) r = (r ^ (h[k] >> 29) ^ h[k]) * kOdd;
+  return r ^ (r >> 31);
+}
+
+}  // namespace
+
 void truth_table_split::split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
+  const std::size_t words = count * words_;
+  const std::uint64_t hash = hash_of_tables(tables, words);
+  const std::size_t mask = split_slots_.size() - 1;
+  for (std::size_t at = hash & mask; split_slots_[at] != 0; at = (at + 1) & mask) {
+    const known_split& known = known_splits_[split_slots_[at] - 1];
+    if (known.hash == hash && known.count == count &&
+        std::equal(tables, tables + words, known_tables_.begin() + static_cast<std::ptrdiff_t>(known.tables_at))) {
+      cases.assign(known_split_cases_.begin() + known.cases_begin, known_split_cases_.begin() + known.cases_end);
+      ++splits_met_again_;
+      return;
+    }
+  }
+  split_anew(tables, count, cases);
+  remember_split(hash, tables, count, cases);
+}
+
+void truth_table_split::remember_split(std::uint64_t hash, const std::uint64_t* tables, std::size_t count,
+                                       const std::vector<cube>& cases) {
+  // Counted in words with its cases and its entries' own cost.
+  const std::size_t words = count * words_, cost = words + cases.size() / 2 + 8;
+  if (cost > most_known_words_) return;
+  if (known_words_ + cost > most_known_words_) {
+    known_words_ = 0;
+    known_splits_.clear();
+    known_tables_.clear();
+    known_split_cases_.clear();
+    split_slots_.assign(1024, 0);
+  }
+  if (2 * (known_splits_.size() + 1) > split_slots_.size()) {
+    split_slots_.assign(2 * split_slots_.size(), 0);
+    const std::size_t mask = split_slots_.size() - 1;
+    for (std::size_t number = 0; number < known_splits_.size(); ++number) {
+      std::size_t at = known_splits_[number].hash & mask;
+      while (split_slots_[at] != 0) at = (at + 1) & mask;
+      split_slots_[at] = static_cast<std::uint32_t>(number + 1);
+    }
+  }
+  const std::size_t mask = split_slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (split_slots_[at] != 0) at = (at + 1) & mask;
+  split_slots_[at] = static_cast<std::uint32_t>(known_splits_.size() + 1);
+  known_splits_.push_back(known_split{hash, known_tables_.size(), count,
+                                      static_cast<std::uint32_t>(known_split_cases_.size()),
+                                      static_cast<std::uint32_t>(known_split_cases_.size() + cases.size())});
+  known_words_ += cost;
+  known_tables_.insert(known_tables_.end(), tables, tables + words);
+  known_split_cases_.insert(known_split_cases_.end(), cases.begin(), cases.end());
+}
+
+void truth_table_split::split_anew(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
   cases.clear();
   // An equation whose inputs the case fixes is constant on it; a table of
   // one word is as quickly seen constant on the case itself.

@@ -532,6 +532,8 @@ lane_program::workspace::workspace(const lane_program& program)
       batch_bits(program.key_words_ * 64, 0),
       lane_keys(program.key_words_ * 64 * program.width_, 0),
       lane_hashes(64 * program.width_, 0),
+      fixed_next_state(program.key_words_, 0),
+      varying_bits(program.key_words_, 0),
       recent(program.recent_entries_ * (program.key_words_ + 1), 0) {
   const std::size_t width = program.width_;
   // Slots start on a cache line, so that no read of one straddles two.
@@ -609,8 +611,33 @@ __attribute__((target("avx2"))) bool constant_avx2(const std::uint64_t* t, std::
   const auto* v = reinterpret_cast<const __m256i*>(t);
   const __m256i first = _mm256_set1_epi64x(static_cast<long long>(t[0]));
   __m256i differ = _mm256_setzero_si256();
-  for (std::size_t i = 0; i < words / 4; ++i) differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(v + i), first));
+  for (std::size_t i = 0; i < words / 4; ++i)
+    differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(v + i), first));
   return _mm256_testz_si256(differ, differ) && (t[0] == 0 || t[0] == ~std::uint64_t(0));
+}
+
+// The tables of varying_truth_tables() for words (a multiple of four) a
+// state, from its first word in each slot on.
+__attribute__((target("avx2"))) std::size_t varying_tables_avx2(const std::uint64_t* values, std::size_t width,
+                                                                std::size_t words, const long* xs, std::size_t n,
+                                                                const std::uint32_t* slot_of_variable,
+                                                                const std::uint64_t* flip_of_variable,
+                                                                const char* lane_slot, std::uint64_t* tables) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t x = static_cast<std::size_t>(xs[i]);
+    const std::uint32_t slot = slot_of_variable[x];
+    if (!lane_slot[slot]) continue;
+    const std::uint64_t* lanes = values + slot * width;
+    if (constant_avx2(lanes, words)) continue;
+    const __m256i flip = _mm256_set1_epi64x(static_cast<long long>(flip_of_variable[x]));
+    auto* table = reinterpret_cast<__m256i*>(tables + kept * words);
+    for (std::size_t v = 0; v < words / 4; ++v)
+      _mm256_storeu_si256(table + v,
+                          _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes) + v), flip));
+    ++kept;
+  }
+  return kept;
 }
 
 bool constant_scalar(const std::uint64_t* t, std::size_t words) {
@@ -618,6 +645,36 @@ bool constant_scalar(const std::uint64_t* t, std::size_t words) {
   for (std::size_t w = 1; w < words; ++w)
     if (t[w] != t[0]) return false;
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+const bool kHasAvx2AndBmi2 = kHasAvx2 && __builtin_cpu_supports("bmi2");
+
+// Key i: word c is fixed[c] with the bits of varying_bits[c] taken from the
+// column of combination i in the rows of word c, rows[w * row_words + c * 64]
+// on, one row a bit of varying_bits[c].
+__attribute__((target("avx2,bmi2"))) void spread_columns(const std::uint64_t* rows, std::size_t row_words,
+                                                          std::size_t key_words, const std::uint64_t* fixed,
+                                                          const std::uint64_t* varying_bits,
+                                                          const std::uint16_t* combinations, std::size_t n,
+                                                          std::uint64_t* keys) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t* word_rows = rows + combinations[i] / 64 * row_words;
+    const __m128i to_sign = _mm_cvtsi32_si128(63 - combinations[i] % 64);
+    for (std::size_t c = 0; c < key_words; ++c) {
+      const std::size_t bits = static_cast<std::size_t>(__builtin_popcountll(varying_bits[c]));
+      std::uint64_t column = 0;
+      for (std::size_t b = 0; b < bits; b += 4) {
+        const __m256i shifted =
+            _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(word_rows + c * 64 + b)), to_sign);
+        column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
+      }
+      keys[i * key_words + c] = fixed[c] | _pdep_u64(column, varying_bits[c]);
+    }
+  }
 }
 
 }  // namespace
@@ -637,13 +694,15 @@ std::size_t lane_program::varying_truth_tables(const workspace& space, const lon
   }
   // Whole words a state: its lanes are read in place, and copied only
   // when they vary.
-  const bool vectors = kHasAvx2 && words % 4 == 0;
+  if (kHasAvx2 && words % 4 == 0)
+    return varying_tables_avx2(space.values + q * words, width_, words, xs, n, slot_of_variable_.data(),
+                               flip_of_variable_.data(), lane_slot_.data(), tables);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t x = static_cast<std::size_t>(xs[i]);
     const std::uint32_t slot = slot_of_variable_[x];
     if (!lane_slot_[slot]) continue;
     const std::uint64_t* lanes = space.values + slot * width_ + q * words;
-    if (vectors ? constant_avx2(lanes, words) : constant_scalar(lanes, words)) continue;
+    if (constant_scalar(lanes, words)) continue;
     const std::uint64_t flip = flip_of_variable_[x];
     std::uint64_t* table = tables + kept * words;
     for (std::size_t w = 0; w < words; ++w) table[w] = lanes[w] ^ flip;
@@ -657,18 +716,34 @@ void lane_program::next_states_on(workspace& space, std::size_t q, const std::ui
   const std::size_t s = static_cast<std::size_t>(nb_states_);
   const std::size_t first_lane = q * lanes_;
   const std::size_t words = table_words();
-  if (kHasAvx2 && lanes_ >= 64 && words % 4 == 0) {
-    // The state's words as rows, register by register, then a column per
-    // combination.
+  if (kHasAvx2AndBmi2 && lanes_ >= 64 && words % 4 == 0) {
+    // Most registers have the same next state on every combination: only
+    // the others are read by combination, those of each word of a key as
+    // rows in turn, a column per combination spread to their bits.
+    std::uint64_t* fixed = space.fixed_next_state.data();
+    std::fill(fixed, fixed + key_words_, 0);
+    std::fill(space.varying_bits.begin(), space.varying_bits.end(), 0);
+    space.varying_offsets.clear();
+    space.varying_flips.clear();
     const std::size_t row_words = key_words_ * 64;
     std::uint64_t differs[64];
-    collect_rows_avx2(space.values + first_lane / 64, next_state_offset_.data(), next_state_flip_.data(), s, words,
-                      row_words, space.rows.data(), differs);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t* word_rows = &space.rows[combinations[i] / 64 * row_words];
-      for (std::size_t c = 0; c < key_words_; ++c)
-        keys[i * key_words_ + c] = column_avx2(&word_rows[c * 64], std::min<std::size_t>(64, s - c * 64), combinations[i] % 64);
+    for (std::size_t c = 0; c < key_words_; ++c) {
+      const std::size_t first = space.varying_offsets.size();
+      for (std::size_t k = c * 64; k < std::min(s, c * 64 + 64); ++k) {
+        const std::uint64_t* lanes = space.values + next_state_offset_[k] + first_lane / 64;
+        if (constant_avx2(lanes, words)) {
+          fixed[c] |= ((lanes[0] ^ next_state_flip_[k]) & 1) << (k % 64);
+          continue;
+        }
+        space.varying_offsets.push_back(next_state_offset_[k]);
+        space.varying_flips.push_back(next_state_flip_[k]);
+        space.varying_bits[c] |= std::uint64_t(1) << (k % 64);
+      }
+      collect_rows_avx2(space.values + first_lane / 64, space.varying_offsets.data() + first,
+                        space.varying_flips.data() + first, space.varying_offsets.size() - first, words, row_words,
+                        space.rows.data() + c * 64, differs);
     }
+    spread_columns(space.rows.data(), row_words, key_words_, fixed, space.varying_bits.data(), combinations, n, keys);
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {

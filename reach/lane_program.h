@@ -48,6 +48,13 @@ class lane_program {
     std::vector<std::uint64_t> batch_bits;    // batch_bits[c * 64 + b]: bit b of chunk c, a bit a state
     std::vector<std::uint64_t> lane_keys;
     std::vector<std::uint64_t> lane_hashes;
+    // For next_states_on(): the next state of the registers whose next
+    // state is the same on every combination, the others, their words and
+    // flips.
+    std::vector<std::uint64_t> fixed_next_state;
+    std::vector<std::uint64_t> varying_bits;
+    std::vector<std::size_t> varying_offsets;
+    std::vector<std::uint64_t> varying_flips;
     // Next states handed on lately, direct mapped by hash: a tag (the hash
     // with its low bit set; 0 when empty), then the key.
     std::vector<std::uint64_t> recent;

@@ -254,6 +254,12 @@ void lane_program::lay_out_lanes() {
     next_state_offset_.push_back(slot_of_variable_[static_cast<std::size_t>(s + k)] * width_);
     next_state_flip_.push_back(flip_of_variable_[static_cast<std::size_t>(s + k)]);
   }
+  first_reading_register_.assign(1, 0);
+  for (std::size_t c = 0; c < key_words_; ++c) {
+    for (long k = static_cast<long>(c) * 64; k < std::min<long>(s, static_cast<long>(c) * 64 + 64); ++k)
+      if (reads_inputs(s + k)) reading_registers_.push_back(static_cast<std::uint32_t>(k));
+    first_reading_register_.push_back(reading_registers_.size());
+  }
 }
 
 void lane_program::run_lane_program(std::uint64_t* values) const {
@@ -713,46 +719,61 @@ std::size_t lane_program::varying_truth_tables(const workspace& space, const lon
 
 void lane_program::next_states_on(workspace& space, std::size_t q, const std::uint16_t* combinations, std::size_t n,
                                   std::uint64_t* keys) const {
-  const std::size_t s = static_cast<std::size_t>(nb_states_);
   const std::size_t first_lane = q * lanes_;
   const std::size_t words = table_words();
-  if (kHasAvx2AndBmi2 && lanes_ >= 64 && words % 4 == 0) {
-    // Most registers have the same next state on every combination: only
-    // the others are read by combination, those of each word of a key as
-    // rows in turn, a column per combination spread to their bits.
-    std::uint64_t* fixed = space.fixed_next_state.data();
-    std::fill(fixed, fixed + key_words_, 0);
-    std::fill(space.varying_bits.begin(), space.varying_bits.end(), 0);
-    space.varying_offsets.clear();
-    space.varying_flips.clear();
-    const std::size_t row_words = key_words_ * 64;
-    std::uint64_t differs[64];
-    for (std::size_t c = 0; c < key_words_; ++c) {
-      const std::size_t first = space.varying_offsets.size();
-      for (std::size_t k = c * 64; k < std::min(s, c * 64 + 64); ++k) {
-        const std::uint64_t* lanes = space.values + next_state_offset_[k] + first_lane / 64;
-        if (constant_avx2(lanes, words)) {
-          fixed[c] |= ((lanes[0] ^ next_state_flip_[k]) & 1) << (k % 64);
-          continue;
-        }
-        space.varying_offsets.push_back(next_state_offset_[k]);
-        space.varying_flips.push_back(next_state_flip_[k]);
-        space.varying_bits[c] |= std::uint64_t(1) << (k % 64);
+  const bool vectors = kHasAvx2AndBmi2 && lanes_ >= 64 && words % 4 == 0;
+  // Most registers have the same next state on every combination: only
+  // the others are read by combination.
+  std::uint64_t* fixed = space.fixed_next_state.data();
+  std::fill(fixed, fixed + key_words_, 0);
+  std::fill(space.varying_bits.begin(), space.varying_bits.end(), 0);
+  space.varying_offsets.clear();
+  space.varying_flips.clear();
+  const std::size_t row_words = key_words_ * 64;
+  std::uint64_t differs[64];
+  for (std::size_t c = 0; c < key_words_; ++c) {
+    const std::size_t first = space.varying_offsets.size();
+    for (std::size_t r = first_reading_register_[c]; r < first_reading_register_[c + 1]; ++r) {
+      const std::size_t k = reading_registers_[r];
+      const std::uint64_t* lanes = space.values + next_state_offset_[k] + first_lane / 64;
+      std::uint64_t value = lanes[0];
+      bool constant;
+      if (lanes_ >= 64) {
+        constant = vectors ? constant_avx2(lanes, words) : constant_scalar(lanes, words);
+      } else {
+        const std::uint64_t all = (std::uint64_t(1) << lanes_) - 1;
+        value = (value >> (first_lane % 64)) & all;
+        constant = value == 0 || value == all;
       }
+      if (constant) {
+        fixed[c] |= ((value ^ next_state_flip_[k]) & 1) << (k % 64);
+        continue;
+      }
+      space.varying_offsets.push_back(next_state_offset_[k]);
+      space.varying_flips.push_back(next_state_flip_[k]);
+      space.varying_bits[c] |= std::uint64_t(1) << (k % 64);
+    }
+    // Those of each word of a key as rows in turn, for a column per
+    // combination spread to their bits.
+    if (vectors)
       collect_rows_avx2(space.values + first_lane / 64, space.varying_offsets.data() + first,
                         space.varying_flips.data() + first, space.varying_offsets.size() - first, words, row_words,
                         space.rows.data() + c * 64, differs);
-    }
+  }
+  if (vectors) {
     spread_columns(space.rows.data(), row_words, key_words_, fixed, space.varying_bits.data(), combinations, n, keys);
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t* key = keys + i * key_words_;
-    std::fill(key, key + key_words_, 0);
+    std::copy(fixed, fixed + key_words_, key);
     const std::size_t lane = first_lane + combinations[i];
-    for (std::size_t k = 0; k < s; ++k) {
-      const std::uint64_t bit = ((space.values[next_state_offset_[k] + lane / 64] >> (lane % 64)) ^ next_state_flip_[k]) & 1;
-      key[k / 64] |= bit << (k % 64);
-    }
+    std::size_t v = 0;
+    for (std::size_t c = 0; c < key_words_; ++c)
+      for (std::uint64_t left = space.varying_bits[c]; left != 0; left &= left - 1, ++v) {
+        const std::uint64_t bit = ((space.values[space.varying_offsets[v] + lane / 64] >> (lane % 64)) ^
+                                   space.varying_flips[v]) & 1;
+        key[c] |= bit << __builtin_ctzll(left);
+      }
   }
 }

@@ -102,7 +102,8 @@ class lane_program {
   std::size_t varying_truth_tables(const workspace& space, const long* xs, std::size_t n, std::size_t first_of_group,
                                    std::size_t q, std::uint64_t* tables) const;
   // After run_lanes(): the next state of state q of the group on each of
-  // the n input combinations combinations, key_words() words each into keys.
+  // the n input combinations combinations, key_words() words each into keys,
+  // with the bits of the registers whose next state reads no input 0.
   void next_states_on(workspace& space, std::size_t q, const std::uint16_t* combinations, std::size_t n,
                       std::uint64_t* keys) const;
   // Whether variable x reads an input, directly or not: otherwise its table
@@ -175,6 +176,10 @@ class lane_program {
   std::vector<std::uint64_t> byte_spread_;
   std::vector<std::size_t> next_state_offset_;  // register k's next state: its slot's first word
   std::vector<std::uint64_t> next_state_flip_;
+  // The registers whose next state reads inputs, those of key word c from
+  // first_reading_register_[c] on.
+  std::vector<std::uint32_t> reading_registers_;
+  std::vector<std::size_t> first_reading_register_;
   long output_variable_;
 };
 

@@ -50,12 +50,8 @@ bit_parallel_search::bit_parallel_search(b_automaton* automaton, int output_inde
   table_words_ = program_->table_words();
   for (long x : order)
     if (program_->reads_inputs(x)) input_equations_.push_back(x);
-  input_register_mask_.assign(key_words_, 0);
-  for (long k = 0; k < nb_states_; ++k) {
-    const bool reads_inputs = program_->reads_inputs(nb_states_ + k);
-    (reads_inputs ? input_registers_ : state_registers_).push_back(k);
-    if (reads_inputs) input_register_mask_[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
-  }
+  for (long k = 0; k < nb_states_; ++k)
+    (program_->reads_inputs(nb_states_ + k) ? input_registers_ : state_registers_).push_back(k);
   output_reads_inputs_ = program_->reads_inputs(output_variable_);
   parts_ = key_numbering(key_words_);
   initial_key_ = program_->initial_state();
@@ -167,7 +163,6 @@ void bit_parallel_search::compute_split(lane_program::workspace& space, std::siz
   bool hashed = false;
   for (std::size_t c = 0; c < n; ++c) {
     std::uint64_t* key = &case_keys_[c * key_words_];
-    for (std::size_t w = 0; w < key_words_; ++w) key[w] &= input_register_mask_[w];
     result.outputs[c] = output_reads_inputs_ && bit_of(output_table_.data(), result.cubes[c].values);
     auto is_part = [&](std::size_t i) {
       for (std::size_t w = 0; w < key_words_; ++w)

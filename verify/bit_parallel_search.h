@@ -99,7 +99,6 @@ class bit_parallel_search {
   std::vector<long> input_equations_;
   // Registers whose next state reads inputs, and the others.
   std::vector<long> input_registers_, state_registers_;
-  std::vector<std::uint64_t> input_register_mask_;  // the bits of input_registers_ in a key
   bool output_reads_inputs_ = false;
 
   // The states found, in the search's order: entry 0 is the initial state,

@@ -659,18 +659,22 @@ namespace {
 
 const bool kHasAvx2AndBmi2 = kHasAvx2 && __builtin_cpu_supports("bmi2");
 
-// Key i: word c is fixed[c] with the bits of varying_bits[c] taken from the
-// column of combination i in the rows of word c, rows[w * row_words + c * 64]
-// on, one row a bit of varying_bits[c].
+// Key i: fixed, with the bits of varying_bits[c] of each word c of
+// varying_words taken from the column of combination i in the rows of word
+// c, rows[w * row_words + c * 64] on, one row a bit of varying_bits[c].
 __attribute__((target("avx2,bmi2"))) void spread_columns(const std::uint64_t* rows, std::size_t row_words,
                                                           std::size_t key_words, const std::uint64_t* fixed,
                                                           const std::uint64_t* varying_bits,
+                                                          const std::uint32_t* varying_words, std::size_t nb_varying_words,
                                                           const std::uint16_t* combinations, std::size_t n,
                                                           std::uint64_t* keys) {
   for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* key = keys + i * key_words;
+    std::copy(fixed, fixed + key_words, key);
     const std::uint64_t* word_rows = rows + combinations[i] / 64 * row_words;
     const __m128i to_sign = _mm_cvtsi32_si128(63 - combinations[i] % 64);
-    for (std::size_t c = 0; c < key_words; ++c) {
+    for (std::size_t v = 0; v < nb_varying_words; ++v) {
+      const std::size_t c = varying_words[v];
       const std::size_t bits = static_cast<std::size_t>(__builtin_popcountll(varying_bits[c]));
       std::uint64_t column = 0;
       for (std::size_t b = 0; b < bits; b += 4) {
@@ -678,7 +682,7 @@ __attribute__((target("avx2,bmi2"))) void spread_columns(const std::uint64_t* ro
             _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(word_rows + c * 64 + b)), to_sign);
         column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
       }
-      keys[i * key_words + c] = fixed[c] | _pdep_u64(column, varying_bits[c]);
+      key[c] |= _pdep_u64(column, varying_bits[c]);
     }
   }
 }
@@ -729,6 +733,7 @@ void lane_program::next_states_on(workspace& space, std::size_t q, const std::ui
   std::fill(space.varying_bits.begin(), space.varying_bits.end(), 0);
   space.varying_offsets.clear();
   space.varying_flips.clear();
+  space.varying_words.clear();
   const std::size_t row_words = key_words_ * 64;
   std::uint64_t differs[64];
   for (std::size_t c = 0; c < key_words_; ++c) {
@@ -753,6 +758,7 @@ void lane_program::next_states_on(workspace& space, std::size_t q, const std::ui
       space.varying_flips.push_back(next_state_flip_[k]);
       space.varying_bits[c] |= std::uint64_t(1) << (k % 64);
     }
+    if (space.varying_bits[c] != 0) space.varying_words.push_back(static_cast<std::uint32_t>(c));
     // Those of each word of a key as rows in turn, for a column per
     // combination spread to their bits.
     if (vectors)
@@ -761,7 +767,8 @@ void lane_program::next_states_on(workspace& space, std::size_t q, const std::ui
                         space.rows.data() + c * 64, differs);
   }
   if (vectors) {
-    spread_columns(space.rows.data(), row_words, key_words_, fixed, space.varying_bits.data(), combinations, n, keys);
+    spread_columns(space.rows.data(), row_words, key_words_, fixed, space.varying_bits.data(),
+                   space.varying_words.data(), space.varying_words.size(), combinations, n, keys);
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -769,7 +776,7 @@ void lane_program::next_states_on(workspace& space, std::size_t q, const std::ui
     std::copy(fixed, fixed + key_words_, key);
     const std::size_t lane = first_lane + combinations[i];
     std::size_t v = 0;
-    for (std::size_t c = 0; c < key_words_; ++c)
+    for (const std::uint32_t c : space.varying_words)
       for (std::uint64_t left = space.varying_bits[c]; left != 0; left &= left - 1, ++v) {
         const std::uint64_t bit = ((space.values[space.varying_offsets[v] + lane / 64] >> (lane % 64)) ^
                                    space.varying_flips[v]) & 1;

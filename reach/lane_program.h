@@ -49,10 +49,11 @@ class lane_program {
     std::vector<std::uint64_t> lane_keys;
     std::vector<std::uint64_t> lane_hashes;
     // For next_states_on(): the next state of the registers whose next
-    // state is the same on every combination, the others, their words and
-    // flips.
+    // state is the same on every combination, the others (by key word, and
+    // the key words that have some), their words and flips.
     std::vector<std::uint64_t> fixed_next_state;
     std::vector<std::uint64_t> varying_bits;
+    std::vector<std::uint32_t> varying_words;
     std::vector<std::size_t> varying_offsets;
     std::vector<std::uint64_t> varying_flips;
     // Next states handed on lately, direct mapped by hash: a tag (the hash

@@ -51,7 +51,7 @@ bit_parallel_search::bit_parallel_search(b_automaton* automaton, int output_inde
   for (long x : order)
     if (program_->reads_inputs(x)) input_equations_.push_back(x);
   for (long k = 0; k < nb_states_; ++k)
-    (program_->reads_inputs(nb_states_ + k) ? input_registers_ : state_registers_).push_back(k);
+    if (!program_->reads_inputs(nb_states_ + k)) state_registers_.push_back(k);
   output_reads_inputs_ = program_->reads_inputs(output_variable_);
   parts_ = key_numbering(key_words_);
   initial_key_ = program_->initial_state();

@@ -97,8 +97,8 @@ class bit_parallel_search {
   std::size_t key_words_ = 1, table_words_ = 1;
   // Equations the successor computation may split on, in its order.
   std::vector<long> input_equations_;
-  // Registers whose next state reads inputs, and the others.
-  std::vector<long> input_registers_, state_registers_;
+  // Registers whose next state reads no input.
+  std::vector<long> state_registers_;
   bool output_reads_inputs_ = false;
 
   // The states found, in the search's order: entry 0 is the initial state,

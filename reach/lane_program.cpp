@@ -668,21 +668,32 @@ __attribute__((target("avx2,bmi2"))) void spread_columns(const std::uint64_t* ro
                                                           const std::uint32_t* varying_words, std::size_t nb_varying_words,
                                                           const std::uint16_t* combinations, std::size_t n,
                                                           std::uint64_t* keys) {
+  auto column_of = [](const std::uint64_t* rows, std::size_t bits, __m128i to_sign)
+                       __attribute__((target("avx2"))) {
+    std::uint64_t column = 0;
+    for (std::size_t b = 0; b < bits; b += 4) {
+      const __m256i shifted = _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + b)), to_sign);
+      column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
+    }
+    return column;
+  };
+  if (key_words == 1) {
+    const std::size_t bits = static_cast<std::size_t>(__builtin_popcountll(varying_bits[0]));
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] = fixed[0] | _pdep_u64(column_of(rows + combinations[i] / 64 * row_words, bits,
+                                               _mm_cvtsi32_si128(63 - combinations[i] % 64)),
+                                     varying_bits[0]);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t* key = keys + i * key_words;
-    std::copy(fixed, fixed + key_words, key);
+    for (std::size_t c = 0; c < key_words; ++c) key[c] = fixed[c];
     const std::uint64_t* word_rows = rows + combinations[i] / 64 * row_words;
     const __m128i to_sign = _mm_cvtsi32_si128(63 - combinations[i] % 64);
     for (std::size_t v = 0; v < nb_varying_words; ++v) {
       const std::size_t c = varying_words[v];
       const std::size_t bits = static_cast<std::size_t>(__builtin_popcountll(varying_bits[c]));
-      std::uint64_t column = 0;
-      for (std::size_t b = 0; b < bits; b += 4) {
-        const __m256i shifted =
-            _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(word_rows + c * 64 + b)), to_sign);
-        column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
-      }
-      key[c] |= _pdep_u64(column, varying_bits[c]);
+      key[c] |= _pdep_u64(column_of(word_rows + c * 64, bits, to_sign), varying_bits[c]);
     }
   }
 }

@@ -254,6 +254,12 @@ void lane_program::lay_out_lanes() {
     next_state_offset_.push_back(slot_of_variable_[static_cast<std::size_t>(s + k)] * width_);
     next_state_flip_.push_back(flip_of_variable_[static_cast<std::size_t>(s + k)]);
   }
+  first_reading_register_.assign(1, 0);
+  for (std::size_t c = 0; c < key_words_; ++c) {
+    for (long k = static_cast<long>(c) * 64; k < std::min<long>(s, static_cast<long>(c) * 64 + 64); ++k)
+      if (reads_inputs(s + k)) reading_registers_.push_back(static_cast<std::uint32_t>(k));
+    first_reading_register_.push_back(reading_registers_.size());
+  }
 }
 
 void lane_program::run_lane_program(std::uint64_t* values) const {
@@ -532,6 +538,8 @@ lane_program::workspace::workspace(const lane_program& program)
       batch_bits(program.key_words_ * 64, 0),
       lane_keys(program.key_words_ * 64 * program.width_, 0),
       lane_hashes(64 * program.width_, 0),
+      fixed_next_state(program.key_words_, 0),
+      varying_bits(program.key_words_, 0),
       recent(program.recent_entries_ * (program.key_words_ + 1), 0) {
   const std::size_t width = program.width_;
   // Slots start on a cache line, so that no read of one straddles two.
@@ -600,4 +608,190 @@ void lane_program::truth_table(const workspace& space, long x, std::size_t first
   std::uint64_t bits = (lanes[first_lane / 64] >> (first_lane % 64)) & ((std::uint64_t(1) << lanes_) - 1);
   for (std::size_t filled = lanes_; filled < 64; filled *= 2) bits |= bits << filled;
   table[0] = bits ^ flip;
+}
+
+namespace {
+
+// Whether the words words of t (a multiple of four) are all 0 or all ones.
+__attribute__((target("avx2"))) bool constant_avx2(const std::uint64_t* t, std::size_t words) {
+  const auto* v = reinterpret_cast<const __m256i*>(t);
+  const __m256i first = _mm256_set1_epi64x(static_cast<long long>(t[0]));
+  __m256i differ = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < words / 4; ++i)
+    differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(v + i), first));
+  return _mm256_testz_si256(differ, differ) && (t[0] == 0 || t[0] == ~std::uint64_t(0));
+}
+
+// The tables of varying_truth_tables() for words (a multiple of four) a
+// state, from its first word in each slot on.
+__attribute__((target("avx2"))) std::size_t varying_tables_avx2(const std::uint64_t* values, std::size_t width,
+                                                                std::size_t words, const long* xs, std::size_t n,
+                                                                const std::uint32_t* slot_of_variable,
+                                                                const std::uint64_t* flip_of_variable,
+                                                                const char* lane_slot, std::uint64_t* tables) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t x = static_cast<std::size_t>(xs[i]);
+    const std::uint32_t slot = slot_of_variable[x];
+    if (!lane_slot[slot]) continue;
+    const std::uint64_t* lanes = values + slot * width;
+    if (constant_avx2(lanes, words)) continue;
+    const __m256i flip = _mm256_set1_epi64x(static_cast<long long>(flip_of_variable[x]));
+    auto* table = reinterpret_cast<__m256i*>(tables + kept * words);
+    for (std::size_t v = 0; v < words / 4; ++v)
+      _mm256_storeu_si256(table + v,
+                          _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes) + v), flip));
+    ++kept;
+  }
+  return kept;
+}
+
+bool constant_scalar(const std::uint64_t* t, std::size_t words) {
+  if (t[0] != 0 && t[0] != ~std::uint64_t(0)) return false;
+  for (std::size_t w = 1; w < words; ++w)
+    if (t[w] != t[0]) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+const bool kHasAvx2AndBmi2 = kHasAvx2 && __builtin_cpu_supports("bmi2");
+
+// Key i: fixed, with the bits of varying_bits[c] of each word c of
+// varying_words taken from the column of combination i in the rows of word
+// c, rows[w * row_words + c * 64] on, one row a bit of varying_bits[c].
+__attribute__((target("avx2,bmi2"))) void spread_columns(const std::uint64_t* rows, std::size_t row_words,
+                                                          std::size_t key_words, const std::uint64_t* fixed,
+                                                          const std::uint64_t* varying_bits,
+                                                          const std::uint32_t* varying_words, std::size_t nb_varying_words,
+                                                          const std::uint16_t* combinations, std::size_t n,
+                                                          std::uint64_t* keys) {
+  auto column_of = [](const std::uint64_t* rows, std::size_t bits, __m128i to_sign)
+                       __attribute__((target("avx2"))) {
+    std::uint64_t column = 0;
+    for (std::size_t b = 0; b < bits; b += 4) {
+      const __m256i shifted = _mm256_sll_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + b)), to_sign);
+      column |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(shifted))) << b;
+    }
+    return column;
+  };
+  if (key_words == 1) {
+    const std::size_t bits = static_cast<std::size_t>(__builtin_popcountll(varying_bits[0]));
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] = fixed[0] | _pdep_u64(column_of(rows + combinations[i] / 64 * row_words, bits,
+                                               _mm_cvtsi32_si128(63 - combinations[i] % 64)),
+                                     varying_bits[0]);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* key = keys + i * key_words;
+    for (std::size_t c = 0; c < key_words; ++c) key[c] = fixed[c];
+    const std::uint64_t* word_rows = rows + combinations[i] / 64 * row_words;
+    const __m128i to_sign = _mm_cvtsi32_si128(63 - combinations[i] % 64);
+    for (std::size_t v = 0; v < nb_varying_words; ++v) {
+      const std::size_t c = varying_words[v];
+      const std::size_t bits = static_cast<std::size_t>(__builtin_popcountll(varying_bits[c]));
+      key[c] |= _pdep_u64(column_of(word_rows + c * 64, bits, to_sign), varying_bits[c]);
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t lane_program::varying_truth_tables(const workspace& space, const long* xs, std::size_t n,
+                                               std::size_t first_of_group, std::size_t q,
+                                               std::uint64_t* tables) const {
+  const std::size_t words = table_words();
+  std::size_t kept = 0;
+  if (lanes_ < 64) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t* table = tables + kept * words;
+      truth_table(space, xs[i], first_of_group, q, table);
+      if (!constant_scalar(table, words)) ++kept;
+    }
+    return kept;
+  }
+  // Whole words a state: its lanes are read in place, and copied only
+  // when they vary.
+  if (kHasAvx2 && words % 4 == 0)
+    return varying_tables_avx2(space.values + q * words, width_, words, xs, n, slot_of_variable_.data(),
+                               flip_of_variable_.data(), lane_slot_.data(), tables);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t x = static_cast<std::size_t>(xs[i]);
+    const std::uint32_t slot = slot_of_variable_[x];
+    if (!lane_slot_[slot]) continue;
+    const std::uint64_t* lanes = space.values + slot * width_ + q * words;
+    if (constant_scalar(lanes, words)) continue;
+    const std::uint64_t flip = flip_of_variable_[x];
+    std::uint64_t* table = tables + kept * words;
+    for (std::size_t w = 0; w < words; ++w) table[w] = lanes[w] ^ flip;
+    ++kept;
+  }
+  return kept;
+}
+
+void lane_program::next_states_on(workspace& space, std::size_t q, const std::uint16_t* combinations, std::size_t n,
+                                  std::uint64_t* keys) const {
+  const std::size_t first_lane = q * lanes_;
+  const std::size_t words = table_words();
+  const bool vectors = kHasAvx2AndBmi2 && lanes_ >= 64 && words % 4 == 0;
+  // Most registers have the same next state on every combination: only
+  // the others are read by combination.
+  std::uint64_t* fixed = space.fixed_next_state.data();
+  std::fill(fixed, fixed + key_words_, 0);
+  std::fill(space.varying_bits.begin(), space.varying_bits.end(), 0);
+  space.varying_offsets.clear();
+  space.varying_flips.clear();
+  space.varying_words.clear();
+  const std::size_t row_words = key_words_ * 64;
+  std::uint64_t differs[64];
+  for (std::size_t c = 0; c < key_words_; ++c) {
+    const std::size_t first = space.varying_offsets.size();
+    for (std::size_t r = first_reading_register_[c]; r < first_reading_register_[c + 1]; ++r) {
+      const std::size_t k = reading_registers_[r];
+      const std::uint64_t* lanes = space.values + next_state_offset_[k] + first_lane / 64;
+      std::uint64_t value = lanes[0];
+      bool constant;
+      if (lanes_ >= 64) {
+        constant = vectors ? constant_avx2(lanes, words) : constant_scalar(lanes, words);
+      } else {
+        const std::uint64_t all = (std::uint64_t(1) << lanes_) - 1;
+        value = (value >> (first_lane % 64)) & all;
+        constant = value == 0 || value == all;
+      }
+      if (constant) {
+        fixed[c] |= ((value ^ next_state_flip_[k]) & 1) << (k % 64);
+        continue;
+      }
+      space.varying_offsets.push_back(next_state_offset_[k]);
+      space.varying_flips.push_back(next_state_flip_[k]);
+      space.varying_bits[c] |= std::uint64_t(1) << (k % 64);
+    }
+    if (space.varying_bits[c] != 0) space.varying_words.push_back(static_cast<std::uint32_t>(c));
+    // Those of each word of a key as rows in turn, for a column per
+    // combination spread to their bits.
+    if (vectors)
+      collect_rows_avx2(space.values + first_lane / 64, space.varying_offsets.data() + first,
+                        space.varying_flips.data() + first, space.varying_offsets.size() - first, words, row_words,
+                        space.rows.data() + c * 64, differs);
+  }
+  if (vectors) {
+    spread_columns(space.rows.data(), row_words, key_words_, fixed, space.varying_bits.data(),
+                   space.varying_words.data(), space.varying_words.size(), combinations, n, keys);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* key = keys + i * key_words_;
+    std::copy(fixed, fixed + key_words_, key);
+    const std::size_t lane = first_lane + combinations[i];
+    std::size_t v = 0;
+    for (const std::uint32_t c : space.varying_words)
+      for (std::uint64_t left = space.varying_bits[c]; left != 0; left &= left - 1, ++v) {
+        const std::uint64_t bit = ((space.values[space.varying_offsets[v] + lane / 64] >> (lane % 64)) ^
+                                   space.varying_flips[v]) & 1;
+        key[c] |= bit << __builtin_ctzll(left);
+      }
+  }
 }

@@ -48,6 +48,14 @@ class lane_program {
     std::vector<std::uint64_t> batch_bits;    // batch_bits[c * 64 + b]: bit b of chunk c, a bit a state
     std::vector<std::uint64_t> lane_keys;
     std::vector<std::uint64_t> lane_hashes;
+    // For next_states_on(): the next state of the registers whose next
+    // state is the same on every combination, the others (by key word, and
+    // the key words that have some), their words and flips.
+    std::vector<std::uint64_t> fixed_next_state;
+    std::vector<std::uint64_t> varying_bits;
+    std::vector<std::uint32_t> varying_words;
+    std::vector<std::size_t> varying_offsets;
+    std::vector<std::uint64_t> varying_flips;
     // Next states handed on lately, direct mapped by hash: a tag (the hash
     // with its low bit set; 0 when empty), then the key.
     std::vector<std::uint64_t> recent;
@@ -90,6 +98,15 @@ class lane_program {
   // fewer than six.
   void truth_table(const workspace& space, long x, std::size_t first_of_group, std::size_t q,
                    std::uint64_t* table) const;
+  // The same for each of the n variables xs, into tables, keeping only the
+  // tables that are not constant, in order; returns how many were kept.
+  std::size_t varying_truth_tables(const workspace& space, const long* xs, std::size_t n, std::size_t first_of_group,
+                                   std::size_t q, std::uint64_t* tables) const;
+  // After run_lanes(): the next state of state q of the group on each of
+  // the n input combinations combinations, key_words() words each into keys,
+  // with the bits of the registers whose next state reads no input 0.
+  void next_states_on(workspace& space, std::size_t q, const std::uint16_t* combinations, std::size_t n,
+                      std::uint64_t* keys) const;
   // Whether variable x reads an input, directly or not: otherwise its table
   // is constant in every state.
   bool reads_inputs(long x) const { return lane_slot_[slot_of_variable_[static_cast<std::size_t>(x)]] != 0; }
@@ -160,6 +177,10 @@ class lane_program {
   std::vector<std::uint64_t> byte_spread_;
   std::vector<std::size_t> next_state_offset_;  // register k's next state: its slot's first word
   std::vector<std::uint64_t> next_state_flip_;
+  // The registers whose next state reads inputs, those of key word c from
+  // first_reading_register_[c] on.
+  std::vector<std::uint32_t> reading_registers_;
+  std::vector<std::size_t> first_reading_register_;
   long output_variable_;
 };
 

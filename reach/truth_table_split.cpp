@@ -1,5 +1,7 @@
 #include "reach/truth_table_split.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 
 namespace {
@@ -12,10 +14,56 @@ constexpr std::uint64_t kLowInputPatterns[6] = {
 // Right sides on a case remembered with their cubes, at most.
 constexpr std::size_t kMostKnownSides = std::size_t(1) << 16;
 
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"), always_inline)) inline bool any(__m256i a, std::uint64_t mask) {
+  return !_mm256_testz_si256(a, _mm256_set1_epi64x(static_cast<long long>(mask)));
+}
+
+// The support of a table of words words (at least 4, a power of two), read
+// once: per input, the lanes where flipping it changes the value, or-ed.
+__attribute__((target("avx2"))) unsigned support_avx2(const std::uint64_t* t, std::size_t words) {
+  const auto* v = reinterpret_cast<const __m256i*>(t);
+  const std::size_t vectors = words / 4;
+  __m256i low[6], high[2];
+  for (__m256i& a : low) a = _mm256_setzero_si256();
+  for (__m256i& a : high) a = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const __m256i x = _mm256_loadu_si256(v + i);
+    // Inputs 0-5 inside words: lane l against lane l + 2^j.
+    low[0] = _mm256_or_si256(low[0], _mm256_xor_si256(x, _mm256_srli_epi64(x, 1)));
+    low[1] = _mm256_or_si256(low[1], _mm256_xor_si256(x, _mm256_srli_epi64(x, 2)));
+    low[2] = _mm256_or_si256(low[2], _mm256_xor_si256(x, _mm256_srli_epi64(x, 4)));
+    low[3] = _mm256_or_si256(low[3], _mm256_xor_si256(x, _mm256_srli_epi64(x, 8)));
+    low[4] = _mm256_or_si256(low[4], _mm256_xor_si256(x, _mm256_srli_epi64(x, 16)));
+    low[5] = _mm256_or_si256(low[5], _mm256_xor_si256(x, _mm256_srli_epi64(x, 32)));
+    // Inputs 6 and 7: word w against word w ^ 1, w ^ 2, inside the vector.
+    high[0] = _mm256_or_si256(high[0], _mm256_xor_si256(x, _mm256_permute4x64_epi64(x, 0xB1)));
+    high[1] = _mm256_or_si256(high[1], _mm256_xor_si256(x, _mm256_permute4x64_epi64(x, 0x4E)));
+  }
+  unsigned support = 0;
+  for (int j = 0; j < 6; ++j)
+    if (any(low[j], ~kLowInputPatterns[j])) support |= 1u << j;
+  if (any(high[0], ~std::uint64_t(0))) support |= 1u << 6;
+  if (any(high[1], ~std::uint64_t(0))) support |= 1u << 7;
+  // Inputs 8 and up: vector i against vector i ^ 2^(j - 8).
+  for (std::size_t apart = 1, j = 8; apart < vectors; apart *= 2, ++j) {
+    __m256i d = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < vectors; ++i)
+      if ((i & apart) == 0)
+        d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(v + i), _mm256_loadu_si256(v + (i | apart))));
+    if (any(d, ~std::uint64_t(0))) support |= 1u << j;
+  }
+  return support;
+}
+
 }  // namespace
 
-truth_table_split::truth_table_split(int inputs)
-    : inputs_(inputs), words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1) {
+truth_table_split::truth_table_split(int inputs, std::size_t most_known_words)
+    : inputs_(inputs),
+      words_(inputs > 6 ? std::size_t(1) << (inputs - 6) : 1),
+      most_known_words_(most_known_words),
+      split_slots_(1024, 0) {
   for (std::size_t n = 1; n <= words_; n *= 2) known_sides_.push_back(known_sides{key_numbering(n + 1), {}});
   literal_tables_.resize(2 * static_cast<std::size_t>(inputs));
   for (int j = 0; j < inputs_; ++j)
@@ -83,6 +131,7 @@ bool truth_table_split::depends(const std::uint64_t* t, int j) const {
 }
 
 std::uint16_t truth_table_split::support_of(const std::uint64_t* t) const {
+  if (kHasAvx2 && words_ >= 4) return static_cast<std::uint16_t>(support_avx2(t, words_));
   unsigned support = 0;
   for (int j = 0; j < inputs_; ++j)
     if (depends(t, j)) support |= 1u << j;
@@ -151,7 +200,74 @@ truth_table_split::cube truth_table_split::first_satisfying_cube(const table& f)
   return r;
 }
 
+namespace {
+
+// Four independent streams, so that long keys hash at several words a cycle.
+std::uint64_t hash_of_tables(const std::uint64_t* words, std::size_t n) {
+  constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t h[4] = {n * kOdd, 1, 2, 3};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) h[k] = (h[k] ^ words[i + k]) * 0xbf58476d1ce4e5b9ULL;
+  for (; i < n; ++i) h[0] = (h[0] ^ words[i]) * 0xbf58476d1ce4e5b9ULL;
+  std::uint64_t r = h[0];
+  for (std::size_t k = 1; k < 4; ++k) r = (r ^ (h[k] >> 29) ^ h[k]) * kOdd;
+  return r ^ (r >> 31);
+}
+
+}  // namespace
+
 void truth_table_split::split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
+  const std::size_t words = count * words_;
+  const std::uint64_t hash = hash_of_tables(tables, words);
+  const std::size_t mask = split_slots_.size() - 1;
+  for (std::size_t at = hash & mask; split_slots_[at] != 0; at = (at + 1) & mask) {
+    const known_split& known = known_splits_[split_slots_[at] - 1];
+    if (known.hash == hash && known.count == count &&
+        std::equal(tables, tables + words, known_tables_.begin() + static_cast<std::ptrdiff_t>(known.tables_at))) {
+      cases.assign(known_split_cases_.begin() + known.cases_begin, known_split_cases_.begin() + known.cases_end);
+      ++splits_met_again_;
+      return;
+    }
+  }
+  split_anew(tables, count, cases);
+  remember_split(hash, tables, count, cases);
+}
+
+void truth_table_split::remember_split(std::uint64_t hash, const std::uint64_t* tables, std::size_t count,
+                                       const std::vector<cube>& cases) {
+  // Counted in words with its cases and its entries' own cost.
+  const std::size_t words = count * words_, cost = words + cases.size() / 2 + 8;
+  if (cost > most_known_words_) return;
+  if (known_words_ + cost > most_known_words_) {
+    known_words_ = 0;
+    known_splits_.clear();
+    known_tables_.clear();
+    known_split_cases_.clear();
+    split_slots_.assign(1024, 0);
+  }
+  if (2 * (known_splits_.size() + 1) > split_slots_.size()) {
+    split_slots_.assign(2 * split_slots_.size(), 0);
+    const std::size_t mask = split_slots_.size() - 1;
+    for (std::size_t number = 0; number < known_splits_.size(); ++number) {
+      std::size_t at = known_splits_[number].hash & mask;
+      while (split_slots_[at] != 0) at = (at + 1) & mask;
+      split_slots_[at] = static_cast<std::uint32_t>(number + 1);
+    }
+  }
+  const std::size_t mask = split_slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (split_slots_[at] != 0) at = (at + 1) & mask;
+  split_slots_[at] = static_cast<std::uint32_t>(known_splits_.size() + 1);
+  known_splits_.push_back(known_split{hash, known_tables_.size(), count,
+                                      static_cast<std::uint32_t>(known_split_cases_.size()),
+                                      static_cast<std::uint32_t>(known_split_cases_.size() + cases.size())});
+  known_words_ += cost;
+  known_tables_.insert(known_tables_.end(), tables, tables + words);
+  known_split_cases_.insert(known_split_cases_.end(), cases.begin(), cases.end());
+}
+
+void truth_table_split::split_anew(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases) {
   cases.clear();
   // An equation whose inputs the case fixes is constant on it; a table of
   // one word is as quickly seen constant on the case itself.

@@ -28,8 +28,9 @@ class truth_table_split {
     std::uint16_t values = 0;
   };
 
-  // Over inputs inputs, at most kMostInputs.
-  explicit truth_table_split(int inputs);
+  // Over inputs inputs, at most kMostInputs. The tables of the splits it
+  // remembers take at most most_known_words words.
+  explicit truth_table_split(int inputs, std::size_t most_known_words = std::size_t(1) << 19);
 
   // Words of a table: bit l of a table is the value on the input
   // combination l, repeated to fill a word when the inputs are fewer than
@@ -40,6 +41,9 @@ class truth_table_split {
   // computation walks that are not constant in the state, in its order.
   // Replaces cases with the state's cases, in the computation's order.
   void split(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases);
+  // Splits remembered whole, their tables met again, since the splitter was
+  // made.
+  std::size_t splits_met_again() const { return splits_met_again_; }
 
  private:
   using table = std::array<std::uint64_t, (std::size_t(1) << kMostInputs) / 64>;
@@ -59,6 +63,11 @@ class truth_table_split {
   cube one_implicant(const table& f) const;
   // The cube of the first path to 1, trying each variable's 1 first.
   cube first_satisfying_cube(const table& f) const;
+
+  // The cases of tables not met lately.
+  void split_anew(const std::uint64_t* tables, std::size_t count, std::vector<cube>& cases);
+  void remember_split(std::uint64_t hash, const std::uint64_t* tables, std::size_t count,
+                      const std::vector<cube>& cases);
 
   // The cubes that split f, in order: the implicant, then the disjoint
   // cubes of the rest; the same f, restricted alike, recurs from state to
@@ -86,6 +95,20 @@ class truth_table_split {
   };
   std::vector<pending> queue_;
   std::vector<std::uint16_t> supports_;  // by table: the inputs it depends on
+  // Whole splits met, by their tables: states that differ in what the lanes
+  // read often make the same tables vary. Forgotten all at once when their
+  // tables take more than most_known_words_.
+  struct known_split {
+    std::uint64_t hash;
+    std::size_t tables_at, count;
+    std::uint32_t cases_begin, cases_end;
+  };
+  std::size_t most_known_words_, known_words_ = 0;
+  std::vector<known_split> known_splits_;
+  std::vector<std::uint32_t> split_slots_;  // by hash: a known split's number plus one, 0 when empty
+  std::vector<std::uint64_t> known_tables_;
+  std::vector<cube> known_split_cases_;
+  std::size_t splits_met_again_ = 0;
 };
 
 #endif

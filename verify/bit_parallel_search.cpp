@@ -51,7 +51,7 @@ bit_parallel_search::bit_parallel_search(b_automaton* automaton, int output_inde
   for (long x : order)
     if (program_->reads_inputs(x)) input_equations_.push_back(x);
   for (long k = 0; k < nb_states_; ++k)
-    (program_->reads_inputs(nb_states_ + k) ? input_registers_ : state_registers_).push_back(k);
+    if (!program_->reads_inputs(nb_states_ + k)) state_registers_.push_back(k);
   output_reads_inputs_ = program_->reads_inputs(output_variable_);
   parts_ = key_numbering(key_words_);
   initial_key_ = program_->initial_state();
@@ -75,7 +75,6 @@ bool bit_parallel_search::run(result_file_writer& result, step_text_memo& step_t
   split_words_ = 0;
   split_hits_ = 0;
   tables_.resize(input_equations_.size() * table_words_);
-  register_tables_.resize(input_registers_.size() * table_words_);
   output_table_.resize(table_words_);
   lane_key_.resize(program_->lane_key_words());
   next_key_.resize(key_words_);
@@ -145,40 +144,60 @@ const bit_parallel_search::split& bit_parallel_search::split_of(lane_program::wo
   return splits_.back();
 }
 
-void bit_parallel_search::compute_split(const lane_program::workspace& space, std::size_t first_of_group,
-                                        std::size_t q, split& result) {
+void bit_parallel_search::compute_split(lane_program::workspace& space, std::size_t first_of_group, std::size_t q,
+                                        split& result) {
   // Only equations that are not constant in the state can be split on.
-  std::size_t count = 0;
-  for (long x : input_equations_) {
-    std::uint64_t* table = &tables_[count * table_words_];
-    program_->truth_table(space, x, first_of_group, q, table);
-    bool constant = table[0] == 0 || table[0] == ~std::uint64_t(0);
-    for (std::size_t w = 1; w < table_words_ && constant; ++w) constant = table[w] == table[0];
-    if (!constant) ++count;
-  }
+  const std::size_t count = program_->varying_truth_tables(space, input_equations_.data(), input_equations_.size(),
+                                                           first_of_group, q, tables_.data());
   splitter_.split(tables_.data(), count, result.cubes);
-  for (std::size_t r = 0; r < input_registers_.size(); ++r)
-    program_->truth_table(space, nb_states_ + input_registers_[r], first_of_group, q,
-                          &register_tables_[r * table_words_]);
   if (output_reads_inputs_) program_->truth_table(space, output_variable_, first_of_group, q, output_table_.data());
   // Every equation is constant on a case: its value on any input
   // combination of the case.
-  parts_.clear();
-  result.outputs.clear();
-  result.part_of_case.clear();
-  for (const truth_table_split::cube c : result.cubes) {
-    std::fill(next_key_.begin(), next_key_.end(), 0);
-    for (std::size_t r = 0; r < input_registers_.size(); ++r)
-      if (bit_of(&register_tables_[r * table_words_], c.values)) {
-        const long k = input_registers_[r];
-        next_key_[static_cast<std::size_t>(k / 64)] |= std::uint64_t(1) << (k % 64);
-      }
-    result.part_of_case.push_back(static_cast<std::uint32_t>(parts_.insert(next_key_.data()).first));
-    result.outputs.push_back(output_reads_inputs_ && bit_of(output_table_.data(), c.values));
-  }
+  const std::size_t n = result.cubes.size();
+  combinations_.resize(n);
+  for (std::size_t c = 0; c < n; ++c) combinations_[c] = result.cubes[c].values;
+  case_keys_.resize(n * key_words_);
+  program_->next_states_on(space, q, combinations_.data(), n, case_keys_.data());
+  result.outputs.resize(n);
+  result.part_of_case.resize(n);
   result.parts.clear();
-  for (std::size_t i = 0; i < parts_.size(); ++i)
-    result.parts.insert(result.parts.end(), parts_.key(i), parts_.key(i) + key_words_);
+  // A state has few parts, mostly the same from case to case: looked for
+  // among them, from the last one found, until too many for that.
+  constexpr std::size_t kMostScannedKeys = 16;
+  std::size_t nb_parts = 0, last = 0;
+  bool hashed = false;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::uint64_t* key = &case_keys_[c * key_words_];
+    result.outputs[c] = output_reads_inputs_ && bit_of(output_table_.data(), result.cubes[c].values);
+    auto is_part = [&](std::size_t i) {
+      for (std::size_t w = 0; w < key_words_; ++w)
+        if (result.parts[i * key_words_ + w] != key[w]) return false;
+      return true;
+    };
+    std::size_t part = nb_parts;
+    if (hashed) {
+      part = parts_.insert(key).first;
+    } else if (nb_parts != 0 && is_part(last)) {
+      part = last;
+    } else {
+      for (std::size_t i = 0; i < nb_parts; ++i)
+        if (is_part(i)) {
+          part = i;
+          break;
+        }
+    }
+    if (part == nb_parts) {
+      result.parts.insert(result.parts.end(), key, key + key_words_);
+      ++nb_parts;
+      if (!hashed && nb_parts > kMostScannedKeys) {
+        parts_.clear();
+        for (std::size_t i = 0; i < nb_parts; ++i) parts_.insert(&result.parts[i * key_words_]);
+        hashed = true;
+      }
+    }
+    result.part_of_case[c] = static_cast<std::uint32_t>(part);
+    last = part;
+  }
 }
 
 void bit_parallel_search::expand(std::size_t index, const lane_program::workspace& space, std::size_t p,

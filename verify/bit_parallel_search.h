@@ -80,7 +80,7 @@ class bit_parallel_search {
   const split& split_of(lane_program::workspace& space, std::size_t next, std::size_t p,
                         std::size_t& lanes_run_for);
   // The split of state q of the group run from first_of_group.
-  void compute_split(const lane_program::workspace& space, std::size_t first_of_group, std::size_t q,
+  void compute_split(lane_program::workspace& space, std::size_t first_of_group, std::size_t q,
                      split& result);
   // Expands the state of entry index, state p of the loaded batch.
   void expand(std::size_t index, const lane_program::workspace& space, std::size_t p, const split& cases);
@@ -105,8 +105,8 @@ class bit_parallel_search {
   std::size_t key_words_ = 1, table_words_ = 1;
   // Equations the successor computation may split on, in its order.
   std::vector<long> input_equations_;
-  // Registers whose next state reads inputs, and the others.
-  std::vector<long> input_registers_, state_registers_;
+  // Registers whose next state reads no input.
+  std::vector<long> state_registers_;
   bool output_reads_inputs_ = false;
 
   // The states found, in the search's order: entry 0 is the initial state,
@@ -125,7 +125,9 @@ class bit_parallel_search {
   std::size_t split_hits_ = 0;  // states that met a kept split
   split scratch_split_;
   key_numbering parts_;
-  std::vector<std::uint64_t> tables_, register_tables_, output_table_, lane_key_, next_key_, batch_keys_,
+  std::vector<std::uint16_t> combinations_;  // by case: an input combination of it
+  std::vector<std::uint64_t> case_keys_;       // by case: the next state on it
+  std::vector<std::uint64_t> tables_, output_table_, lane_key_, next_key_, batch_keys_,
       fixed_bits_;
   std::vector<std::uint32_t> tried_;  // by part: the generation that looked it up
   std::uint32_t generation_ = 0;

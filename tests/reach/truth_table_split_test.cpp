@@ -65,3 +65,48 @@ TEST(TruthTableSplit, RememberedCubesGiveWhatAFreshSplitterGives) {
     }
   }
 }
+
+// States often give the same tables again, and a splitter then gives the
+// cases it remembered for them: with tables that recur, some as a prefix
+// of others, and with room for few of them (remembered splits forgotten
+// again and again) or for all, every state must get what a new splitter
+// gives it.
+TEST(TruthTableSplit, TablesMetAgainGiveWhatAFreshSplitterGives) {
+  struct setting {
+    int inputs;
+    std::size_t most_known_words;
+  };
+  for (const setting& at : {setting{3, std::size_t(1) << 19}, setting{9, std::size_t(1) << 19}, setting{9, 40},
+                            setting{12, 300}}) {
+    truth_table_split remembering(at.inputs, at.most_known_words);
+    std::mt19937_64 rng(20270103);
+    std::vector<std::vector<std::uint64_t>> pool;
+    std::vector<std::size_t> counts;
+    for (int k = 0; k < 12; ++k) {
+      std::vector<std::uint64_t> tables;
+      const int count = 1 + static_cast<int>(rng() % 4);
+      for (int t = 0; t < count; ++t) {
+        unsigned mask = 0;
+        while (__builtin_popcount(mask) < std::min(at.inputs, 5)) mask |= 1u << (rng() % at.inputs);
+        const std::vector<std::uint64_t> table = table_of_inputs(remembering, at.inputs, mask, rng);
+        tables.insert(tables.end(), table.begin(), table.end());
+      }
+      pool.push_back(tables);
+      counts.push_back(static_cast<std::size_t>(count));
+      // The same tables but the last.
+      if (count > 1) {
+        pool.push_back(std::vector<std::uint64_t>(tables.begin(), tables.end() - static_cast<std::ptrdiff_t>(remembering.words())));
+        counts.push_back(static_cast<std::size_t>(count - 1));
+      }
+    }
+    std::vector<truth_table_split::cube> cases, fresh_cases;
+    for (int s = 0; s < 400; ++s) {
+      const std::size_t k = rng() % pool.size();
+      remembering.split(pool[k].data(), counts[k], cases);
+      truth_table_split fresh(at.inputs);
+      fresh.split(pool[k].data(), counts[k], fresh_cases);
+      ASSERT_TRUE(same(cases, fresh_cases)) << at.inputs << " inputs, room " << at.most_known_words << ", state " << s;
+    }
+    EXPECT_GT(remembering.splits_met_again(), 0u) << at.inputs << " inputs, room " << at.most_known_words;
+  }
+}

@@ -271,6 +271,32 @@ TEST(ExplorationDifferential, PairsAtTheEdgesOfTheProof) {
   }
 }
 
+// Thirty-six registers a side, more than one word of a state between them,
+// on eight inputs: register 0 takes input 0, the others their input when
+// register 0 is set and otherwise 0 (odd ones) or 1, so that in a state
+// some next states vary with the inputs and the others do not. changed
+// takes the next input for its register, if any.
+std::string registers_on_inputs(const std::string& model, int changed) {
+  std::string text = ".model " + model + "\n.inputs i0 i1 i2 i3 i4 i5 i6 i7\n.outputs o\n";
+  for (int k = 0; k < 36; ++k) text += ".latch n" + std::to_string(k) + " r" + std::to_string(k) + " 0\n";
+  text += ".names i0 n0\n1 1\n";
+  for (int k = 1; k < 36; ++k)
+    text += ".names i" + std::to_string((k + (k == changed)) % 8) + " r0 n" + std::to_string(k) +
+            (k % 2 ? "\n11 1\n" : "\n1- 1\n-0 1\n");
+  // The output, the parity of the registers, reads all of them.
+  text += ".names r0 t0\n1 1\n";
+  for (int k = 1; k < 36; ++k)
+    text += ".names t" + std::to_string(k - 1) + " r" + std::to_string(k) + " t" + std::to_string(k) + "\n10 1\n01 1\n";
+  return text + ".names t35 o\n1 1\n.end\n";
+}
+
+TEST(ExplorationDifferential, StatesOfSeveralWords) {
+  const std::string first = registers_on_inputs("words", -1);
+  for (int changed : {-1, 30})
+    EXPECT_TRUE(compare_explorations("register " + std::to_string(changed) + " changed", first,
+                                     registers_on_inputs("words_b", changed)));
+}
+
 // A register of bits bits that adds the number on its inputs at every step:
 // from 0 it reaches every value.
 std::string adder_counter(const std::string& model, int bits, int inputs) {

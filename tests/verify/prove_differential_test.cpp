@@ -44,6 +44,17 @@ check_options engines_only() {
   return options;
 }
 
+// The two texts read and composed with the observer; null when one is not
+// read. What is read stays allocated, as in a run.
+b_automaton* composed_pair(const std::string& text1, const std::string& text2) {
+  const blif_test::reading a = blif_test::read_blif(text1, 0);
+  const blif_test::reading b = blif_test::read_blif(text2, 0);
+  if (a.result != 0 || b.result != 0) return nullptr;
+  b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
+  composed->sort();
+  return composed;
+}
+
 struct prove_counts {
   int compared = 0, different = 0, proved = 0, undecided = 0;
 };
@@ -51,12 +62,8 @@ struct prove_counts {
 // Checks one pair both ways; false when a text is not read.
 bool compare_with_search(const std::string& what, const std::string& text1, const std::string& text2,
                          prove_counts& counts) {
-  const blif_test::reading a = blif_test::read_blif(text1, 0);
-  const blif_test::reading b = blif_test::read_blif(text2, 0);
-  if (a.result != 0 || b.result != 0) return false;
-  b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
-  composed->sort();
-  if (composed->nb_outputs() != 1) return false;
+  b_automaton* composed = composed_pair(text1, text2);
+  if (composed == nullptr || composed->nb_outputs() != 1) return false;
   const std::string file =
       testing::TempDir() + "prove_differential_" + std::to_string(getpid()) + ".rst";
 
@@ -165,12 +172,8 @@ TEST(ProveDifferential, WideInputsAreEnumeratedToWhatTheSearchFinds) {
     const std::size_t inputs = std::max<std::size_t>(first.inputs.size() + 6, 10 + i % 3);
     widen(first, inputs);
     widen(second, inputs);
-    const blif_test::reading a = blif_test::read_blif(first.to_blif(), 0);
-    const blif_test::reading b = blif_test::read_blif(second.to_blif(), 0);
-    ASSERT_EQ(a.result, 0);
-    ASSERT_EQ(b.result, 0);
-    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
-    composed->sort();
+    b_automaton* composed = composed_pair(first.to_blif(), second.to_blif());
+    ASSERT_NE(composed, nullptr) << i;
     const std::string file = testing::TempDir() + "wide_inputs_" + std::to_string(getpid()) + ".rst";
     const int expected = check_always_true_property(file, composed, composed->nb_outputs() - 1);
     const std::string expected_result = mask_seconds(file_text(file));
@@ -202,12 +205,8 @@ TEST(ProveDifferential, SearchByTruthTablesAsTheSearchByBdds) {
     const seq_circuit first = gen.random_circuit("t" + std::to_string(i), i % 3 != 0);
     seq_circuit second = gen.rewrite(i % 2 == 0 ? first : gen.mutate(first));
     second.model = first.model + "_b";
-    const blif_test::reading a = blif_test::read_blif(first.to_blif(), 0);
-    const blif_test::reading b = blif_test::read_blif(second.to_blif(), 0);
-    ASSERT_EQ(a.result, 0);
-    ASSERT_EQ(b.result, 0);
-    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
-    composed->sort();
+    b_automaton* composed = composed_pair(first.to_blif(), second.to_blif());
+    ASSERT_NE(composed, nullptr) << i;
     const std::string file = testing::TempDir() + "truth_table_prove_" + std::to_string(getpid()) + ".rst";
     // The proof gives up at once, so that the search runs.
     auto run = [&](bool by_truth_tables, std::uint64_t states) {
@@ -288,12 +287,8 @@ TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
     pairs.emplace_back("pair " + std::to_string(i), first.to_blif(), second.to_blif());
   }
   for (const auto& [what, text1, text2] : pairs) {
-    const blif_test::reading a = blif_test::read_blif(text1, 0);
-    const blif_test::reading b = blif_test::read_blif(text2, 0);
-    ASSERT_EQ(a.result, 0) << what;
-    ASSERT_EQ(b.result, 0) << what;
-    b_automaton* composed = observateur_equivalence(a.reader->automaton, b.reader->automaton);
-    composed->sort();
+    b_automaton* composed = composed_pair(text1, text2);
+    ASSERT_NE(composed, nullptr) << what;
     const auto one_after_the_other = prove_with_threads(composed, 1);
     EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 2)) << what;
     EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 4)) << what;

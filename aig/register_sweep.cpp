@@ -91,16 +91,34 @@ register_sweep::register_sweep(const derived_network& from) : swept_(from.succes
     }
     constexpr int kMaxRounds = 256;
     bool stable = false;
+    // One graph for every round: a structure met again is the node made
+    // before, so equal next states are equal literals as in a graph made
+    // afresh, and a round remakes only what reads a register whose class
+    // changed.
+    aig_network rebuilt;
+    std::vector<aig_literal> made(n, kAigFalse);
+    for (std::uint32_t x = 1; x < n; ++x)
+      if (net.kind(x) == kind::input) made[x] = rebuilt.create_input();
+    std::vector<char> has_leaf(latches.size(), 0), changed(n, 0);
+    std::vector<aig_literal> before = replaced_by;
     for (int round = 0; round < kMaxRounds && !stable; ++round) {
       for (std::size_t i : live) replaced_by[i] = aig_literal_of(latches[rep[i]].node, phase[i] != 0);
-      aig_network rebuilt;
-      std::vector<aig_literal> made(n, kAigFalse);
-      for (std::uint32_t x = 1; x < n; ++x) {
-        if (net.kind(x) == kind::input) made[x] = rebuilt.create_input();
-        if (net.kind(x) == kind::latch && replaced_by[net.leaf_position(x)] == aig_literal_of(x))
+      std::fill(changed.begin(), changed.end(), round == 0);
+      for (std::size_t i = 0; i < latches.size(); ++i) {
+        const std::uint32_t x = latches[i].node;
+        if (replaced_by[i] == aig_literal_of(x) && !has_leaf[i]) {
           made[x] = rebuilt.create_latch(false);
-        if (net.kind(x) == kind::conjunction)
-          made[x] = rebuilt.create_and(replaced(net.fanin0(x), made), replaced(net.fanin1(x), made));
+          has_leaf[i] = 1;
+        }
+        if (replaced_by[i] != before[i]) changed[x] = 1;
+      }
+      before = replaced_by;
+      for (std::uint32_t x = 1; x < n; ++x) {
+        if (net.kind(x) != kind::conjunction) continue;
+        if (!changed[x] && !changed[aig_node_of(net.fanin0(x))] && !changed[aig_node_of(net.fanin1(x))]) continue;
+        const aig_literal remade = rebuilt.create_and(replaced(net.fanin0(x), made), replaced(net.fanin1(x), made));
+        changed[x] = round == 0 || remade != made[x];
+        made[x] = remade;
       }
       // Key: the class and the next state turned by the phase.
       std::unordered_map<std::uint64_t, std::size_t> first;

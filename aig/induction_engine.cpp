@@ -923,7 +923,9 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       invariant_ = holding_;
       invariant_.k = k;
       invariant_.equalities.push_back({bad, kAigFalse});
-      r.proved = static_cast<long>(invariant_.equalities.size());
+      // Of the candidates: the property that joins them is none.
+      r.proved = static_cast<long>(holding_.equalities.size());
+      const std::size_t without_internal = invariant_.equalities.size();
       std::string why;
       auto check = [&] {
         long check_conflicts = 0;
@@ -941,7 +943,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         invariant_.equalities.insert(invariant_.equalities.end(), internal_equalities.begin(),
                                      internal_equalities.end());
         v = check();
-        if (v == invariant_checker::verdict::refuted) invariant_.equalities.resize(static_cast<std::size_t>(r.proved));
+        if (v == invariant_checker::verdict::refuted) invariant_.equalities.resize(without_internal);
       }
       if (v == invariant_checker::verdict::refuted) v = check();
       if (v == invariant_checker::verdict::holds) {

@@ -277,7 +277,8 @@ TEST(AigEngines, InductionIsRepeatableAndItsEqualitiesHoldOnRuns) {
       if (candidates == induction_engine::candidate_set::latches) {
         if (a.verdict != outcome::equivalent) continue;
         ++latch_proofs;
-        with_internal_equalities += static_cast<long>(first.invariant().equalities.size()) > a.proved;
+        // The candidates proved, the property, then any internal equalities.
+        with_internal_equalities += static_cast<long>(first.invariant().equalities.size()) > a.proved + 1;
       }
       ASSERT_EQ(a.verdict, outcome::equivalent) << p.second << ": " << a.gave_up_reason;
       EXPECT_EQ(b.verdict, a.verdict) << p.second;

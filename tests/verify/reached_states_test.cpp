@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,28 @@ TEST(ReachedStates, AddIfNewAddsWhatIsNotCovered) {
       EXPECT_EQ(reached.last_added_bits(), bits) << r.what << ": " << added;
     }
   }
+}
+
+// States met are remembered by their nodes: once nodes are collected and
+// made again, a new state on an old state's node is still new. Random
+// states of 12 variables, most of them dropped and collected between
+// rounds, against the set of their bits.
+TEST(ReachedStates, NewStatesAfterNodesAreCollected) {
+  quenda_manager m;
+  std::vector<bdd> x;
+  for (int k = 0; k < 12; ++k) x.push_back(m.New_var_last("x" + std::to_string(k)));
+  reached_states reached(&m, 12);
+  std::set<std::string> added;
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; ++round) {
+    for (int k = 0; k < 30; ++k) {
+      std::string bits(12, '0');
+      for (char& b : bits) b = random() % 2 ? '1' : '0';
+      EXPECT_EQ(reached.add_if_new(product_of(m, x, bits)), added.insert(bits).second) << round << " " << bits;
+    }
+    m.Bdd_reclaim_unreferenced();
+  }
+  EXPECT_GT(m.gc_calls(), 10);
 }
 
 }  // namespace

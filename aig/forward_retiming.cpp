@@ -4,10 +4,10 @@
 #include <tuple>
 #include <utility>
 
-forward_retiming::forward_retiming(const derived_network& from, int max_passes)
+forward_retiming::forward_retiming(const derived_network& from, int max_passes, const std::atomic<bool>* abandon)
     : retimed_(from.successor()) {
   moved_ = retime_once(from);
-  for (passes_ = 1; moved_ && passes_ < max_passes; ++passes_) {
+  for (passes_ = 1; moved_ && passes_ < max_passes && !(abandon != nullptr && *abandon); ++passes_) {
     const derived_network last = std::move(retimed_);
     retimed_ = last.successor();
     moved_ = retime_once(last);

@@ -1,6 +1,8 @@
 #ifndef NORVEX_AIG_FORWARD_RETIMING_H
 #define NORVEX_AIG_FORWARD_RETIMING_H
 
+#include <atomic>
+
 #include "aig/derived_network.h"
 
 // Most-forward retiming: every register that an input reaches moves forward
@@ -12,9 +14,12 @@
 // registers' next states.
 class forward_retiming {
  public:
-  // Retimes until no register moves, at most max_passes times. Registers
-  // that no input reaches (counters, rings) stay: they could move forever.
-  explicit forward_retiming(const derived_network& from, int max_passes = 20);
+  // Retimes until no register moves, at most max_passes times, or until
+  // abandon, when given, turns true between two passes (the retimed
+  // network is then what the passes so far made). Registers that no input
+  // reaches (counters, rings) stay: they could move forever.
+  explicit forward_retiming(const derived_network& from, int max_passes = 20,
+                            const std::atomic<bool>* abandon = nullptr);
 
   const derived_network& retimed() const { return retimed_; }
   int passes() const { return passes_; }

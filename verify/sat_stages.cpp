@@ -355,7 +355,10 @@ stage_report::outcome sat_stages::run() {
       bool retimed = false;
       try {
         const stop_request::thread_flag cancelled_when(cancelled_);
-        retiming = std::make_unique<forward_retiming>(swept);
+        // Once the pair's chain met a disagreement, the retimed chain is not
+        // run: its retiming need not end. A proof of the pair's waits for
+        // the whole retiming before it can stop it.
+        retiming = std::make_unique<forward_retiming>(swept, 20, &stop_retimed.by_other_chain);
         retimed = true;
         retimed_promise.set_value();
         retimed_chain(false);

@@ -591,6 +591,7 @@ TEST(InvariantChecker, SafetyFromEqualitiesOutsideTheConeOfBad) {
   using verdict = invariant_checker::verdict;
   const std::vector<invariant_row> rows = {
       {"k and z false", 1, {{k, kAigFalse}, {z, kAigFalse}}, verdict::holds, ""},
+      {"k and z opposite to true", 1, {{aig_not(k), kAigTrue}, {aig_not(z), kAigTrue}}, verdict::holds, ""},
       {"z false alone", 1, {{z, kAigFalse}}, verdict::refuted, "consecution"},
       {"k false alone", 1, {{k, kAigFalse}}, verdict::refuted, "safety"},
   };

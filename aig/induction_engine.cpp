@@ -110,7 +110,7 @@ struct induction_engine::one_frame_step {
 };
 
 std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_internal_equalities(
-    sat_unrolling& u, const reduced_frames& rf, int f, const std::vector<char>& among, long conflict_limit,
+    sat_unrolling* u, const reduced_frames* rf, int f, const std::vector<char>& among, long conflict_limit,
     cone_solver& cones, bool then_in_frame) {
   std::vector<std::pair<aig_literal, aig_literal>> proved;
   const aig_network& net = network_;
@@ -120,8 +120,8 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
   auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
   for (std::uint32_t x = 1; x < internal_rep_.size(); ++x) {
     if (internal_rep_[x] == x || !among[x]) continue;
-    const int a = rf.own(f, x);
-    int b = rf.own(f, internal_rep_[x]);
+    const int a = rf != nullptr ? rf->own(f, x) : 0;
+    int b = rf != nullptr ? rf->own(f, internal_rep_[x]) : 0;
     // The cones' solver encodes both sides itself; u may hold only one.
     if (then_in_frame && (a == 0 || b == 0)) continue;
     if (internal_phase_[x]) b = -b;
@@ -142,13 +142,13 @@ std::vector<std::pair<aig_literal, aig_literal>> induction_engine::prove_interna
                                        : cones.solver.solve({cones.solver.xor_of(cone_a, cone_b)}, conflict_limit);
     const bool by_cones = answer == sat_unrolling::answer::unsatisfiable;
     if (!by_cones && then_in_frame) {
-      asked = &u;
-      asked_frames = &rf;
+      asked = u;
+      asked_frames = rf;
       asked_f = f;
-      answer = u.solve({u.xor_of(a, b)}, conflict_limit);
+      answer = u->solve({u->xor_of(a, b)}, conflict_limit);
     }
     if (answer == sat_unrolling::answer::unsatisfiable) {
-      if (a != 0 && b != 0) u.add_equal(a, b);
+      if (a != 0 && b != 0) u->add_equal(a, b);
       // Fanouts encoded from now on read x as its representative; only
       // where the cones' solver proved it, so that its proofs keep
       // following from the latch classes in one frame.
@@ -644,11 +644,49 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       sat_unrolling u(net, false, true);
       const std::vector<std::uint32_t> round_rep = rep_;
       const std::vector<char> round_phase = phase_;
-      reduced_frames rf(net, round_rep, round_phase, u, k + 1, k);
       std::vector<std::uint32_t> open;
       for (std::uint32_t x = 1; x < rep_.size(); ++x)
         if (rep_[x] != x && !proven(x) && !(keep_answers && still_good(x, rep_[x])) && !(!keep_answers && settled[x]))
           open.push_back(x);
+      // The internal equalities are asked of a solver of one frame that
+      // holds only their cones, each latch there its representative, where
+      // a search assigns far fewer variables; at k = 1 frame 0 holds no more
+      // (a held latch is its representative's literal). Past k = 1 most
+      // still follow there from the latch classes alone; the others are
+      // asked in frame k - 1.
+      std::unique_ptr<cone_solver> cones;
+      // At k = 2 and 3 among latches, where the hypothesis frames are
+      // encoded whole, a full round after the step's first (the one that
+      // most often ends the step) has that solver prove every internal
+      // equality it can first: they hold wherever the round's latch classes
+      // do, so the round's frames below k read them merged. Far fewer
+      // variables, and many candidates the same literal as their
+      // representatives. A round after splits asks too few to pay for it,
+      // and so does a round of a few hundred candidates (s15850_ret: 5 %
+      // slower); the step's first round measured slower with it (b14_opt
+      // mutant: 7.2 s to 8.3 s), and so did k = 4 on the cones of the
+      // candidates (retimed s38584 pair). Frame k holds only latches, read
+      // from frame k - 1.
+      std::vector<std::uint32_t> frames_rep = round_rep;
+      std::vector<char> frames_phase = round_phase;
+      if (latches_only && k > 1 && k < 4 && full_round && round > 1 && open.size() >= least_merged_round_) {
+        cones = std::make_unique<cone_solver>(net, round_rep, round_phase);
+        cone_solver_of_round = &cones->solver;
+        // Its models hold the latch classes in one frame only: the internal
+        // classes they split stay, to be asked in frame k - 1 with their
+        // batches, whose frames before hold the hypothesis.
+        const std::vector<std::uint32_t> internal_rep = internal_rep_;
+        const std::vector<char> internal_phase = internal_phase_;
+        const std::vector<char> every(rep_.size(), 1);
+        for (const auto& equality :
+             prove_internal_equalities(nullptr, nullptr, 0, every, std::min(left(u), kInternalConflicts), *cones, false))
+          internal_proofs.push_back({equality, round});
+        internal_rep_ = internal_rep;
+        internal_phase_ = internal_phase;
+        frames_rep = cones->rep;
+        frames_phase = cones->phase;
+      }
+      reduced_frames rf(net, frames_rep, frames_phase, u, k + 1, k);
       auto want = [&](std::uint32_t x, int last_frame) {
         for (int f = 0; f <= last_frame; ++f) rf.want_speculative(f, x);
         if (last_frame == k) rf.want_own(k, x);
@@ -698,13 +736,6 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           stack.push_back(aig_node_of(net.fanin1(y)));
         }
       };
-      // The internal equalities are asked of a solver of one frame that
-      // holds only their cones, each latch there its representative, where
-      // a search assigns far fewer variables; at k = 1 frame 0 holds no more
-      // (a held latch is its representative's literal). Past k = 1 most
-      // still follow there from the latch classes alone; the others are
-      // asked in frame k - 1.
-      std::unique_ptr<cone_solver> cones;
       // Past k = 1 among latches, most batches already hold where the
       // round's classes hold in one frame: each is asked there first, where
       // a search assigns far fewer variables. Its models are no runs of k
@@ -763,7 +794,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             cone_solver_of_round = &cones->solver;
           }
           for (const auto& equality :
-               prove_internal_equalities(u, rf, k - 1, cone, std::min(left(u), kInternalConflicts), *cones, k > 1))
+               prove_internal_equalities(&u, &rf, k - 1, cone, std::min(left(u), kInternalConflicts), *cones, k > 1))
             internal_proofs.push_back({equality, round});
           std::fill(cone.begin(), cone.end(), 0);
         };
@@ -890,7 +921,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         cone_solver cones(net, rep_, phase_);
         cone_solver_of_round = &cones.solver;
         const long limit = std::min(left(u), kInternalConflicts);
-        for (const auto& equality : prove_internal_equalities(u, rf, k, cone, limit, cones, false)) {
+        for (const auto& equality : prove_internal_equalities(&u, &rf, k, cone, limit, cones, false)) {
           internal_equalities.push_back(equality);
           if (equality.first == aig_literal_of(aig_node_of(bad)) && aig_node_of(equality.second) == 0 &&
               aig_not_if(equality.second, aig_is_complemented(bad)) == kAigFalse)

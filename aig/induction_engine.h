@@ -1,6 +1,7 @@
 #ifndef NORVEX_AIG_INDUCTION_ENGINE_H
 #define NORVEX_AIG_INDUCTION_ENGINE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +55,11 @@ class induction_engine {
   // always are). Once a batch of a step needed them, the batches after it
   // in that step have them proved before they are asked.
   void set_quick_conflicts(long conflicts) { quick_conflicts_ = conflicts; }
+  // With candidate_set::latches at k = 2 and 3: the least candidates a
+  // full round after the step's first asks for its frames to read merged
+  // the internal equalities that follow from its latch classes in one
+  // frame (0: every such round).
+  void set_least_merged_round(std::size_t candidates) { least_merged_round_ = candidates; }
 
   // The invariant of the last equivalent answer.
   const inductive_invariant& invariant() const { return invariant_; }
@@ -100,8 +106,9 @@ class induction_engine {
   // asked again in frame f of u, whose frames before hold the hypothesis.
   // Returns those the cones' solver proved: they follow from the latch
   // classes in one frame, which a proof check finds at once, where the
-  // others would cost it more than they save.
-  std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling& u, const reduced_frames& rf,
+  // others would cost it more than they save. With u and rf null, only the
+  // cones' solver is asked, before a round's frames are encoded.
+  std::vector<std::pair<aig_literal, aig_literal>> prove_internal_equalities(sat_unrolling* u, const reduced_frames* rf,
                                                                              int f, const std::vector<char>& among,
                                                                              long conflict_limit, cone_solver& cones,
                                                                              bool then_in_frame);
@@ -116,6 +123,8 @@ class induction_engine {
   // Low: the internal equalities of a cone, proved merged, cost less than
   // a batch that needs more than a few hundred conflicts without them.
   long quick_conflicts_ = 200;
+  // Rounds of a few hundred candidates measured slower merged.
+  std::size_t least_merged_round_ = 512;
   std::vector<std::uint32_t> rep_;
   std::vector<char> phase_;
   // Classes of conjunctions, candidates for the internal equalities.

@@ -224,16 +224,20 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
   // Safety first on one reduced frame holding only bad's cone, each member
   // there its leader's literal: a weaker hypothesis, so where bad cannot be
   // true there it cannot be true at all; bad is often the constant there,
-  // with no search.
-  bool safe = false;
+  // with no search. Where that is not enough, the same frame holds every
+  // member next: exactly the states where the classes hold, on far fewer
+  // variables than the network's own frame with each equality as clauses.
   if (v == verdict::holds && as_classes) {
     sat_unrolling u(network, false, true);
     reduced_frames frame(network, rep, phase, u, 1, 1);
     frame.want_speculative(0, aig_node_of(bad));
     frame.encode();
-    safe = ask(u, {frame.speculative(0, bad)}, nullptr) == verdict::holds;
-  }
-  if (v == verdict::holds && !safe) {
+    if (ask(u, {frame.speculative(0, bad)}, nullptr) != verdict::holds) {
+      for (std::uint32_t x : members) frame.want_speculative(0, x);
+      frame.encode();
+      v = ask(u, {frame.speculative(0, bad)}, "safety");
+    }
+  } else if (v == verdict::holds) {
     sat_unrolling u(network, false);
     u.add_frame();
     for (int x : violations(u, invariant, 0)) u.add_clause({-x});

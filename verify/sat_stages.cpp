@@ -19,6 +19,7 @@
 #include "aig/solver_watch.h"
 #include "automaton/circuit_simulator.h"
 #include "bdd/quenda_manager.h"
+#include "util/cores.h"
 #include "util/stop_request.h"
 #include "verify/exploration_progress.h"
 
@@ -69,7 +70,9 @@ void sat_stages::translate() {
 }
 
 unsigned sat_stages::threads_of(const sat_budgets& budgets) {
-  return budgets.threads == 0 ? std::thread::hardware_concurrency() : budgets.threads;
+  // The cores the process may use, not those of the machine: under a
+  // narrower affinity mask, stages side by side only take turns.
+  return budgets.threads == 0 ? usable_cores() : budgets.threads;
 }
 
 bool sat_stages::stop_met(const std::string& stage, long conflicts) {

@@ -425,8 +425,10 @@ TEST(ForwardRetiming, OnlyRegistersThatAnInputReachesMove) {
 
 // b13_ret's registers correspond to b13's only after retiming: latch
 // correspondence proves the swept and retimed pair, its invariant (with
-// what the sweep assumed) holds on the extended original, and the same
-// invariant with one equality turned into its opposite does not.
+// what the sweep assumed) holds on the extended original, also with the
+// internal equalities merged in every round past k = 1 that may take them,
+// and the same invariant with one equality turned into its opposite does
+// not.
 TEST(ForwardRetiming, RetimedLatchCorrespondenceProvesARetimedPartner) {
   const std::string fixtures = CROSSCHECK_FIXTURES;
   b_automaton* composed = compose(file_text(fixtures + "/b13.blif"), file_text(fixtures + "/b13_ret.blif"));
@@ -444,6 +446,12 @@ TEST(ForwardRetiming, RetimedLatchCorrespondenceProvesARetimedPartner) {
   ASSERT_EQ(r.verdict, outcome::equivalent) << r.gave_up_reason;
   inductive_invariant carried = retimed.carried_back(engine.invariant());
   EXPECT_EQ(invariant_checker::check(extended, translation.bad(), carried, kBudget),
+            invariant_checker::verdict::holds);
+  // The same with the internal equalities merged in every round they may be.
+  induction_engine merging(retimed.network(), retimed.bad(), induction_engine::candidate_set::latches);
+  merging.set_least_merged_round(0);
+  ASSERT_EQ(merging.run(4, kBudget).verdict, outcome::equivalent);
+  EXPECT_EQ(invariant_checker::check(extended, translation.bad(), retimed.carried_back(merging.invariant()), kBudget),
             invariant_checker::verdict::holds);
   ASSERT_FALSE(carried.equalities.empty());
   carried.equalities.front().second = aig_not(carried.equalities.front().second);
@@ -592,6 +600,7 @@ TEST(InvariantChecker, SafetyFromEqualitiesOutsideTheConeOfBad) {
   using verdict = invariant_checker::verdict;
   const std::vector<invariant_row> rows = {
       {"k and z false", 1, {{k, kAigFalse}, {z, kAigFalse}}, verdict::holds, ""},
+      {"k and z opposite to true", 1, {{aig_not(k), kAigTrue}, {aig_not(z), kAigTrue}}, verdict::holds, ""},
       {"z false alone", 1, {{z, kAigFalse}}, verdict::refuted, "consecution"},
       {"k false alone", 1, {{k, kAigFalse}}, verdict::refuted, "safety"},
   };

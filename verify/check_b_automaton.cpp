@@ -221,6 +221,18 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   const long first_node = m->next_global_id();
   std::uint64_t register_case_budget = options.search.register_cases;
   bool past_default_limit = false;
+  // The register cases the search may spend once a state of state_cases
+  // cases follows cases_before ones: past the successor limit a default
+  // run would have stopped, its files are no longer at stake, and the
+  // budget shrinks to register_cases_past_limit more.
+  const auto budget_with = [&](std::uint64_t cases_before, std::uint64_t state_cases) {
+    if (past_default_limit || state_cases <= kMaxNextStates) return register_case_budget;
+    return std::min(register_case_budget, cases_before * registers + options.search.register_cases_past_limit);
+  };
+  const auto meet_state = [&](std::uint64_t cases_before, std::uint64_t state_cases) {
+    register_case_budget = budget_with(cases_before, state_cases);
+    past_default_limit = past_default_limit || state_cases > kMaxNextStates;
+  };
 
   const bdd property = m->Bdd_var_by_name(output_name);
   FSM_context initial;
@@ -262,11 +274,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     std::uint64_t states_expanded = 0;
     if (options.prove)
       by_truth_tables->set_budget([&](std::uint64_t cases_before, std::size_t state_cases) {
-        if (state_cases > kMaxNextStates && !past_default_limit) {
-          past_default_limit = true;
-          register_case_budget =
-              std::min(register_case_budget, cases_before * registers + options.search.register_cases_past_limit);
-        }
+        meet_state(cases_before, state_cases);
         return state_cases <= options.search.cases_of_a_state &&
                (cases_before + state_cases) * registers <= register_case_budget &&
                ++states_expanded <= options.search.states_by_truth_tables;
@@ -326,15 +334,11 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     }
     try {
       // With --prove a state may have more cases, up to what the budget
-      // leaves once past the successor limit, where it shrinks: a default
-      // run would have stopped there, so its files are no longer at stake.
-      // The tables grow to that at once, so that such a state is walked
-      // once: a state of at most kMaxNextStates cases comes out the same.
+      // leaves once past the successor limit. The tables grow to that at
+      // once, so that such a state is walked once: a state of at most
+      // kMaxNextStates cases comes out the same.
       if (options.prove) {
-        const std::uint64_t budget =
-            past_default_limit
-                ? register_case_budget
-                : std::min(register_case_budget, cases * registers + options.search.register_cases_past_limit);
+        const std::uint64_t budget = budget_with(cases, kMaxNextStates + 1);
         const std::uint64_t affordable = budget > cases * registers ? (budget - cases * registers) / registers : 0;
         const std::size_t size =
             static_cast<std::size_t>(std::min<std::uint64_t>(options.search.cases_of_a_state, affordable));
@@ -346,11 +350,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
       }
       n = automaton->evaluation_etats_suivants(*walk, state, conditions.data(), next_states.data(),
                                                outputs.data(), static_cast<int>(conditions.size()));
-      if (options.prove && n > kMaxNextStates && !past_default_limit) {
-        past_default_limit = true;
-        register_case_budget =
-            std::min(register_case_budget, cases * registers + options.search.register_cases_past_limit);
-      }
+      if (options.prove) meet_state(cases, static_cast<std::uint64_t>(n));
     } catch (const std::bad_alloc&) {
       // With --prove the manager reached the search's node budget, or a
       // stop was requested; the expansion wrote nothing yet.

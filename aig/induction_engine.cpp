@@ -308,8 +308,12 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   };
   holding_ = inductive_invariant();
   simulate(simulation_frames, simulation_rounds);
-  auto bad_may_be_false = [&] { return bad == kAigFalse || (bad != kAigTrue && in_constant_false_class(bad)); };
-  if (!bad_may_be_false()) {
+  // Bad is the constant false, or in the constant-false class of rep and phase.
+  auto bad_may_be_false = [&](const std::vector<std::uint32_t>& rep, const std::vector<char>& phase) {
+    const std::uint32_t x = aig_node_of(bad);
+    return bad == kAigFalse || (bad != kAigTrue && rep[x] == 0 && (phase[x] != 0) == aig_is_complemented(bad));
+  };
+  if (!bad_may_be_false(rep_, phase_)) {
     r.candidates = candidate_count();
     r.disagreement_seen = true;
     return give_up("a disagreement is reachable: simulation met one");
@@ -422,11 +426,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
   // out of the constant-false class (of base_rep after the step, which
   // the step does not split), a disagreement is reachable.
   auto disagreement_met = [&](bool after_step) {
-    const std::uint32_t x = aig_node_of(bad);
-    const std::vector<std::uint32_t>& rep = after_step ? base_rep : rep_;
-    const std::vector<char>& phase = after_step ? base_phase : phase_;
-    return !latches_only && bad != kAigFalse &&
-           (bad == kAigTrue || rep[x] != 0 || (phase[x] != 0) != aig_is_complemented(bad));
+    return !latches_only && !(after_step ? bad_may_be_false(base_rep, base_phase) : bad_may_be_false(rep_, phase_));
   };
   for (int k = 1; k <= max_k; k = next_k(k)) {
     r.k = k;

@@ -12,22 +12,42 @@ derived_network derived_network::identity(const aig_network& original, aig_liter
 }
 
 std::vector<char> derived_network::read_by(const aig_network& net, aig_literal bad,
-                                           const std::vector<aig_literal>& stands_for) {
+                                           const std::vector<aig_literal>& stands_for, std::vector<char>& constant) {
   using kind = aig_network::node_kind;
-  std::vector<char> read(net.node_count(), 0);
+  const std::size_t n = net.node_count();
+  // Node order is topological, and a node stands for one no larger.
+  constant.assign(n, kNotConstant);
+  constant[0] = 0;
+  auto value_of = [&](aig_literal l) {
+    const char v = constant[aig_node_of(l)];
+    return v == kNotConstant ? v : static_cast<char>(v ^ aig_is_complemented(l));
+  };
+  for (std::uint32_t x = 1; x < n; ++x) {
+    if (stands_for[x] != aig_literal_of(x)) {
+      constant[x] = value_of(stands_for[x]);
+    } else if (net.kind(x) == kind::conjunction) {
+      const char a = value_of(net.fanin0(x)), b = value_of(net.fanin1(x));
+      if (a == 0 || b == 0) constant[x] = 0;
+      else if (a == 1 && b == 1) constant[x] = 1;
+    }
+  }
+  std::vector<char> read(n, 0);
   std::vector<std::uint32_t> todo{aig_node_of(bad)};
+  auto visit = [&](aig_literal l) {
+    if (constant[aig_node_of(l)] == kNotConstant) todo.push_back(aig_node_of(l));
+  };
   while (!todo.empty()) {
     const std::uint32_t x = todo.back();
     todo.pop_back();
-    if (read[x]) continue;
+    if (read[x] || constant[x] != kNotConstant) continue;
     read[x] = 1;
     if (stands_for[x] != aig_literal_of(x)) {
-      todo.push_back(aig_node_of(stands_for[x]));
+      visit(stands_for[x]);
     } else if (net.kind(x) == kind::conjunction) {
-      todo.push_back(aig_node_of(net.fanin0(x)));
-      todo.push_back(aig_node_of(net.fanin1(x)));
+      visit(net.fanin0(x));
+      visit(net.fanin1(x));
     } else if (net.kind(x) == kind::latch) {
-      todo.push_back(aig_node_of(net.latches()[net.leaf_position(x)].next));
+      visit(net.latches()[net.leaf_position(x)].next);
     }
   }
   return read;

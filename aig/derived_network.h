@@ -22,9 +22,12 @@ class derived_network {
 
   // Per node of net, whether bad reads it over any number of steps, where
   // a node x with stands_for[x] other than itself is read as that literal:
-  // what a network made with those replacements keeps.
+  // what a network made with those replacements keeps. A node the
+  // replacements make constant reads nothing and is not read; constant
+  // gets, per node, 0 or 1 for those and kNotConstant for the others.
+  static constexpr char kNotConstant = 2;
   static std::vector<char> read_by(const aig_network& net, aig_literal bad,
-                                   const std::vector<aig_literal>& stands_for);
+                                   const std::vector<aig_literal>& stands_for, std::vector<char>& constant);
 
   // An empty network named in the same extended original, to derive from
   // this one.

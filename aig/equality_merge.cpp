@@ -16,7 +16,8 @@ equality_merge::equality_merge(const derived_network& from, const inductive_inva
     if (aig_node_of(b) < x) stands[x] = aig_not_if(b, aig_is_complemented(a));
   }
   // What bad reads, over any number of steps, once merged.
-  const std::vector<char> read = derived_network::read_by(net, from.bad(), stands);
+  std::vector<char> constant;
+  const std::vector<char> read = derived_network::read_by(net, from.bad(), stands, constant);
   // Node order is topological and each node stands for one no larger, so
   // one pass makes every node.
   std::vector<aig_literal> made(n, kAigFalse), names(n, kAigFalse);
@@ -25,6 +26,11 @@ equality_merge::equality_merge(const derived_network& from, const inductive_inva
   };
   std::vector<std::size_t> kept;
   for (std::uint32_t x = 1; x < n; ++x) {
+    if (constant[x] != derived_network::kNotConstant && stands[x] == aig_literal_of(x) &&
+        net.kind(x) == kind::conjunction) {
+      made[x] = names[x] = constant[x] ? kAigTrue : kAigFalse;
+      continue;
+    }
     if (stands[x] != aig_literal_of(x)) {
       made[x] = of(made, stands[x]);
       names[x] = of(names, stands[x]);

@@ -146,13 +146,17 @@ register_sweep::register_sweep(const derived_network& from) : swept_(from.succes
   std::vector<aig_literal> stands_for(n);
   for (std::uint32_t x = 0; x < n; ++x)
     stands_for[x] = net.kind(x) == kind::latch ? replaced_by[net.leaf_position(x)] : aig_literal_of(x);
-  const std::vector<char> read = derived_network::read_by(net, from.bad(), stands_for);
+  std::vector<char> constant;
+  const std::vector<char> read = derived_network::read_by(net, from.bad(), stands_for, constant);
 
   std::vector<aig_literal> made(n, kAigFalse), names(n, kAigFalse);
   auto name_of = [&](aig_literal l) { return replaced(l, names); };
   std::vector<std::size_t> kept;
   for (std::uint32_t x = 1; x < n; ++x) {
     names[x] = from.names()[x];
+    // A latch made constant goes through replaced_by.
+    if (constant[x] != derived_network::kNotConstant && net.kind(x) == kind::conjunction)
+      made[x] = names[x] = constant[x] ? kAigTrue : kAigFalse;
     if (net.kind(x) == kind::input) made[x] = swept_.add_input(names[x]);
     if (net.kind(x) == kind::latch && read[x] && replaced_by[net.leaf_position(x)] == aig_literal_of(x)) {
       made[x] = swept_.add_latch(net.latches()[net.leaf_position(x)].init, names[x]);

@@ -369,13 +369,14 @@ TEST(DerivedNetworks, NodesTakeTheValuesOfTheirNamesOnRuns) {
 
 // The sweep replaces a register stuck at its initial value by the
 // constant, one equal or opposite to another by that one, also once an
-// earlier replacement made it so, and drops one bad never reads.
+// earlier replacement made it so, and drops one bad never reads, also one
+// read only where the constant masks it.
 TEST(DerivedNetworks, SweepReplacesRedundantRegisters) {
   aig_network net;
   const aig_literal a = net.create_input();
   const aig_literal stuck = net.create_latch(false), p = net.create_latch(true), q = net.create_latch(true);
   const aig_literal opposite = net.create_latch(false), later = net.create_latch(true), dead = net.create_latch(false);
-  const aig_literal wave = net.create_latch(true);
+  const aig_literal wave = net.create_latch(true), masked = net.create_latch(false);
   net.set_latch_next(0, net.create_and(stuck, a));
   net.set_latch_next(1, a);
   net.set_latch_next(2, net.create_or(a, stuck));
@@ -383,15 +384,17 @@ TEST(DerivedNetworks, SweepReplacesRedundantRegisters) {
   net.set_latch_next(4, p);
   net.set_latch_next(5, a);
   net.set_latch_next(6, q);
-  const aig_literal bad = net.create_and(net.create_and(net.create_and(p, aig_not(q)), net.create_and(opposite, later)),
-                                         aig_not(wave));
+  net.set_latch_next(7, aig_not(masked));
+  const aig_literal bad = net.create_and(
+      net.create_and(net.create_and(p, aig_not(q)), net.create_and(opposite, later)),
+      net.create_and(aig_not(wave), aig_not(net.create_and(stuck, net.create_and(masked, a)))));
   net.add_output("bad", bad);
   aig_network extended = net;
   const register_sweep sweep(derived_network::identity(net, bad, extended));
   EXPECT_EQ(sweep.constants(), 1);
   EXPECT_EQ(sweep.merged(), 3);
   // p and later are left: q and opposite stand for p, wave (once q is p)
-  // for later, and dead goes.
+  // for later, and dead and masked go.
   EXPECT_EQ(sweep.swept().network().latches().size(), 2u);
   const std::vector<std::pair<aig_literal, aig_literal>> assumed = {
       {stuck, kAigFalse}, {q, p}, {opposite, aig_not(p)}, {wave, later}};

@@ -74,17 +74,24 @@ void record_stop(const check_options& options, const stop_position& position) {
 }
 
 // With cores to spare, the SAT stages of a run with --prove start beside
-// the search rather than once it stopped at its budget: what they say
-// counts only then. They read the pair into their graph first, on the
-// search's thread; after that they touch its BDDs only to confirm a
-// disagreement, which waits for the search's end.
+// the search (or a long enumeration before it) rather than once it stopped
+// at its budget: what they say counts only then. They read the pair into
+// their graph first, on the search's thread, while no other thread works
+// on BDDs; after that they touch its BDDs only to confirm a disagreement,
+// which waits for the search's end.
 class engines_beside_search {
  public:
-  engines_beside_search(b_automaton* automaton, const check_options& options) {
-    if (!options.prove || sat_stages::threads_of(options.sat) < 4) return;
-    engines_ = std::make_unique<sat_stages>(automaton, options.sat);
-    engines_->translate();
-    engines_->hold_bdd_work_until(bdds_free_.get_future().share());
+  engines_beside_search(b_automaton* automaton, const check_options& options)
+      : automaton_(automaton), options_(options) {}
+  // Starts them, once, where a run with --prove has cores to spare; the
+  // BDD work they need waits for the search to end.
+  void start() {
+    if (tried_ || !options_.prove || sat_stages::threads_of(options_.sat) < 4) return;
+    tried_ = true;
+    auto engines = std::make_unique<sat_stages>(automaton_, options_.sat);
+    engines->translate();
+    engines->hold_bdd_work_until(bdds_free_.get_future().share());
+    engines_ = std::move(engines);
     thread_ = std::thread([this] {
       try {
         said_ = engines_->run();
@@ -116,6 +123,9 @@ class engines_beside_search {
   }
 
  private:
+  b_automaton* automaton_;
+  const check_options& options_;
+  bool tried_ = false;
   std::unique_ptr<sat_stages> engines_;
   std::promise<void> bdds_free_;
   std::thread thread_;
@@ -200,6 +210,17 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
   // When the proof shows that no step is bad, the search below would only
   // count states; its count is known.
   proof_pipeline proof(automaton, output_index, options.budgets, &progress);
+  // The SAT stages run beside the search; beside a long enumeration too,
+  // where the pairs it cannot finish spend most of their time.
+  engines_beside_search beside(automaton, options);
+  proof.when_enumeration_passes(options.enumeration_work_before_engines, [&] {
+    // Whatever keeps them from starting here keeps them until the search
+    // has stopped, which meets it again.
+    try {
+      beside.start();
+    } catch (...) {
+    }
+  });
   const bool proved = proof.run() == stage_report::outcome::equivalent;
   if (options.reports != nullptr) *options.reports = proof.reports();
   if (proof.stopped()) {
@@ -213,7 +234,7 @@ int check_always_true_property(std::string result_file, b_automaton* automaton, 
     result.close();
     return 1;
   }
-  engines_beside_search beside(automaton, options);
+  beside.start();
   const auto search_start = std::chrono::steady_clock::now();
   // With --prove the manager may hold at most nodes_held nodes beyond these.
   const std::size_t held_limit = m->allocated_node_count() + options.search.nodes_held;

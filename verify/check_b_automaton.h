@@ -70,6 +70,12 @@ struct check_options {
   bool prove = false;
   search_budget search;
   sat_budgets sat;
+  // With prove and cores to spare, the SAT stages start beside the quick
+  // enumeration once the states it found take this much work (word
+  // operations) to expand: a quarter of its budget, past what the pairs it
+  // decides take (at most about 2^29), so that those do not pay for
+  // starting them. They start beside the search in any case.
+  std::uint64_t enumeration_work_before_engines = std::uint64_t(1) << 30;
   // Without prove, the search finds the cases of each state from truth
   // tables where the gate of the proof accepts the pair; false: always
   // with BDDs. Both write the same.

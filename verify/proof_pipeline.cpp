@@ -198,8 +198,16 @@ stage_report::outcome proof_pipeline::run() {
   std::size_t states_found = 0;
   long images_made = 0;
   std::size_t image_nodes = 0;
+  const bit_parallel_reachability* enumerating = nullptr;
   const auto enumeration_progress = [&](std::size_t found) {
     states_found = found;
+    if (on_long_enumeration_ && enumerating != nullptr &&
+        enumerating->program().work_of_batch(found) > long_enumeration_work_) {
+      // Once only: cleared before the call.
+      const std::function<void()> call = std::move(on_long_enumeration_);
+      on_long_enumeration_ = nullptr;
+      call();
+    }
     if (progress_ != nullptr && progress_->due())
       progress_->update("enumerating: " + std::to_string(found) + " states found");
   };
@@ -232,6 +240,7 @@ stage_report::outcome proof_pipeline::run() {
   auto work_of = [&](std::uint64_t work) { return wide ? std::min(work, budgets_.wide_enumeration_work) : work; };
   const std::uint64_t quick_work = work_of(budgets_.quick_enumeration_work);
   const std::uint64_t final_work = work_of(budgets_.final_enumeration_work);
+  enumerating = &enumeration;
   reach_verdict verdict = enumeration.explore(quick_work, enumeration_progress);
   if (verdict == reach_verdict::all_good && !record_count(static_cast<std::uint64_t>(enumeration.states_covered())))
     verdict = reach_verdict::gave_up;

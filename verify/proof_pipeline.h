@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ class proof_pipeline {
   // Runs the stages in order until one decides; the deciding stage's
   // outcome, or gave_up when none did or a stop_request ended a stage.
   stage_report::outcome run();
+  // Called once, on the thread that runs the stages, as soon as the states
+  // the quick enumeration has found take more than work word operations to
+  // expand: most such pairs go on past it, and other work may then start
+  // beside it.
+  void when_enumeration_passes(std::uint64_t work, std::function<void()> call) {
+    long_enumeration_work_ = work;
+    on_long_enumeration_ = std::move(call);
+  }
   // After run: whether a stop_request ended it, and where it stood then.
   bool stopped() const { return stopped_; }
   const stop_position& stopped_at() const { return stopped_at_; }
@@ -117,6 +126,8 @@ class proof_pipeline {
   std::vector<stage_report> reports_;
   exploration_progress* progress_;
   bool stopped_ = false;
+  std::uint64_t long_enumeration_work_ = 0;
+  std::function<void()> on_long_enumeration_;
   stop_position stopped_at_;
 };
 

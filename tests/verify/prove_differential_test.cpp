@@ -246,15 +246,23 @@ TEST(ProveDifferential, SearchByTruthTablesAsTheSearchByBdds) {
 }
 
 // Runs the check of a run with --prove, its search stopped once it has
-// spent register_cases (at once by default), with the engines on the given
-// threads; returns the verdict, the result file with its seconds blanked
-// and the path's steps.
+// spent register_cases (at once by default), its quick enumeration once it
+// has spent enumeration_work (at once by default) with the engines started
+// beside it from its first states, the engines on the given threads;
+// returns the verdict, the result file with its seconds blanked and the
+// path's steps.
 std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* composed, unsigned threads,
-                                                             std::uint64_t register_cases = 0) {
+                                                             std::uint64_t register_cases = 0,
+                                                             std::uint64_t enumeration_work = 0) {
   const std::string file = testing::TempDir() + "side_by_side_" + std::to_string(getpid()) + ".rst";
   check_options options = engines_only();
   options.search.register_cases = register_cases;
   options.sat.threads = threads;
+  if (enumeration_work > 0) {
+    options.budgets.quick_enumeration_work = enumeration_work;
+    options.budgets.enumeration_memory = check_options().budgets.enumeration_memory;
+    options.enumeration_work_before_engines = 0;
+  }
   FSM_context path;
   const int verdict = check_always_true_property(file, composed, composed->nb_outputs() - 1, &path, options);
   std::string result = std::regex_replace(file_text(file), std::regex(" IN [0-9]+ SECONDS"), " IN s SECONDS");
@@ -264,9 +272,9 @@ std::tuple<int, std::string, std::size_t> prove_with_threads(b_automaton* compos
 
 // Induction and the retimed stages, within each chain latch
 // correspondence and induction over every node, and the engines and the
-// search, side by side or one after the other, end the same way: the same
-// verdict, path and result file, whichever stage decides and whichever is
-// stopped for it.
+// search or the quick enumeration, side by side or one after the other,
+// end the same way: the same verdict, path and result file, whichever
+// stage decides and whichever is stopped for it.
 TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
   std::vector<std::tuple<std::string, std::string, std::string>> pairs;
   // b13_ret: the retimed stages prove it while induction runs; s298_ret:
@@ -294,6 +302,10 @@ TEST(ProveDifferential, StagesSideBySideEndAsOneAfterTheOther) {
     EXPECT_EQ(one_after_the_other, prove_with_threads(composed, 4)) << what;
     // A search that runs a while, beside the engines or before them.
     EXPECT_EQ(prove_with_threads(composed, 1, 20000), prove_with_threads(composed, 4, 20000)) << what;
+    // So does an enumeration, which may also decide and stop the engines.
+    constexpr std::uint64_t kEnumerationWork = std::uint64_t(1) << 20;
+    EXPECT_EQ(prove_with_threads(composed, 1, 0, kEnumerationWork), prove_with_threads(composed, 4, 0, kEnumerationWork))
+        << what;
   }
 }
 

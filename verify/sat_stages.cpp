@@ -452,6 +452,9 @@ stage_report::outcome sat_stages::run() {
   };
   std::exception_ptr early_failure;
   std::thread early_worker;
+  // Beside the chains where a core is left beside their two; else once the
+  // pair's chain is over (on two cores, beside the retimed chain).
+  const bool early_beside = threads >= 3;
   const auto proved_in = [](const std::vector<induction_run>& runs) {
     return !runs.empty() && runs.back().result.verdict == engine_result::outcome::equivalent;
   };
@@ -476,7 +479,7 @@ stage_report::outcome sat_stages::run() {
       }
     });
   try {
-    if (side_by_side)
+    if (early_beside)
       early_worker = std::thread([&] {
         try {
           const stop_request::thread_flag cancelled_when(cancelled_);
@@ -487,6 +490,11 @@ stage_report::outcome sat_stages::run() {
       });
     chain(swept, "latch correspondence", "induction", budgets_.induction_max_k, true, pair_runs, stop_pair,
           stop_retimed, true);
+    first.none();
+    if (!early_beside && !proved_in(pair_runs)) {
+      begin_stage("early bounded model check");
+      early_check();
+    }
   } catch (...) {
     stop_retimed.all();
     first.none();
@@ -495,7 +503,6 @@ stage_report::outcome sat_stages::run() {
     if (early_worker.joinable()) early_worker.join();
     throw;
   }
-  first.none();
   if (proved_in(pair_runs)) early_stop = true;
   if (worker.joinable()) worker.join();
   if (proved_in(retimed_runs)) early_stop = true;
@@ -507,12 +514,6 @@ stage_report::outcome sat_stages::run() {
   for (induction_run& run : pair_runs)
     if (record(run) == outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
-  // One after the other, the early check comes before the retimed chain,
-  // which cannot prove a pair it finds a disagreement in.
-  if (!side_by_side) {
-    begin_stage("early bounded model check");
-    early_check();
-  }
   if (early.ran) {
     const bool counts = early.found && !pair_runs.front().result.disagreement_seen;
     const outcome said = counts ? outcome::not_equivalent : outcome::gave_up;

@@ -7,43 +7,142 @@ namespace {
 // Budget left, never negative: a negative limit would mean none.
 long left(long budget, const sat_unrolling& u) { return budget - u.conflicts() > 0 ? budget - u.conflicts() : 0; }
 
+// Three-valued simulation of the trace: 0, 1 or unknown per node and frame.
+constexpr char kUnknown = 2;
+
+// Past this many node evaluations, the inputs not yet tried stay fixed.
+constexpr long kMostLiftEvaluations = 1L << 26;
+
+class trace_values {
+ public:
+  trace_values(const aig_network& net, const aig_from_automaton& t, const std::vector<std::vector<int>>& inputs,
+               const std::vector<std::vector<int>>& free_values)
+      : net_(net), t_(t), inputs_(inputs), free_values_(free_values) {}
+
+  static char of(const std::vector<char>& values, aig_literal l) {
+    const char v = values[aig_node_of(l)];
+    return v == kUnknown ? kUnknown : static_cast<char>(v ^ (aig_is_complemented(l) ? 1 : 0));
+  }
+
+  // Frame f's values into out, from the frame before (null: the initial state).
+  void simulate(int f, const std::vector<char>* before, std::vector<char>& out) const {
+    const std::size_t n = net_.node_count();
+    out.resize(n);
+    out[0] = 0;
+    const std::size_t automaton_inputs = t_.nb_automaton_inputs();
+    for (std::uint32_t x = 1; x < n; ++x) switch (net_.kind(x)) {
+        case aig_network::node_kind::input: {
+          const std::size_t j = net_.leaf_position(x);
+          out[x] = static_cast<char>(j < automaton_inputs ? inputs_[f][j] : free_values_[f][j - automaton_inputs]);
+          break;
+        }
+        case aig_network::node_kind::latch: {
+          const aig_network::latch& l = net_.latches()[net_.leaf_position(x)];
+          out[x] = before == nullptr ? static_cast<char>(l.init) : of(*before, l.next);
+          break;
+        }
+        case aig_network::node_kind::conjunction: {
+          const char a = of(out, net_.fanin0(x)), b = of(out, net_.fanin1(x));
+          out[x] = a == 0 || b == 0 ? 0 : a == kUnknown || b == kUnknown ? kUnknown : 1;
+          break;
+        }
+        case aig_network::node_kind::constant:
+          break;
+      }
+  }
+
+ private:
+  const aig_network& net_;
+  const aig_from_automaton& t_;
+  const std::vector<std::vector<int>>& inputs_;
+  const std::vector<std::vector<int>>& free_values_;
+};
+
 // Marks as 2 the automaton inputs of the trace whose value does not matter:
 // with the others and the free signals fixed, bad still holds in the last
-// frame. A refutation's failed assumptions drop many inputs at once, then
-// each kept input is tried alone. Inputs stay fixed when the budget is out.
-void lift(sat_unrolling& u, const aig_network& net, const aig_from_automaton& t, aig_literal bad, long budget,
-          std::vector<std::vector<int>>& lifted, const std::vector<std::vector<int>>& free_values) {
+// frame. A justification of bad back through the frames keeps only the
+// inputs it reads (a conjunction at 0 needs one fanin at 0); then each kept
+// input is let go alone, and stays so where a three-valued simulation still
+// shows bad. No solver call: lifting input by input with one cost more than
+// the search that found the trace.
+void lift(const aig_network& net, const aig_from_automaton& t, aig_literal bad, std::vector<std::vector<int>>& lifted,
+          const std::vector<std::vector<int>>& free_values) {
+  using kind = aig_network::node_kind;
   const int frames = static_cast<int>(lifted.size());
-  std::vector<int> fixed_free;
-  for (int f = 0; f < frames; ++f)
-    for (std::size_t i = 0; i < t.free_variables().size(); ++i) {
-      const int lit = u.literal(f, aig_literal_of(net.inputs()[t.nb_automaton_inputs() + i]));
-      fixed_free.push_back(free_values[f][i] ? lit : -lit);
+  const std::size_t n = net.node_count();
+  const trace_values sim(net, t, lifted, free_values);
+  std::vector<std::vector<char>> values(static_cast<std::size_t>(frames));
+  for (int f = 0; f < frames; ++f) sim.simulate(f, f > 0 ? &values[f - 1] : nullptr, values[f]);
+  if (trace_values::of(values.back(), bad) != 1) return;
+
+  std::vector<std::vector<char>> needed(static_cast<std::size_t>(frames), std::vector<char>(n, 0));
+  needed.back()[aig_node_of(bad)] = 1;
+  for (int f = frames; f-- > 0;) {
+    std::vector<char>& need = needed[f];
+    const std::vector<char>& v = values[f];
+    for (std::uint32_t x = static_cast<std::uint32_t>(n); x-- > 1;) {
+      if (!need[x]) continue;
+      if (net.kind(x) == kind::latch) {
+        if (f > 0) needed[f - 1][aig_node_of(net.latches()[net.leaf_position(x)].next)] = 1;
+      } else if (net.kind(x) == kind::conjunction) {
+        const aig_literal a = net.fanin0(x), b = net.fanin1(x);
+        const char va = trace_values::of(v, a), vb = trace_values::of(v, b);
+        if (va == 1 && vb == 1) {
+          need[aig_node_of(a)] = need[aig_node_of(b)] = 1;
+        } else if (va == 0 && vb == 0) {
+          // One fanin at 0 is enough; one already needed costs nothing.
+          if (!need[aig_node_of(a)] && !need[aig_node_of(b)]) need[aig_node_of(a)] = 1;
+        } else {
+          need[aig_node_of(va == 0 ? a : b)] = 1;
+        }
+      }
     }
-  auto input_literal = [&](int f, std::size_t j) {
-    const int lit = u.literal(f, aig_literal_of(net.inputs()[j]));
-    return lifted[f][j] ? lit : -lit;
-  };
-  // Refutes bad with the kept inputs; on success drops those not used.
-  auto refute_and_drop = [&]() {
-    std::vector<int> assumptions = fixed_free;
-    assumptions.push_back(-u.literal(frames - 1, bad));
-    for (int f = 0; f < frames; ++f)
-      for (std::size_t j = 0; j < t.nb_automaton_inputs(); ++j)
-        if (lifted[f][j] != 2) assumptions.push_back(input_literal(f, j));
-    if (u.solve(assumptions, left(budget, u)) != sat_unrolling::answer::unsatisfiable) return false;
-    for (int f = 0; f < frames; ++f)
-      for (std::size_t j = 0; j < t.nb_automaton_inputs(); ++j)
-        if (lifted[f][j] != 2 && !u.failed(input_literal(f, j))) lifted[f][j] = 2;
-    return true;
-  };
-  if (!refute_and_drop()) return;
+  }
+  bool dropped = false;
+  for (int f = 0; f < frames; ++f)
+    for (std::size_t j = 0; j < t.nb_automaton_inputs(); ++j)
+      if (!needed[f][net.inputs()[j]] && lifted[f][j] != kUnknown) {
+        lifted[f][j] = kUnknown;
+        dropped = true;
+      }
+  needed.clear();
+  if (dropped)
+    for (int f = 0; f < frames; ++f) sim.simulate(f, f > 0 ? &values[f - 1] : nullptr, values[f]);
+
+  // Each kept input let go: the frames from its own on are simulated again
+  // until one passes on the same next states as before.
+  const auto& latches = net.latches();
+  std::vector<std::vector<char>> tried(static_cast<std::size_t>(frames));
+  long evaluations = 0;
   for (int f = 0; f < frames; ++f)
     for (std::size_t j = 0; j < t.nb_automaton_inputs(); ++j) {
-      if (lifted[f][j] == 2 || left(budget, u) == 0) continue;
+      if (lifted[f][j] == kUnknown) continue;
+      if (evaluations > kMostLiftEvaluations) return;
       const int kept = lifted[f][j];
-      lifted[f][j] = 2;
-      if (!refute_and_drop()) lifted[f][j] = kept;
+      lifted[f][j] = kUnknown;
+      bool still_bad = true;
+      int last_changed = f;
+      for (int g = f; g < frames; ++g) {
+        sim.simulate(g, g > f ? &tried[g - 1] : g > 0 ? &values[g - 1] : nullptr, tried[g]);
+        evaluations += static_cast<long>(n);
+        last_changed = g;
+        if (g + 1 == frames) {
+          still_bad = trace_values::of(tried[g], bad) == 1;
+          break;
+        }
+        bool same_next = true;
+        for (const aig_network::latch& l : latches)
+          if (trace_values::of(tried[g], l.next) != trace_values::of(values[g], l.next)) {
+            same_next = false;
+            break;
+          }
+        if (same_next) break;
+      }
+      if (!still_bad) {
+        lifted[f][j] = kept;
+        continue;
+      }
+      for (int g = f; g <= last_changed; ++g) values[g].swap(tried[g]);
     }
 }
 
@@ -90,7 +189,7 @@ engine_result bmc_engine::run(int max_steps, long conflict_budget) {
       r.free_values.push_back(free);
     }
     r.lifted_trace = r.input_trace;
-    lift(u, net, translation_, bad, conflict_budget, r.lifted_trace, r.free_values);
+    lift(net, translation_, bad, r.lifted_trace, r.free_values);
     return finish(engine_result::outcome::not_equivalent, "");
   }
   return finish(engine_result::outcome::gave_up, "no disagreement within " + std::to_string(max_steps) + " steps");

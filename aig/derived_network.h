@@ -29,6 +29,13 @@ class derived_network {
   static std::vector<char> read_by(const aig_network& net, aig_literal bad,
                                    const std::vector<aig_literal>& stands_for, std::vector<char>& constant);
 
+  // The same network named in extended, a copy of this one's extended
+  // original made after it: what is derived from it then adds there.
+  derived_network named_in(aig_network& extended) const {
+    derived_network same = *this;
+    same.extended_ = &extended;
+    return same;
+  }
   // An empty network named in the same extended original, to derive from
   // this one.
   derived_network successor() const { return derived_network(*extended_); }

@@ -307,6 +307,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     return r;
   };
   holding_ = inductive_invariant();
+  bool first_holding_given = false;
   simulate(simulation_frames, simulation_rounds);
   // Bad is the constant false, or in the constant-false class of rep and phase.
   auto bad_may_be_false = [&](const std::vector<std::uint32_t>& rep, const std::vector<char>& phase) {
@@ -881,6 +882,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     if (fixpoint != holding_.equalities) {
       holding_.k = k;
       holding_.equalities = std::move(fixpoint);
+      if (!first_holding_given && !holding_.equalities.empty() && first_holding_) {
+        first_holding_given = true;
+        first_holding_(holding_);
+      }
     }
     // The internal equalities whose proofs hold for the fixpoint, each once.
     std::vector<std::pair<aig_literal, aig_literal>> internal_equalities;

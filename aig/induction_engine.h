@@ -68,6 +68,10 @@ class induction_engine {
   // together, so true in every reachable state; k is the least at which a
   // step came to exactly them. Empty when no step did.
   const inductive_invariant& holding() const { return holding_; }
+  // Called on the engine's thread, once a run, with the first classes that
+  // come to a fixpoint and are not empty, as soon as they do: what holding()
+  // then is, before the larger k.
+  void on_first_holding(std::function<void(const inductive_invariant&)> watch) { first_holding_ = std::move(watch); }
 
   // What checks an invariant before an equivalent answer, in place of
   // invariant_checker on the engine's own network: for a network derived
@@ -132,6 +136,7 @@ class induction_engine {
   std::vector<char> internal_phase_;
   inductive_invariant invariant_;
   inductive_invariant holding_;
+  std::function<void(const inductive_invariant&)> first_holding_;
   proof_check proof_check_;
 };
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "aig/aig_from_automaton.h"
@@ -57,6 +59,42 @@ std::string figures_of(const engine_result& r, const char* proved_what = "candid
 void name_a_stop(stage_report::outcome said, engine_result& r) {
   if (said == stage_report::outcome::gave_up && stop_request::made()) r.gave_up_reason = "stopped on request";
 }
+
+// The first equalities the swept pair's induction over every node brings to
+// a fixpoint, handed from its thread to the early bounded check's; none
+// once that induction is over without them.
+class first_equalities {
+ public:
+  void give(const inductive_invariant& found) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (done_) return;
+      found_ = found;
+      given_ = done_ = true;
+    }
+    ready_.notify_all();
+  }
+  void none() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ready_.notify_all();
+  }
+  // Waits for give or none; false after none.
+  bool wait(inductive_invariant& found) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return done_; });
+    if (given_) found = found_;
+    return given_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  inductive_invariant found_;
+  bool given_ = false, done_ = false;
+};
 
 }  // namespace
 
@@ -161,6 +199,12 @@ stage_report::outcome sat_stages::run() {
   aig_network extended = translation.network();
   const register_sweep sweep(derived_network::identity(translation.network(), translation.bad(), extended));
   const derived_network& swept = sweep.swept();
+  // The early bounded check's own copy of the extended original, made
+  // before retiming adds to it, so that its proof check reads the same
+  // network on any number of threads.
+  aig_network early_extended = extended;
+  const derived_network early_swept = swept.named_in(early_extended);
+  first_equalities first;
   // Equalities induction proved on the swept pair, though not bad, and
   // the pair with them merged once a fresh solver confirms them.
   inductive_invariant holding;
@@ -215,16 +259,23 @@ stage_report::outcome sat_stages::run() {
   // to.
   std::promise<void> retimed_promise;
   std::shared_future<void> retimed_done = retimed_promise.get_future().share();
+  // The early check's disagreement stops the stages it does not wait for.
+  std::atomic<bool> early_found{false};
   auto induction = [&](const char* stage, induction_engine::candidate_set candidates, long conflicts,
-                       const derived_network& derived, int max_k, inductive_invariant* holds, bool shows_progress) {
+                       const derived_network& derived, int max_k, inductive_invariant* holds, bool shows_progress,
+                       first_equalities* gives_first) {
     const auto began = shows_progress ? begin_stage(stage) : std::chrono::steady_clock::now();
     induction_engine engine(derived.network(), derived.bad(), candidates);
+    if (gives_first != nullptr)
+      engine.on_first_holding([gives_first](const inductive_invariant& found) { gives_first->give(found); });
     engine.set_proof_check([&](const inductive_invariant& invariant, long budget, std::string* why, long* spent) {
       retimed_done.wait();
       return invariant_checker::check(derived.extended_original(), translation.bad(), derived.carried_back(invariant),
                                       budget, why, spent);
     });
     induction_run run{stage, engine.run(max_k, conflicts), derived.network().latches().size(), 0};
+    if (run.result.verdict == engine_result::outcome::gave_up && early_found && stop_request::made())
+      run.result.gave_up_reason = "stopped once the early bounded model check found a disagreement";
     if (holds != nullptr) *holds = engine.holding();
     run.seconds = seconds_since(began);
     return run;
@@ -267,7 +318,7 @@ stage_report::outcome sat_stages::run() {
   // What stops a chain's stages: the other chain's proof stops both, one
   // stage's end the other.
   struct chain_stops {
-    std::atomic<bool> latch{false}, node{false}, by_other_chain{false};
+    std::atomic<bool> latch{false}, node{false}, by_other_chain{false}, node_by_early{false};
     void all() {
       by_other_chain = true;
       latch = true;
@@ -291,11 +342,13 @@ stage_report::outcome sat_stages::run() {
     const stop_request::thread_flag stops_when(own.node);
     const auto latch_run = [&](inductive_invariant* found, bool progress) {
       return induction(latch_stage, induction_engine::candidate_set::latches, budgets_.latch_correspondence_conflicts,
-                       derived, budgets_.correspondence_max_k, found, progress);
+                       derived, budgets_.correspondence_max_k, found, progress, nullptr);
     };
+    // The pair's gives the early check its first equalities.
     const auto node_run = [&](inductive_invariant* found) {
+      const stop_request::thread_flag early_stops_when(own.node_by_early);
       return induction(node_stage, induction_engine::candidate_set::every_node, budgets_.induction_conflicts, derived,
-                       max_k, found, shows_progress);
+                       max_k, found, shows_progress, keeps ? &first : nullptr);
     };
     inductive_invariant latch_found, node_found;
     if (!stages_side_by_side || derived.network().and_count() > kMostAndsForStagesSideBySide) {
@@ -351,6 +404,60 @@ stage_report::outcome sat_stages::run() {
     chain(retiming->retimed(), "retimed latch correspondence", "retimed induction", budgets_.correspondence_max_k,
           false, retimed_runs, stop_retimed, stop_pair, shows_progress);
   };
+  // The early bounded check: the quick one's steps on the swept pair with the
+  // first equalities of its induction over every node merged, once a fresh
+  // solver confirms them. Its network, budgets and answer depend on nothing
+  // else the chains do, so that the verdict is the same on any number of
+  // threads. Its disagreement stops the chains but for the pair's latch
+  // correspondence, and counts only where that met none: one stage after
+  // the other, induction would then not have run.
+  struct early_check_result {
+    bool ran = false, found = false;
+    engine_result result;
+    std::size_t equalities = 0, registers = 0;
+    double seconds = 0;
+  } early;
+  std::atomic<bool> early_stop{false};
+  auto early_check = [&] {
+    inductive_invariant equalities;
+    if (!first.wait(equalities)) return;
+    const stop_request::thread_flag stops_when(early_stop);
+    const auto began = std::chrono::steady_clock::now();
+    early.ran = true;
+    early.equalities = equalities.equalities.size();
+    if (invariant_checker::check(early_extended, kAigFalse, early_swept.carried_back(equalities),
+                                 budgets_.merge_check_conflicts) != invariant_checker::verdict::holds) {
+      early.result.gave_up_reason = "the equalities were not confirmed";
+    } else {
+      const equality_merge merged(early_swept, equalities);
+      early.registers = merged.merged().network().latches().size();
+      early.result = bmc_engine(merged.merged().network(), merged.merged().bad(), translation)
+                         .run(budgets_.quick_bmc_steps, budgets_.early_bmc_conflicts);
+      if (early.result.verdict == engine_result::outcome::not_equivalent) {
+        early.found = make_path(early.result.lifted_trace) || make_path(early.result.input_trace);
+        if (early.found) {
+          early_found = true;
+          stop_pair.node_by_early = true;
+          stop_retimed.all();
+        } else {
+          early.result.gave_up_reason = "the simulation does not confirm the trace";
+        }
+      } else if (early.result.verdict == engine_result::outcome::equivalent) {
+        // Without registers left, the quick check decides, with its proof check.
+        early.result.gave_up_reason = "no register left";
+      }
+      if (!early.found) early.result.verdict = engine_result::outcome::gave_up;
+    }
+    early.seconds = seconds_since(began);
+  };
+  std::exception_ptr early_failure;
+  std::thread early_worker;
+  // Beside the chains where a core is left beside their two; else once the
+  // pair's chain is over (on two cores, beside the retimed chain).
+  const bool early_beside = threads >= 3;
+  const auto proved_in = [](const std::vector<induction_run>& runs) {
+    return !runs.empty() && runs.back().result.verdict == engine_result::outcome::equivalent;
+  };
   std::exception_ptr retimed_failure;
   std::thread worker;
   if (side_by_side)
@@ -372,20 +479,52 @@ stage_report::outcome sat_stages::run() {
       }
     });
   try {
+    if (early_beside)
+      early_worker = std::thread([&] {
+        try {
+          const stop_request::thread_flag cancelled_when(cancelled_);
+          early_check();
+        } catch (...) {
+          early_failure = std::current_exception();
+        }
+      });
     chain(swept, "latch correspondence", "induction", budgets_.induction_max_k, true, pair_runs, stop_pair,
           stop_retimed, true);
+    first.none();
+    if (!early_beside && !proved_in(pair_runs)) {
+      begin_stage("early bounded model check");
+      early_check();
+    }
   } catch (...) {
     stop_retimed.all();
+    first.none();
+    early_stop = true;
     if (worker.joinable()) worker.join();
+    if (early_worker.joinable()) early_worker.join();
     throw;
   }
+  if (proved_in(pair_runs)) early_stop = true;
   if (worker.joinable()) worker.join();
+  if (proved_in(retimed_runs)) early_stop = true;
+  if (early_worker.joinable()) early_worker.join();
   if (retimed_failure) std::rethrow_exception(retimed_failure);
+  if (early_failure) std::rethrow_exception(early_failure);
   if (stop_pair.by_other_chain && pair_runs.back().result.verdict == engine_result::outcome::gave_up && !stop_request::made())
     pair_runs.back().result.gave_up_reason = "stopped once the retimed stages proved the pair";
   for (induction_run& run : pair_runs)
     if (record(run) == outcome::equivalent) return outcome::equivalent;
   if (stopped_in_stage()) return outcome::gave_up;
+  if (early.ran) {
+    const bool counts = early.found && !pair_runs.front().result.disagreement_seen;
+    const outcome said = counts ? outcome::not_equivalent : outcome::gave_up;
+    if (early.found && !counts) early.result.gave_up_reason = "latch correspondence met a disagreement";
+    name_a_stop(said, early.result);
+    std::string figures = figures_of(early.result) + ", " + std::to_string(early.equalities) + " equalities";
+    if (early.registers != 0) figures += ", " + std::to_string(early.registers) + " registers once merged";
+    reports_.push_back({"early bounded model check", said, figures, early.seconds});
+    if (counts) return said;
+    if (stopped_in_stage()) return outcome::gave_up;
+  }
   engine_result proved = pair_runs.back().result;
   if (!proved.disagreement_seen) {
     if (!side_by_side) retimed_chain(true);

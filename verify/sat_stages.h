@@ -32,6 +32,10 @@ struct sat_budgets {
   // refute; a pair that agrees spends little in it.
   int quick_bmc_steps = 64;
   long quick_bmc_conflicts = 50000;
+  // Its first try, beside induction, on the first equalities induction
+  // proves: a deep disagreement is found before induction gives up; where
+  // it is not, the try costs at most this.
+  long early_bmc_conflicts = 10000;
   // The bounded model checks run on the pair with the equalities that
   // induction proved merged, once a fresh solver confirms them.
   long merge_check_conflicts = 500000;
@@ -51,7 +55,9 @@ struct sat_budgets {
 // Induction gives up at once when its simulation meets a disagreement, and
 // then only a long bounded model check runs; otherwise a short bounded model
 // check, property-directed reachability, for what induction cannot prove
-// (re-encoded states), and the long bounded model check. A proof counts only
+// (re-encoded states), and the long bounded model check. Before all of
+// them, a short bounded model check on the first equalities induction
+// proves, beside the rest of induction. A proof counts only
 // once a fresh solver has checked its invariant; a disagreement only once
 // the composed automaton, simulated step by step, disagrees along it.
 class exploration_progress;

@@ -552,6 +552,54 @@ TEST(AigEngines, FreeRegisterStartsAtItsInitialValue) {
   EXPECT_EQ(r.input_trace.size(), 2u);
 }
 
+// The lifted trace keeps exactly the inputs the disagreement needs, per
+// step, and every completion of it still disagrees at its last step.
+TEST(AigEngines, LiftedTracesKeepTheInputsTheDisagreementNeeds) {
+  const std::string header = ".model m\n.inputs a b c\n.outputs o\n";
+  const std::string zero = header + ".names o\n.end\n";
+  struct row {
+    const char* what;
+    std::string first;
+    std::vector<int> kept;
+  };
+  const std::vector<row> rows = {
+      {"a conjunction needs both", header + ".names a b o\n11 1\n.end\n", {2}},
+      {"a disjunction needs one", header + ".names a b c o\n1-- 1\n-1- 1\n--1 1\n.end\n", {1}},
+      {"a register passes its input on", header + ".latch a q 0\n.names q b o\n11 1\n.end\n", {1, 1}},
+      {"a register set once holds",
+       header + ".latch n q 0\n.latch q r 0\n.names a q n\n1- 1\n-1 1\n.names r b o\n11 1\n.end\n", {1, 0, 1}},
+      {"a masked input is free", header + ".latch a q 1\n.names q b c o\n10- 1\n1-1 1\n.end\n", {1}},
+  };
+  for (const row& r : rows) {
+    b_automaton* composed = compose(r.first, zero);
+    ASSERT_NE(composed, nullptr) << r.what;
+    const aig_from_automaton translation(composed);
+    ASSERT_TRUE(translation.usable()) << r.what;
+    const engine_result bmc = bmc_engine(translation).run(kMaxSteps, kBudget);
+    ASSERT_EQ(bmc.verdict, outcome::not_equivalent) << r.what;
+    ASSERT_EQ(bmc.lifted_trace.size(), r.kept.size()) << r.what;
+    std::vector<std::pair<std::size_t, std::size_t>> free;
+    for (std::size_t step = 0; step < r.kept.size(); ++step) {
+      int kept = 0;
+      for (std::size_t j = 0; j < bmc.lifted_trace[step].size(); ++j) {
+        if (bmc.lifted_trace[step][j] == 2) {
+          free.emplace_back(step, j);
+        } else {
+          ++kept;
+          EXPECT_EQ(bmc.lifted_trace[step][j], bmc.input_trace[step][j]) << r.what;
+        }
+      }
+      EXPECT_EQ(kept, r.kept[step]) << r.what << ", step " << step + 1;
+    }
+    for (std::uint32_t fill = 0; fill < (1u << free.size()); ++fill) {
+      std::vector<std::vector<int>> trace = bmc.lifted_trace;
+      for (std::size_t i = 0; i < free.size(); ++i) trace[free[i].first][free[i].second] = (fill >> i) & 1;
+      std::mt19937 rng(1);
+      EXPECT_EQ(replay(composed, trace, rng).back(), 0) << r.what << ", fill " << fill;
+    }
+  }
+}
+
 // An equality invariant, k, and what the check must say of it: the verdict
 // and, when refuted, the failed check's name.
 struct invariant_row {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -154,21 +155,29 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     // differs from it in the reduced frame too. Those shown to follow so
     // from the others in every state need no question of their own in
     // frame k: they follow there once the others hold.
+    // A fresh solver every few dozen questions: one that keeps every cone
+    // asked assigns them all at each call (b14_opt: 0.074 s to 0.048 s).
     std::vector<std::uint32_t> asked_at_k;
     {
-      sat_unrolling one(network, false, true);
-      reduced_frames frame(network, rep, phase, one, 1, 0);
+      std::unique_ptr<sat_unrolling> one;
+      std::unique_ptr<reduced_frames> frame;
       constexpr long kImpliedConflicts = 200;
+      constexpr long kCallsPerSolver = 64;
       for (std::uint32_t x : members) {
         if (network.kind(x) != aig_network::node_kind::conjunction) {
           asked_at_k.push_back(x);
           continue;
         }
-        frame.want_own(0, x);
-        frame.want_speculative(0, x);
-        frame.encode();
-        const int a = frame.own(0, x), b = frame.speculative(0, aig_literal_of(x));
-        if (a != b && ask(one, {one.differs(a, b)}, nullptr, kImpliedConflicts) != verdict::holds)
+        if (!one || one->calls() >= kCallsPerSolver) {
+          frame.reset();
+          one = std::make_unique<sat_unrolling>(network, false, true);
+          frame = std::make_unique<reduced_frames>(network, rep, phase, *one, 1, 0);
+        }
+        frame->want_own(0, x);
+        frame->want_speculative(0, x);
+        frame->encode();
+        const int a = frame->own(0, x), b = frame->speculative(0, aig_literal_of(x));
+        if (a != b && ask(*one, {one->differs(a, b)}, nullptr, kImpliedConflicts) != verdict::holds)
           asked_at_k.push_back(x);
       }
     }

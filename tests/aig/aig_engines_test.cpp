@@ -700,6 +700,39 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
   expect_checks(net, bad, rows);
 }
 
+// Many conjunctions equal through different gates, (l_k and l_k+1) and
+// l_k+2 against l_k and (l_k+1 and l_k+2), and one that holds initially
+// but not after (l_0 and b against l_0 and c, b and c taking an input and
+// its complement): the check asks the conjunctions on solvers it renews
+// every few dozen questions, and finds the wrong one wherever it falls
+// among them, the first or last of a solver included.
+TEST(InvariantChecker, FindsAWrongEqualityAmongManyRightOnes) {
+  constexpr int kRight = 150;
+  for (const int wrong_at : {-1, 0, 63, 64, 65, kRight}) {
+    aig_network net;
+    const aig_literal in = net.create_input();
+    std::vector<aig_literal> l;
+    for (int k = 0; k < kRight + 2; ++k) l.push_back(net.create_latch(false));
+    const aig_literal b = net.create_latch(false), c = net.create_latch(false);
+    for (std::size_t k = 0; k < l.size(); ++k) net.set_latch_next(k, net.create_input());
+    net.set_latch_next(l.size(), in);
+    net.set_latch_next(l.size() + 1, aig_not(in));
+    inductive_invariant inv;
+    auto add_wrong = [&] { inv.equalities.push_back({net.create_and(l[0], b), net.create_and(l[0], c)}); };
+    for (int k = 0; k < kRight; ++k) {
+      if (k == wrong_at) add_wrong();
+      const aig_literal x = net.create_and(net.create_and(l[k], l[k + 1]), l[k + 2]);
+      inv.equalities.push_back({net.create_and(l[k], net.create_and(l[k + 1], l[k + 2])), x});
+    }
+    if (wrong_at == kRight) add_wrong();
+    std::string why;
+    EXPECT_EQ(invariant_checker::check(net, kAigFalse, inv, kBudget, &why),
+              wrong_at < 0 ? invariant_checker::verdict::holds : invariant_checker::verdict::refuted)
+        << wrong_at;
+    EXPECT_EQ(why, wrong_at < 0 ? "" : "consecution") << wrong_at;
+  }
+}
+
 // Safety that follows only from equalities outside bad's cone: the check
 // asks bad's cone alone first, where a model proves nothing. Latch k stays
 // 0, latch a keeps its value; z = a and not k; bad is a.

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "aig/aig_from_automaton.h"
@@ -700,36 +701,65 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
   expect_checks(net, bad, rows);
 }
 
-// Many conjunctions equal through different gates, (l_k and l_k+1) and
-// l_k+2 against l_k and (l_k+1 and l_k+2), and one that holds initially
-// but not after (l_0 and b against l_0 and c, b and c taking an input and
-// its complement): the check asks the conjunctions on solvers it renews
-// every few dozen questions, and finds the wrong one wherever it falls
-// among them, the first or last of a solver included.
+// Many equalities that hold and one that holds initially but not after,
+// wherever it falls among them, the first or last question of a solver
+// included: the check renews its solvers every few questions, and must
+// still find it. Conjunctions (l_k and l_k+1) and l_k+2 against l_k and
+// (l_k+1 and l_k+2), asked in one frame, or registers that load those two
+// from inputs, asked in consecution batch by batch; the wrong one is
+// l_0 and b against l_0 and c, or b against c, where b and c load an
+// input and its complement.
 TEST(InvariantChecker, FindsAWrongEqualityAmongManyRightOnes) {
   constexpr int kRight = 150;
-  for (const int wrong_at : {-1, 0, 63, 64, 65, kRight}) {
-    aig_network net;
-    const aig_literal in = net.create_input();
-    std::vector<aig_literal> l;
-    for (int k = 0; k < kRight + 2; ++k) l.push_back(net.create_latch(false));
-    const aig_literal b = net.create_latch(false), c = net.create_latch(false);
-    for (std::size_t k = 0; k < l.size(); ++k) net.set_latch_next(k, net.create_input());
-    net.set_latch_next(l.size(), in);
-    net.set_latch_next(l.size() + 1, aig_not(in));
-    inductive_invariant inv;
-    auto add_wrong = [&] { inv.equalities.push_back({net.create_and(l[0], b), net.create_and(l[0], c)}); };
-    for (int k = 0; k < kRight; ++k) {
-      if (k == wrong_at) add_wrong();
-      const aig_literal x = net.create_and(net.create_and(l[k], l[k + 1]), l[k + 2]);
-      inv.equalities.push_back({net.create_and(l[k], net.create_and(l[k + 1], l[k + 2])), x});
+  for (const bool registers : {false, true}) {
+    for (const int wrong_at : {-1, 0, 63, 64, 65, 127, 128, kRight}) {
+      aig_network net;
+      const aig_literal in = net.create_input();
+      std::vector<aig_literal> l, inputs;
+      for (int k = 0; k < kRight + 2; ++k) l.push_back(net.create_latch(false));
+      for (std::size_t k = 0; k < l.size(); ++k) inputs.push_back(net.create_input());
+      for (std::size_t k = 0; k < l.size(); ++k) net.set_latch_next(k, inputs[k]);
+      // b and c made where the wrong equality falls in node order.
+      auto b_and_c = [&] {
+        const aig_literal b = net.create_latch(false), c = net.create_latch(false);
+        net.set_latch_next(net.latches().size() - 2, in);
+        net.set_latch_next(net.latches().size() - 1, aig_not(in));
+        return std::make_pair(b, c);
+      };
+      aig_literal b = kAigFalse, c = kAigFalse;
+      if (!registers) std::tie(b, c) = b_and_c();
+      inductive_invariant inv;
+      auto add_wrong = [&] {
+        if (registers) {
+          const auto [rb, rc] = b_and_c();
+          inv.equalities.push_back({rc, rb});
+        } else {
+          inv.equalities.push_back({net.create_and(l[0], b), net.create_and(l[0], c)});
+        }
+      };
+      for (int k = 0; k < kRight; ++k) {
+        if (k == wrong_at) add_wrong();
+        const std::vector<aig_literal>& from = registers ? inputs : l;
+        const aig_literal x = net.create_and(net.create_and(from[k], from[k + 1]), from[k + 2]);
+        const aig_literal y = net.create_and(from[k], net.create_and(from[k + 1], from[k + 2]));
+        if (registers) {
+          const aig_literal r = net.create_latch(false), s = net.create_latch(false);
+          net.set_latch_next(net.latches().size() - 2, x);
+          net.set_latch_next(net.latches().size() - 1, y);
+          inv.equalities.push_back({s, r});
+        } else {
+          inv.equalities.push_back({y, x});
+        }
+      }
+      if (wrong_at == kRight) add_wrong();
+      std::string why;
+      const std::string what = std::string(registers ? "registers" : "conjunctions") + ", wrong at " +
+                               std::to_string(wrong_at);
+      EXPECT_EQ(invariant_checker::check(net, kAigFalse, inv, kBudget, &why),
+                wrong_at < 0 ? invariant_checker::verdict::holds : invariant_checker::verdict::refuted)
+          << what;
+      EXPECT_EQ(why, wrong_at < 0 ? "" : "consecution") << what;
     }
-    if (wrong_at == kRight) add_wrong();
-    std::string why;
-    EXPECT_EQ(invariant_checker::check(net, kAigFalse, inv, kBudget, &why),
-              wrong_at < 0 ? invariant_checker::verdict::holds : invariant_checker::verdict::refuted)
-        << wrong_at;
-    EXPECT_EQ(why, wrong_at < 0 ? "" : "consecution") << wrong_at;
   }
 }
 

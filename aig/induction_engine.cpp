@@ -454,9 +454,9 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     std::vector<std::uint64_t> state(net.latches().size()), values, lane_zero;
     // At k = 1 among latches frame 0 holds no hypothesis of its own (a held
     // latch is its representative's literal): a question reads only the
-    // cones of what it asks, and only those of the open candidates are
-    // encoded. At larger k, frame k holds none either, and only the open
-    // candidates are encoded there. A model then leaves the frame-k state
+    // cones of what it asks, which the cones' solver encodes batch by batch
+    // (u holds nothing then). At larger k, frame k holds none either, and
+    // only the open candidates are encoded there. A model then leaves the frame-k state
     // of the other latches unset, and lane 0 is its run from frame 0
     // instead: where the hypothesis holds, the reduced frames are the
     // network's own.
@@ -467,7 +467,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     // lane 0 is the model's run from frame 0, what the solver left free
     // read as false: the classes it breaks before frame k go to unheld,
     // and then nothing is split.
-    auto refine_from = [&](sat_unrolling& u, const reduced_frames& rf,
+    auto refine_from = [&](sat_unrolling& u, const std::function<int(int, std::uint32_t)>& own,
                            std::vector<std::pair<int, std::uint32_t>>* unheld) -> long {
       auto model = [&](int lit, bool otherwise) { return lit == 0 ? otherwise : u.value(lit); };
       auto all = [](bool b) { return b ? ~std::uint64_t(0) : std::uint64_t(0); };
@@ -480,8 +480,8 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // candidate is split for sure.
       if (!lane_zero_runs) {
         for (std::size_t i = 0; i < state.size(); ++i)
-          state[i] = all(model(rf.own(k, net.latches()[i].node), false));
-        for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(rf.own(k, net.inputs()[i]), false));
+          state[i] = all(model(own(k, net.latches()[i].node), false));
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] = all(model(own(k, net.inputs()[i]), false));
         sim.set_state(state);
         sim.evaluate(words);
         lane_zero = sim.node_values();
@@ -490,7 +490,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       // varied; lanes where a class breaks before frame k take lane 0, so
       // that every lane is a state where the hypothesis holds.
       for (std::size_t i = 0; i < state.size(); ++i) {
-        const bool m = model(rf.own(0, net.latches()[i].node), free_value());
+        const bool m = model(own(0, net.latches()[i].node), free_value());
         const std::uint64_t flips = rng() & rng() & rng() & rng() & rng() & rng() & 0x00000000fffffffeULL;
         state[i] = all(m) ^ flips;
       }
@@ -499,14 +499,14 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       keep_latch_classes(state);
       if (exact_run)
         for (std::size_t i = 0; i < state.size(); ++i) {
-          const int lit = rf.own(0, net.latches()[i].node);
+          const int lit = own(0, net.latches()[i].node);
           if (lit != 0) state[i] = (state[i] & ~std::uint64_t(1)) | (u.value(lit) ? 1 : 0);
         }
       sim.set_state(state);
       run_values.resize(static_cast<std::size_t>(k));
       for (int f = 0; f <= k; ++f) {
         for (std::size_t i = 0; i < words.size(); ++i)
-          words[i] = around(model(rf.own(f, net.inputs()[i]), free_value()), rng);
+          words[i] = around(model(own(f, net.inputs()[i]), free_value()), rng);
         sim.evaluate(words);
         if (f == k) break;
         run_values[static_cast<std::size_t>(f)] = sim.node_values();
@@ -606,6 +606,14 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
     std::vector<char> settled(keep_answers ? 0 : net.node_count(), 0), reached, reached_before;
     bool full_round = true;
     bool cones_first = false;
+    // The internal classes before the step at k = 1, given back to k = 2:
+    // the models of its cones' solver, where the latch classes hold in one
+    // frame alone, split internal classes that may still hold under the
+    // hypothesis of two frames, and would go unproved there (b14_opt
+    // mutant: 783 of 7066 internal candidates left, 6.7 s to 8.8 s).
+    const std::vector<std::uint32_t> internal_rep_before =
+        open_cones_only ? internal_rep_ : std::vector<std::uint32_t>();
+    const std::vector<char> internal_phase_before = open_cones_only ? internal_phase_ : std::vector<char>();
     for (int round = 1;; ++round) {
       if (keep_answers) {
         for (std::uint32_t y = 1; y < rep_.size(); ++y)
@@ -707,9 +715,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           rf.want_speculative(k, x);
           rf.want_own(k, x);
         }
-      } else if (open_cones_only) {
-        for (std::uint32_t x : open) want(x, k);
-      } else {
+      } else if (!open_cones_only) {
         for (std::uint32_t x = 1; x < rep_.size(); ++x)
           if (rep_[x] != x) want(x, latches_only ? k - 1 : k);
         if (latches_only)
@@ -717,9 +723,12 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
       }
       rf.encode();
       // Candidates the reduction makes one literal hold already.
-      open.erase(std::remove_if(open.begin(), open.end(),
-                                [&](std::uint32_t x) { return rf.own(k, x) == rf.speculative(k, aig_literal_of(x)); }),
-                 open.end());
+      if (!open_cones_only)
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](std::uint32_t x) {
+                                    return rf.own(k, x) == rf.speculative(k, aig_literal_of(x));
+                                  }),
+                   open.end());
       std::vector<std::pair<int, std::uint32_t>> unheld;
       // The nodes of frame k - 1 whose internal equalities were asked in
       // this round, and those of the cones to ask now.
@@ -757,27 +766,99 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         r.sat_calls += cones->solver.calls();
         cone_solver_of_round = nullptr;
       };
+      // At k = 1 among latches the step is a question on one frame where the
+      // latch classes hold: the cones' solver asks it, where the internal
+      // equalities proved are read merged, so that most next states are one
+      // literal with their representative's and the others cost a search
+      // over few variables. Each batch whose cones are proved gets a fresh
+      // solver, with the merges so far: one that keeps every cone assigns
+      // them all at each call (b14_opt: the step's round 0.19 s to 0.06 s).
+      if (open_cones_only) {
+        cones = std::make_unique<cone_solver>(net, round_rep, round_phase);
+        cone_solver_of_round = &cones->solver;
+      }
+      auto asked_of = [&]() -> sat_unrolling& { return open_cones_only ? cones->solver : u; };
+      auto next_state = [&](std::uint32_t x) {
+        if (x == 0) return cones->frames.speculative(0, kAigFalse);
+        const aig_literal next = net.latches()[net.leaf_position(x)].next;
+        cones->frames.want_speculative(0, aig_node_of(next));
+        cones->frames.encode();
+        return cones->frames.speculative(0, next);
+      };
+      // A model's literals; the cones' solver has frame 0 alone, where a
+      // latch reads as its representative.
+      const std::function<int(int, std::uint32_t)> model_literal = [&](int f, std::uint32_t x) {
+        if (!open_cones_only) return rf.own(f, x);
+        return f == 0 ? cones->frames.speculative(0, aig_literal_of(x)) : 0;
+      };
       bool refuted_all = true, retry = false;
       constexpr std::size_t kBatch = 8;
       for (std::size_t i = 0; i < open.size();) {
         std::vector<int> any;
         std::vector<std::uint32_t> asked_now;
         const std::size_t first = i;
+        // The internal equalities of the cones marked, proved.
+        auto prove_marked = [&] {
+          if (!cones) {
+            cones = std::make_unique<cone_solver>(net, round_rep, round_phase);
+            cone_solver_of_round = &cones->solver;
+          }
+          if (open_cones_only && cones->solver.calls() > 0) {
+            auto fresh = std::make_unique<cone_solver>(net, round_rep, round_phase);
+            fresh->rep = cones->rep;
+            fresh->phase = cones->phase;
+            spent += cones->solver.conflicts();
+            r.sat_calls += cones->solver.calls();
+            cones = std::move(fresh);
+            cone_solver_of_round = &cones->solver;
+          }
+          for (const auto& equality : prove_internal_equalities(
+                   open_cones_only ? nullptr : &u, open_cones_only ? nullptr : &rf, k - 1, cone,
+                   std::min(left(u), kInternalConflicts), *cones, k > 1))
+            internal_proofs.push_back({equality, round});
+          std::fill(cone.begin(), cone.end(), 0);
+        };
         for (; i < open.size() && asked_now.size() < kBatch; ++i) {
           const std::uint32_t x = open[i];
           // Split since the round began: the next round asks again.
           if (rep_[x] != round_rep[x] || phase_[x] != round_phase[x]) continue;
           asked_now.push_back(x);
         }
+        if (open_cones_only && !asked_now.empty()) {
+          // The batch's cones are proved before its next states are encoded,
+          // which then read them merged.
+          if (cones_first && !retry) {
+            for (std::uint32_t x : asked_now) {
+              mark_cone(x);
+              if (rep_[x] != 0) mark_cone(rep_[x]);
+            }
+            prove_marked();
+          }
+          asked_now.erase(std::remove_if(asked_now.begin(), asked_now.end(),
+                                         [&](std::uint32_t x) {
+                                           const int b = next_state(rep_[x]);
+                                           return next_state(x) == (phase_[x] ? -b : b);
+                                         }),
+                          asked_now.end());
+          // Its cones were proved for this batch alone.
+          if (asked_now.empty()) retry = false;
+        }
         if (asked_now.empty()) continue;
         if (latches_only && k > 1 && !retry && holds_one_frame_after(asked_now)) {
           for (std::uint32_t x : asked_now) settled[x] = 1;
           continue;
         }
-        for (std::uint32_t x : asked_now) any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
-        const int act = u.new_variable();
+        for (std::uint32_t x : asked_now) {
+          if (open_cones_only) {
+            const int b = next_state(rep_[x]);
+            any.push_back(asked_of().differs(next_state(x), phase_[x] ? -b : b));
+          } else {
+            any.push_back(u.differs(rf.own(k, x), rf.speculative(k, aig_literal_of(x))));
+          }
+        }
+        const int act = asked_of().new_variable();
         any.push_back(-act);
-        u.add_clause(any);
+        asked_of().add_clause(any);
         // Latch candidates are asked with few conflicts first; a batch that
         // needs more has the internal equalities of its next states' cones
         // proved (in frame k - 1), and is asked again with the whole budget.
@@ -790,24 +871,17 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
             mark_cone(x);
             if (rep_[x] != 0) mark_cone(rep_[x]);
           }
-          if (!cones) {
-            cones = std::make_unique<cone_solver>(net, round_rep, round_phase);
-            cone_solver_of_round = &cones->solver;
-          }
-          for (const auto& equality :
-               prove_internal_equalities(&u, &rf, k - 1, cone, std::min(left(u), kInternalConflicts), *cones, k > 1))
-            internal_proofs.push_back({equality, round});
-          std::fill(cone.begin(), cone.end(), 0);
+          prove_marked();
         };
-        if (latches_only && cones_first && !retry) prove_cones();
+        if (latches_only && !open_cones_only && cones_first && !retry) prove_cones();
         const bool quick = latches_only && !retry && !cones_first;
         retry = false;
         auto limit = [&] { return quick ? std::min(left(u), quick_conflicts_) : left(u); };
-        sat_unrolling::answer a = u.solve({act}, limit());
+        sat_unrolling::answer a = asked_of().solve({act}, limit());
         long split = 0;
         while (partial_hypothesis && a == sat_unrolling::answer::satisfiable) {
           unheld.clear();
-          split = refine_from(u, rf, &unheld);
+          split = refine_from(u, model_literal, &unheld);
           if (unheld.empty()) break;
           bool encoded_more = false;
           for (const auto& [f, y] : unheld) {
@@ -827,7 +901,7 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           a = u.solve({act}, limit());
         }
         if (a == sat_unrolling::answer::unknown && quick && left(u) > 0 && !stop_request::made()) {
-          u.add_clause({-act});
+          asked_of().add_clause({-act});
           prove_cones();
           cones_first = true;
           retry = true;
@@ -845,14 +919,14 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
           // The rest of the batch may still break; but a model that splits
           // nothing (it breaks a class split earlier in the round) would come
           // back, so the batch waits for the next round.
-          if (!partial_hypothesis) split = refine_from(u, rf, nullptr);
+          if (!partial_hypothesis) split = refine_from(asked_of(), model_literal, nullptr);
           if (split > 0) i = first;
         } else if (keep_answers) {
           for (std::uint32_t x : asked_now) proved_in[x] = round;
         } else {
           for (std::uint32_t x : asked_now) settled[x] = 1;
         }
-        u.add_clause({-act});
+        asked_of().add_clause({-act});
       }
       spent += u.conflicts();
       r.sat_calls += u.calls();
@@ -871,6 +945,10 @@ engine_result induction_engine::run(int max_k, long conflict_budget, int simulat
         refuted_all = false;
       }
       full_round = refuted_all;
+    }
+    if (open_cones_only) {
+      internal_rep_ = internal_rep_before;
+      internal_phase_ = internal_phase_before;
     }
     proven_rep = rep_;
     proven_phase = phase_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -154,32 +155,41 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
     // differs from it in the reduced frame too. Those shown to follow so
     // from the others in every state need no question of their own in
     // frame k: they follow there once the others hold.
+    // A fresh solver every few dozen questions: one that keeps every cone
+    // asked assigns them all at each call (b14_opt: 0.074 s to 0.048 s).
     std::vector<std::uint32_t> asked_at_k;
     {
-      sat_unrolling one(network, false, true);
-      reduced_frames frame(network, rep, phase, one, 1, 0);
+      std::unique_ptr<sat_unrolling> one;
+      std::unique_ptr<reduced_frames> frame;
       constexpr long kImpliedConflicts = 200;
+      constexpr long kCallsPerSolver = 64;
       for (std::uint32_t x : members) {
         if (network.kind(x) != aig_network::node_kind::conjunction) {
           asked_at_k.push_back(x);
           continue;
         }
-        frame.want_own(0, x);
-        frame.want_speculative(0, x);
-        frame.encode();
-        const int a = frame.own(0, x), b = frame.speculative(0, aig_literal_of(x));
-        if (a != b && ask(one, {one.differs(a, b)}, nullptr, kImpliedConflicts) != verdict::holds)
+        if (!one || one->calls() >= kCallsPerSolver) {
+          frame.reset();
+          one = std::make_unique<sat_unrolling>(network, false, true);
+          frame = std::make_unique<reduced_frames>(network, rep, phase, *one, 1, 0);
+        }
+        frame->want_own(0, x);
+        frame->want_speculative(0, x);
+        frame->encode();
+        const int a = frame->own(0, x), b = frame->speculative(0, aig_literal_of(x));
+        if (a != b && ask(*one, {one->differs(a, b)}, nullptr, kImpliedConflicts) != verdict::holds)
           asked_at_k.push_back(x);
       }
     }
-    sat_unrolling u(network, false, true);
-    reduced_frames rf(network, rep, phase, u, k + 1, k);
     // Past k = 1, a batch is first asked of two frames, the members held in
     // the first (on its cones): a weaker hypothesis still, where most
     // batches hold and a search assigns far fewer variables.
-    sat_unrolling one_step(network, false, true);
-    reduced_frames one_step_frames(network, rep, phase, one_step, 2, 1);
+    std::unique_ptr<sat_unrolling> one_step, u;
+    std::unique_ptr<reduced_frames> one_step_frames, rf;
     constexpr long kOneFrameConflicts = 1000;
+    // Both solvers are renewed every few batches while they hold cones
+    // alone, as above (retimed s35932 pair: consecution 0.22 s to 0.15 s).
+    constexpr long kBatchesPerSolver = 8;
     // Batch by batch, first on the cones the batch reads, each node there
     // held to its leader in frames 0 .. k-1: a weaker hypothesis, so what
     // holds there holds. The solver then assigns only those cones. Where a
@@ -193,23 +203,33 @@ invariant_checker::verdict invariant_checker::check(const aig_network& network, 
       const std::uint32_t* first = asked_at_k.data() + i;
       const std::uint32_t* last = asked_at_k.data() + end;
       if (k > 1) {
-        const int act = one_step_frames.some_differs(1, first, last);
+        if (!one_step || one_step->calls() >= kBatchesPerSolver) {
+          one_step_frames.reset();
+          one_step = std::make_unique<sat_unrolling>(network, false, true);
+          one_step_frames = std::make_unique<reduced_frames>(network, rep, phase, *one_step, 2, 1);
+        }
+        const int act = one_step_frames->some_differs(1, first, last);
         if (act == 0) continue;
-        const bool held = ask(one_step, {act}, nullptr, kOneFrameConflicts) == verdict::holds;
-        one_step.add_clause({-act});
+        const bool held = ask(*one_step, {act}, nullptr, kOneFrameConflicts) == verdict::holds;
+        one_step->add_clause({-act});
         if (held) continue;
       }
-      const int act = rf.some_differs(k, first, last);
+      if (!u || (!whole && u->calls() >= kBatchesPerSolver)) {
+        rf.reset();
+        u = std::make_unique<sat_unrolling>(network, false, true);
+        rf = std::make_unique<reduced_frames>(network, rep, phase, *u, k + 1, k);
+      }
+      const int act = rf->some_differs(k, first, last);
       if (act == 0) continue;
-      v = whole ? ask(u, {act}, "consecution") : ask(u, {act}, nullptr, kConeConflicts);
+      v = whole ? ask(*u, {act}, "consecution") : ask(*u, {act}, nullptr, kConeConflicts);
       if (v != verdict::holds && !whole) {
         whole = true;
         for (std::uint32_t x : members)
-          for (int f = 0; f < k; ++f) rf.want_speculative(f, x);
-        rf.encode();
-        v = ask(u, {act}, "consecution");
+          for (int f = 0; f < k; ++f) rf->want_speculative(f, x);
+        rf->encode();
+        v = ask(*u, {act}, "consecution");
       }
-      u.add_clause({-act});
+      u->add_clause({-act});
     }
   } else if (v == verdict::holds) {
     sat_unrolling u(network, false, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "aig/aig_from_automaton.h"
@@ -514,6 +516,114 @@ TEST(AigEngines, InductionPastTheFirstFrame) {
   }
 }
 
+// Latch correspondence at k = 1 on hand-made networks: registers whose
+// next states are equal through different gates (one of them stored
+// inverted) are proved, and a pair that only an unreachable state tells
+// apart is split by the step, whether each batch is first asked with a few
+// conflicts or has its cones proved first. The classes that hold are the
+// same either way: the largest inductive ones among those simulation gave.
+TEST(AigEngines, LatchCorrespondenceAtTheFirstFrame) {
+  struct registers {
+    aig_literal p = kAigFalse, q = kAigFalse, a = kAigFalse, b = kAigFalse;
+  };
+  // p' = (i xor j) xor p, q' = i xor (j xor q): equal once p = q, though no
+  // gate is shared. Inverted, q starts at 1 and stores the complement.
+  auto xor_pair = [](aig_network& net, registers& r, bool inverted) {
+    const aig_literal i = net.create_input(), j = net.create_input();
+    const std::size_t first = net.latches().size();
+    r.p = net.create_latch(false);
+    r.q = net.create_latch(inverted);
+    net.set_latch_next(first, net.create_xor(net.create_xor(i, j), r.p));
+    const aig_literal q_next = net.create_xor(i, net.create_xor(j, aig_not_if(r.q, inverted)));
+    net.set_latch_next(first + 1, aig_not_if(q_next, inverted));
+  };
+  // A ring of 24 registers where one token turns; a' = i and b' = i
+  // unless every register of the ring holds 1: a = b wherever the ring's
+  // state is reached, and a model of the step is the state that tells them
+  // apart, which random states next to another one almost never are.
+  auto unreachable_split = [](aig_network& net, registers& r) {
+    constexpr std::size_t kRing = 24;
+    const aig_literal i = net.create_input();
+    const std::size_t first = net.latches().size();
+    std::vector<aig_literal> ring;
+    aig_literal full = kAigTrue;
+    for (std::size_t k = 0; k < kRing; ++k) {
+      ring.push_back(net.create_latch(k == 0));
+      full = net.create_and(full, ring.back());
+    }
+    for (std::size_t k = 0; k < kRing; ++k) net.set_latch_next(first + k, ring[(k + kRing - 1) % kRing]);
+    r.a = net.create_latch(false);
+    r.b = net.create_latch(false);
+    net.set_latch_next(first + kRing, i);
+    net.set_latch_next(first + kRing + 1, net.create_and(i, aig_not(full)));
+  };
+  struct row {
+    const char* what;
+    std::function<aig_literal(aig_network&, registers&)> build;
+    outcome expected;
+  };
+  const std::vector<row> rows = {
+      {"xor pair",
+       [&](aig_network& net, registers& r) {
+         xor_pair(net, r, false);
+         return net.create_xor(r.p, r.q);
+       },
+       outcome::equivalent},
+      {"xor pair, one register inverted",
+       [&](aig_network& net, registers& r) {
+         xor_pair(net, r, true);
+         return net.create_xor(r.p, aig_not(r.q));
+       },
+       outcome::equivalent},
+      {"split by an unreachable state",
+       [&](aig_network& net, registers& r) {
+         unreachable_split(net, r);
+         return net.create_xor(r.a, r.b);
+       },
+       outcome::gave_up},
+      {"xor pair beside a split",
+       [&](aig_network& net, registers& r) {
+         unreachable_split(net, r);
+         xor_pair(net, r, false);
+         return net.create_xor(r.p, r.q);
+       },
+       outcome::equivalent},
+  };
+  // Whether an equality joins the registers of x and y.
+  auto related = [](const inductive_invariant& inv, aig_literal x, aig_literal y) {
+    const auto nodes = std::minmax({aig_node_of(x), aig_node_of(y)});
+    for (const auto& [u, v] : inv.equalities)
+      if (std::minmax({aig_node_of(u), aig_node_of(v)}) == nodes) return true;
+    return false;
+  };
+  for (const row& r : rows) {
+    std::vector<std::vector<std::pair<aig_literal, aig_literal>>> holding;
+    for (const long quick : {0L, 200L}) {
+      aig_network net;
+      registers regs;
+      const aig_literal bad = r.build(net, regs);
+      induction_engine engine(net, bad, induction_engine::candidate_set::latches);
+      engine.set_quick_conflicts(quick);
+      const engine_result result = engine.run(1, kBudget);
+      const std::string what = std::string(r.what) + ", quick conflicts " + std::to_string(quick);
+      EXPECT_EQ(result.verdict, r.expected) << what << ": " << result.gave_up_reason;
+      EXPECT_EQ(engine.holding().k, 1) << what;
+      if (regs.p != kAigFalse) {
+        EXPECT_TRUE(related(engine.holding(), regs.p, regs.q)) << what;
+      }
+      if (regs.a != kAigFalse) {
+        EXPECT_FALSE(related(engine.holding(), regs.a, regs.b)) << what;
+      }
+      if (result.verdict == outcome::equivalent) {
+        EXPECT_EQ(invariant_checker::check(net, bad, engine.invariant(), kBudget), invariant_checker::verdict::holds)
+            << what;
+      }
+      holding.push_back(engine.holding().equalities);
+    }
+    EXPECT_EQ(holding[0], holding[1]) << r.what;
+  }
+}
+
 TEST(AigEngines, LoopsThroughLocalsLeaveTheNetworkUnusable) {
   const std::string one_input = ".model m\n.inputs a\n.outputs o\n";
   b_automaton* composed =
@@ -637,6 +747,68 @@ TEST(InvariantChecker, RefusesWhatIsNotAnInvariant) {
       {"a alone", 1, {{a, kAigFalse}}, verdict::refuted, "safety"},
   };
   expect_checks(net, bad, rows);
+}
+
+// Many equalities that hold and one that holds initially but not after,
+// wherever it falls among them, the first or last question of a solver
+// included: the check renews its solvers every few questions, and must
+// still find it. Conjunctions (l_k and l_k+1) and l_k+2 against l_k and
+// (l_k+1 and l_k+2), asked in one frame, or registers that load those two
+// from inputs, asked in consecution batch by batch; the wrong one is
+// l_0 and b against l_0 and c, or b against c, where b and c load an
+// input and its complement.
+TEST(InvariantChecker, FindsAWrongEqualityAmongManyRightOnes) {
+  constexpr int kRight = 150;
+  for (const bool registers : {false, true}) {
+    for (const int wrong_at : {-1, 0, 63, 64, 65, 127, 128, kRight}) {
+      aig_network net;
+      const aig_literal in = net.create_input();
+      std::vector<aig_literal> l, inputs;
+      for (int k = 0; k < kRight + 2; ++k) l.push_back(net.create_latch(false));
+      for (std::size_t k = 0; k < l.size(); ++k) inputs.push_back(net.create_input());
+      for (std::size_t k = 0; k < l.size(); ++k) net.set_latch_next(k, inputs[k]);
+      // b and c made where the wrong equality falls in node order.
+      auto b_and_c = [&] {
+        const aig_literal b = net.create_latch(false), c = net.create_latch(false);
+        net.set_latch_next(net.latches().size() - 2, in);
+        net.set_latch_next(net.latches().size() - 1, aig_not(in));
+        return std::make_pair(b, c);
+      };
+      aig_literal b = kAigFalse, c = kAigFalse;
+      if (!registers) std::tie(b, c) = b_and_c();
+      inductive_invariant inv;
+      auto add_wrong = [&] {
+        if (registers) {
+          const auto [rb, rc] = b_and_c();
+          inv.equalities.push_back({rc, rb});
+        } else {
+          inv.equalities.push_back({net.create_and(l[0], b), net.create_and(l[0], c)});
+        }
+      };
+      for (int k = 0; k < kRight; ++k) {
+        if (k == wrong_at) add_wrong();
+        const std::vector<aig_literal>& from = registers ? inputs : l;
+        const aig_literal x = net.create_and(net.create_and(from[k], from[k + 1]), from[k + 2]);
+        const aig_literal y = net.create_and(from[k], net.create_and(from[k + 1], from[k + 2]));
+        if (registers) {
+          const aig_literal r = net.create_latch(false), s = net.create_latch(false);
+          net.set_latch_next(net.latches().size() - 2, x);
+          net.set_latch_next(net.latches().size() - 1, y);
+          inv.equalities.push_back({s, r});
+        } else {
+          inv.equalities.push_back({y, x});
+        }
+      }
+      if (wrong_at == kRight) add_wrong();
+      std::string why;
+      const std::string what = std::string(registers ? "registers" : "conjunctions") + ", wrong at " +
+                               std::to_string(wrong_at);
+      EXPECT_EQ(invariant_checker::check(net, kAigFalse, inv, kBudget, &why),
+                wrong_at < 0 ? invariant_checker::verdict::holds : invariant_checker::verdict::refuted)
+          << what;
+      EXPECT_EQ(why, wrong_at < 0 ? "" : "consecution") << what;
+    }
+  }
 }
 
 // Safety that follows only from equalities outside bad's cone: the check

@@ -295,6 +295,16 @@ std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
   return out;
 }
 
+void quenda_manager::index_depend_on(const bdd& f, std::vector<long>& out) {
+  out.clear();
+  if (f.manager_ref() != this) {
+    std::cerr << kSetOfIndexBad << std::endl;
+    return;
+  }
+  for (long id : impl_->node_support(f.node())) out.push_back(id < 0 ? id : impl_->index_of_id[id]);
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+}
+
 void quenda_manager::Present_variables(const bdd& f, int* flags) {
   impl& s = *impl_;
   for (long i = 0; i < s.var_count; ++i) flags[i] = 0;

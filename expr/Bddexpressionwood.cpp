@@ -13,7 +13,8 @@ constexpr long kMaxLength = 0x1fffffff;
 
 bool defined(const bdd& f) { return f.manager_ref() != nullptr && f.node() != nullptr; }
 
-void write_set(std::ostream& os, const std::set<long>& s) {
+template <class Set>
+void write_set(std::ostream& os, const Set& s) {
   os << "{";
   bool first = true;
   for (long v : s) {
@@ -35,11 +36,11 @@ template <typename Raise, typename Next>
 void raise_along(long index, long date, long limit, Raise raise, Next next) {
   struct frame {
     long date;
-    std::set<long>::const_iterator it, end;
+    index_set::const_iterator it, end;
   };
   if (!raise(index, date)) return;
   std::vector<frame> stack;
-  const std::set<long>& first = next(index);
+  const index_set& first = next(index);
   stack.push_back({date, first.begin(), first.end()});
   while (!stack.empty()) {
     frame& f = stack.back();
@@ -50,7 +51,7 @@ void raise_along(long index, long date, long limit, Raise raise, Next next) {
     const long u = *f.it++;
     const long d = f.date + 1;
     if (u < limit && raise(u, d)) {
-      const std::set<long>& r = next(u);
+      const index_set& r = next(u);
       stack.push_back({d, r.begin(), r.end()});
     }
   }
@@ -70,7 +71,7 @@ Bddexpressionwood::Bddexpressionwood(quenda_manager* m) : manager(m) {
   }
   length = static_cast<int>(len);
   exp_table.assign(static_cast<std::size_t>(length), nullptr);
-  to_vars.assign(static_cast<std::size_t>(length), std::set<long>());
+  to_vars.assign(static_cast<std::size_t>(length), index_set());
   late_dates.assign(static_cast<std::size_t>(length), 0);
 }
 
@@ -96,7 +97,7 @@ Bddexpressionwood::Bddexpressionwood(const Bddexpressionwood* source) {
   }
   length = static_cast<int>(len);
   exp_table.assign(static_cast<std::size_t>(length), nullptr);
-  to_vars.assign(static_cast<std::size_t>(length), std::set<long>());
+  to_vars.assign(static_cast<std::size_t>(length), index_set());
   late_dates.assign(static_cast<std::size_t>(length), 0);
   const int common = std::min(nb_bdd_vars, s.nb_bdd_vars);
   for (int i = 0; i < common; ++i) {
@@ -340,7 +341,7 @@ void Bddexpressionwood::early_propagation(long index, long date) {
     return nb_level <= cut;
   };
   raise_along(index, date, nb_bdd_vars, raise,
-              [&](long i) -> const std::set<long>& { return to_vars[static_cast<std::size_t>(i)]; });
+              [&](long i) -> const index_set& { return to_vars[static_cast<std::size_t>(i)]; });
 }
 
 void Bddexpressionwood::late_propagation(long index, long date) {
@@ -354,7 +355,7 @@ void Bddexpressionwood::late_propagation(long index, long date) {
     nb_level = static_cast<int>(std::max<long>(nb_level, d + 1));
     return has_exp(i) && nb_level <= cut;
   };
-  raise_along(index, date, nb_bdd_vars, raise, [&](long i) -> const std::set<long>& {
+  raise_along(index, date, nb_bdd_vars, raise, [&](long i) -> const index_set& {
     return exp_table[static_cast<std::size_t>(i)]->dependances;
   });
 }
@@ -673,11 +674,11 @@ long Bddexpressionwood::up_critical_path(long index, long depth, long base) {
 long Bddexpressionwood::down_walk(long index, long depth, long base, graph_memo* memo) {
   struct frame {
     long depth, base, m;
-    std::set<long>::const_iterator it, end;
+    index_set::const_iterator it, end;
   };
   if (index < 0 || index >= nb_bdd_vars || to_vars[static_cast<std::size_t>(index)].empty()) return base;
   std::vector<frame> stack;
-  const std::set<long>& first = to_vars[static_cast<std::size_t>(index)];
+  const index_set& first = to_vars[static_cast<std::size_t>(index)];
   stack.push_back({depth, base, 0, first.begin(), first.end()});
   long result = base;
   while (!stack.empty()) {
@@ -704,7 +705,7 @@ long Bddexpressionwood::down_walk(long index, long depth, long base, graph_memo*
       f.m = std::max(f.m, memo->value[k]);
       continue;
     }
-    const std::set<long>& r = to_vars[k];
+    const index_set& r = to_vars[k];
     if (r.empty()) {
       f.m = std::max(f.m, w);
       continue;
@@ -779,7 +780,7 @@ void Bddexpressionwood::useless_local(long b) {
   const std::vector<long> deps(e->dependances.begin(), e->dependances.end());
   for (long d : deps) {
     if (d < 0 || d >= nb_bdd_vars) continue;
-    std::set<long>& into = to_vars[static_cast<std::size_t>(d)];
+    index_set& into = to_vars[static_cast<std::size_t>(d)];
     into.erase(b);
     std::vector<long> gone;
     for (long u : to_vars[kb]) {

@@ -53,7 +53,7 @@ class Bddexpressionwood {
   quenda_manager* getManager() const { return manager; }
   const std::set<long>& Expression_ids() const { return expression_ids; }
   // Readers of variable i; i must be below Nb_bdd_vars().
-  const std::set<long>& To_vars(long i) const { return to_vars[i]; }
+  const index_set& To_vars(long i) const { return to_vars[i]; }
   // Late date of variable i; i must be below Nb_bdd_vars().
   long Late_date(long i) const { return late_dates[i]; }
   void setLate_date(long i, long date) { late_dates[i] = date; }
@@ -127,7 +127,7 @@ class Bddexpressionwood {
   int nb_bdd_vars = 0;
   int length = 1;
   std::vector<Bddexpression*> exp_table;
-  std::vector<std::set<long>> to_vars;
+  std::vector<index_set> to_vars;
   std::vector<long> late_dates;
   int nb_level = 0;
 

@@ -20,6 +20,7 @@ namespace {
 
 using ids = std::list<long>;
 using idset = std::set<long>;
+idset as_idset(const index_set& s) { return idset(s.begin(), s.end()); }
 
 std::string mask_addresses(const std::string& s) {
   return std::regex_replace(s, std::regex("0x[0-9a-f]+"), "ADDR");
@@ -290,8 +291,8 @@ struct reference_dates {
     for (long i = 0; i < n; ++i) {
       const Bddexpression* e = w.Exp_table()[i];
       has.push_back(e != nullptr);
-      readers.push_back(w.To_vars(i));
-      deps.push_back(e ? e->dependances : idset{});
+      readers.push_back(as_idset(w.To_vars(i)));
+      deps.push_back(e ? as_idset(e->dependances) : idset{});
       early.push_back(e ? e->early_date : 0);
       late.push_back(0);
     }
@@ -520,7 +521,7 @@ TEST(BddexpressionwoodSimplify, PropagationMatchesPlainPasses) {
     std::vector<idset> readers;
     for (long i = 0; i < n; ++i) {
       if (g.w.Exp_table()[i]) exps[i] = g.w.Exp_table()[i]->bdd_exp;
-      readers.push_back(g.w.To_vars(i));
+      readers.push_back(as_idset(g.w.To_vars(i)));
     }
     const idset all_ids = g.w.Expression_ids();
     for (bool changed = true; changed;) {
@@ -646,7 +647,7 @@ long reference_up(Bddexpressionwood& w, long index, long depth, long base) {
   Bddexpression* e = w.Exp_table()[index];
   if (e == nullptr) return base;
   const long c = e->getW();
-  const idset deps = e->dependances;
+  const idset deps = as_idset(e->dependances);
   if (depth >= w.Nb_bdd_vars()) w.useless_local(index);
   long m = c;
   for (long d : deps)

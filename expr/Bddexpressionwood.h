@@ -10,6 +10,7 @@
 
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpression.h"
+#include "util/index_bitset.h"
 
 // A forest of equations over one manager, indexed by variable index, with
 // the set of readers of every variable (to_vars) and the dates of a project
@@ -51,7 +52,7 @@ class Bddexpressionwood {
   int Nb_level() const { return nb_level; }
   int Length() const { return length; }
   quenda_manager* getManager() const { return manager; }
-  const std::set<long>& Expression_ids() const { return expression_ids; }
+  const index_bitset& Expression_ids() const { return expression_ids; }
   // Readers of variable i; i must be below Nb_bdd_vars().
   const index_set& To_vars(long i) const { return to_vars[i]; }
   // Late date of variable i; i must be below Nb_bdd_vars().
@@ -123,7 +124,7 @@ class Bddexpressionwood {
   // a enters to_vars[d] and the walk up runs, for every d of deps.
   void set_bdd_exp_walks(long a, const std::vector<long>& deps);
 
-  std::set<long> expression_ids;
+  index_bitset expression_ids;
   int nb_bdd_vars = 0;
   int length = 1;
   std::vector<Bddexpression*> exp_table;

@@ -523,7 +523,7 @@ TEST(BddexpressionwoodSimplify, PropagationMatchesPlainPasses) {
       if (g.w.Exp_table()[i]) exps[i] = g.w.Exp_table()[i]->bdd_exp;
       readers.push_back(as_idset(g.w.To_vars(i)));
     }
-    const idset all_ids = g.w.Expression_ids();
+    const idset all_ids(g.w.Expression_ids().begin(), g.w.Expression_ids().end());
     for (bool changed = true; changed;) {
       changed = false;
       for (long x : all_ids) {

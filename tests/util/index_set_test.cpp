@@ -1,4 +1,5 @@
 #include "util/index_set.h"
+#include "util/index_bitset.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,54 @@ void replay(const std::vector<op>& ops) {
   }
 }
 
-TEST(IndexSet, KeepsTheOrderAndTheAnswersOfASet) {
-  const std::vector<std::vector<op>> cases = {
+// The sequences both sets replay against a std::set; values 0 or more.
+std::vector<std::vector<op>> op_cases() {
+  std::vector<std::vector<op>> cases = {
       {},
       {{true, 1}, {true, 2}, {true, 5}},                          // appends
-      {{true, 5}, {true, 2}, {true, 1}, {true, -2}},              // each before the others
+      {{true, 5}, {true, 2}, {true, 1}, {true, 0}},               // each before the others
       {{true, 3}, {true, 3}, {true, 1}, {true, 3}},               // repeats
       {{true, 4}, {true, 1}, {true, 9}, {true, 6}, {true, 6}},    // in the middle
       {{false, 7}, {true, 7}, {false, 7}, {false, 7}},   // erase what is not there
       {{true, 1}, {true, 2}, {true, 3}, {false, 2}, {true, 2}, {false, 1}, {false, 3}},
   };
-  for (const auto& c : cases) replay(c);
   std::mt19937 rng(7);
   std::vector<op> random;
-  for (int i = 0; i < 2000; ++i) random.push_back({rng() % 3 != 0, static_cast<long>(rng() % 37) - 2});
-  replay(random);
+  for (int i = 0; i < 2000; ++i) random.push_back({rng() % 3 != 0, static_cast<long>(rng() % 200)});
+  cases.push_back(random);
+  return cases;
+}
+
+TEST(IndexSet, KeepsTheOrderAndTheAnswersOfASet) {
+  for (const auto& c : op_cases()) replay(c);
+  // Values below 0 too.
+  replay({{true, -2}, {true, 3}, {true, -5}, {false, -2}, {true, -1}});
+}
+
+TEST(IndexBitset, KeepsTheOrderAndTheAnswersOfASet) {
+  for (const auto& ops : op_cases()) {
+    index_bitset s;
+    std::set<long> reference;
+    for (const op& o : ops) {
+      if (o.insert) {
+        s.insert(o.value);
+        reference.insert(o.value);
+      } else {
+        ASSERT_EQ(s.erase(o.value), reference.erase(o.value)) << "erase " << o.value;
+      }
+      ASSERT_TRUE(s == reference);
+      ASSERT_EQ(s.size(), reference.size());
+      ASSERT_EQ(s.empty(), reference.empty());
+    }
+    EXPECT_EQ(std::vector<long>(s.begin(), s.end()), std::vector<long>(reference.begin(), reference.end()));
+    for (long v = -3; v < 260; ++v) EXPECT_EQ(s.count(v), reference.count(v)) << v;
+    index_bitset copy = s;
+    EXPECT_TRUE(copy == s);
+    if (!reference.empty()) {
+      copy.erase(*reference.begin());
+      EXPECT_TRUE(copy != s);
+    }
+  }
 }
 
 TEST(IndexSet, BuiltFromValuesInAnyOrderIsSortedWithoutRepeats) {

@@ -298,11 +298,11 @@ std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
 namespace {
 
 // The variable ids of the nodes below node, repeats left, into ids, when
-// they are at most kMostNodes nodes; false otherwise. Most equations of a
-// circuit are that small: walking them costs less than the shared supports'
-// lookups and entries.
+// they are at most kMostNodes nodes; their count, or kMostNodes + 1 when
+// there are more. Most equations of a circuit are that small: walking them
+// costs less than the shared supports' lookups and entries.
 constexpr std::size_t kMostNodes = 32;
-bool small_support(const bdd_node* node, std::vector<long>& ids) {
+std::size_t small_support(const bdd_node* node, long* ids) {
   const bdd_node* seen[kMostNodes];
   const bdd_node* stack[kMostNodes + 1];
   std::size_t nb_seen = 0, depth = 0;
@@ -310,13 +310,13 @@ bool small_support(const bdd_node* node, std::vector<long>& ids) {
   while (depth != 0) {
     const bdd_node* n = stack[--depth];
     if (n->var_id == -1 || std::find(seen, seen + nb_seen, n) != seen + nb_seen) continue;
-    if (nb_seen == kMostNodes) return false;
+    if (nb_seen == kMostNodes) return kMostNodes + 1;
+    ids[nb_seen] = n->var_id;
     seen[nb_seen++] = n;
-    ids.push_back(n->var_id);
     stack[depth++] = n->then_node;
     stack[depth++] = n->else_node;
   }
-  return true;
+  return nb_seen;
 }
 
 }  // namespace
@@ -329,13 +329,14 @@ void quenda_manager::index_depend_on(const bdd& f, std::vector<long>& out) {
   }
   const bdd_node* node = f.node();
   if (!node || node->var_id == -1) return;
-  if (impl_->support_of.count(node) == 0 && small_support(node, out)) {
-    for (long& id : out) id = id < 0 ? id : impl_->index_of_id[id];
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+  long ids[kMostNodes];
+  const std::size_t n = impl_->support_of.count(node) == 0 ? small_support(node, ids) : kMostNodes + 1;
+  if (n <= kMostNodes) {
+    for (std::size_t k = 0; k < n; ++k) ids[k] = ids[k] < 0 ? ids[k] : impl_->index_of_id[ids[k]];
+    std::sort(ids, ids + n);
+    out.assign(ids, std::unique(ids, ids + n));
     return;
   }
-  out.clear();
   for (long id : impl_->node_support(node)) out.push_back(id < 0 ? id : impl_->index_of_id[id]);
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
 }

@@ -217,9 +217,13 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   undefinable_.insert(latch_outputs_.begin(), latch_outputs_.end());
   only_tables_drive_.clear();
   const std::set<std::string>& latch_inputs = latch_inputs_;
-  for (const std::set<std::string>* names : {&s.table_names, &s.outputs, &latch_inputs})
-    for (const std::string& name : *names)
+  auto only_tables_drive = [&](const auto& names) {
+    for (const std::string& name : names)
       if (!undefinable_.count(name)) only_tables_drive_.insert(only_tables_drive_.end(), name);
+  };
+  only_tables_drive(s.table_names);
+  only_tables_drive(s.outputs);
+  only_tables_drive(latch_inputs);
   defined_.clear();
   inputs_ = s.inputs;
   outputs_ = s.outputs;

@@ -91,10 +91,12 @@ bdd quenda_manager::New_var_last(const std::string& name) {
 
 bdd_node* quenda_manager::impl::New_node_var_last(const std::string& name) {
   make_room_for_variable();
-  auto found = name_map.find(name);
-  if (found != name_map.end()) return var_nodes[found->second];
-  name_map[name] = var_count;
-  return append_variable(name);
+  const long found = name_map.find(name, var_names);
+  if (found >= 0) return var_nodes[found];
+  const long id = var_count;
+  bdd_node* node = append_variable(name);
+  name_map.insert(name, id, var_names);
+  return node;
 }
 
 bdd quenda_manager::New_unlisted_var_last(const std::string& name) {
@@ -163,16 +165,16 @@ bdd quenda_manager::Bdd_var_by_index(long index) {
 
 bdd quenda_manager::Bdd_var_by_name(const std::string& name) {
   impl& s = *impl_;
-  auto it = s.name_map.find(name);
-  if (it == s.name_map.end()) return Bdd_zero();
-  return Bdd_var_by_id(it->second);
+  const long id = s.name_map.find(name, s.var_names);
+  if (id < 0) return Bdd_zero();
+  return Bdd_var_by_id(id);
 }
 
 long quenda_manager::Index_var_by_name(const std::string& name) {
   impl& s = *impl_;
-  auto it = s.name_map.find(name);
-  if (it == s.name_map.end()) return -1;
-  return s.index_of_id[it->second];
+  const long id = s.name_map.find(name, s.var_names);
+  if (id < 0) return -1;
+  return s.index_of_id[id];
 }
 
 long quenda_manager::Bdd_if_id(const bdd& f) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "bdd/quenda_manager.h"
 #include "bdd/quenda_manager_internal.h"
@@ -114,8 +113,30 @@ void lane_program::compile(const std::vector<long>& equations) {
     std::uint32_t slot;
     std::uint64_t flip;
   };
-  std::unordered_map<const bdd_node*, value_ref> value_of;
-  auto ref = [&](const bdd_node* node) { return node->var_id == -1 ? value_ref{0, 0} : value_of.at(node); };
+  // Open addressing by node, at most half full: a node-based map took an
+  // allocation for each of the many nodes.
+  std::vector<std::pair<const bdd_node*, value_ref>> value_slots(1024, {nullptr, value_ref{0, 0}});
+  std::size_t nb_values = 0;
+  auto slot_of_node = [&](const bdd_node* node) {
+    const std::size_t mask = value_slots.size() - 1;
+    std::size_t at = quenda_internal::mix(reinterpret_cast<std::uintptr_t>(node)) & mask;
+    while (value_slots[at].first != nullptr && value_slots[at].first != node) at = (at + 1) & mask;
+    return at;
+  };
+  auto known = [&](const bdd_node* node) { return value_slots[slot_of_node(node)].first != nullptr; };
+  auto enter = [&](const bdd_node* node, value_ref v) {
+    if (2 * (nb_values + 1) > value_slots.size()) {
+      std::vector<std::pair<const bdd_node*, value_ref>> old(2 * value_slots.size(), {nullptr, value_ref{0, 0}});
+      old.swap(value_slots);
+      for (const auto& entry : old)
+        if (entry.first != nullptr) value_slots[slot_of_node(entry.first)] = entry;
+    }
+    value_slots[slot_of_node(node)] = {node, v};
+    ++nb_values;
+  };
+  auto ref = [&](const bdd_node* node) {
+    return node->var_id == -1 ? value_ref{0, 0} : value_slots[slot_of_node(node)].second;
+  };
   std::vector<std::pair<const bdd_node*, bool>> stack;
   for (long x : equations) {
     const bdd& rhs = table[x]->getBddExp();
@@ -123,7 +144,7 @@ void lane_program::compile(const std::vector<long>& equations) {
     while (!stack.empty()) {
       auto [node, children_done] = stack.back();
       stack.pop_back();
-      if (node->var_id == -1 || value_of.count(node) != 0) continue;
+      if (node->var_id == -1 || known(node)) continue;
       if (!children_done) {
         stack.push_back({node, true});
         stack.push_back({node->then_node, false});
@@ -134,7 +155,7 @@ void lane_program::compile(const std::vector<long>& equations) {
       const value_ref selector{slot_of_variable_[static_cast<std::size_t>(v)], flip_of_variable_[static_cast<std::size_t>(v)]};
       if (node->then_node->var_id == -1 && node->else_node->var_id == -1) {
         // A literal is its variable's value: no instruction.
-        value_of.emplace(node, selector);
+        enter(node, selector);
         continue;
       }
       value_ref then_value = ref(node->then_node);
@@ -151,7 +172,7 @@ void lane_program::compile(const std::vector<long>& equations) {
       ins.then_flip = then_value.flip ^ else_value.flip;
       ins.else_slot = else_value.slot;
       program_.push_back(ins);
-      value_of.emplace(node, value_ref{ins.target, else_value.flip});
+      enter(node, value_ref{ins.target, else_value.flip});
     }
     const value_ref root = ref(rhs.node());
     slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -197,19 +198,30 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
     latch_inputs_.insert(latch.input);
     latch_outputs_.insert(latch.output);
   }
-  // Every other name of a table or a latch input is a local.
-  // The table names come in order: each one then goes in at the end.
-  std::set<std::string> locals;
-  auto add_local = [&](const std::string& name) {
-    if (!s.inputs.count(name) && !s.outputs.count(name) && !drivers.count(name) &&
-        !next_state_set.count(name))
-      locals.insert(locals.end(), name);
+  // Every other name of a table or a latch input is a local, once, in
+  // increasing byte order: the table names come so, the latch inputs are
+  // merged in after them.
+  std::unordered_set<std::string_view> inputs_or_outputs;
+  for (const std::string& name : s.inputs) inputs_or_outputs.insert(name);
+  for (const std::string& name : s.outputs) inputs_or_outputs.insert(name);
+  auto is_local = [&](const std::string& name) {
+    return !inputs_or_outputs.count(name) && !drivers.count(name) && !next_state_set.count(name);
   };
-  for (const std::string& name : s.table_names) add_local(name);
-  for (const blif_latch_line& latch : s.latches) add_local(latch.input);
+  std::vector<std::string> locals;
+  for (const std::string& name : s.table_names)
+    if (is_local(name)) locals.push_back(name);
+  const std::ptrdiff_t from_tables = static_cast<std::ptrdiff_t>(locals.size());
+  for (const blif_latch_line& latch : s.latches)
+    if (is_local(latch.input)) locals.push_back(latch.input);
+  std::sort(locals.begin() + from_tables, locals.end());
+  std::inplace_merge(locals.begin(), locals.begin() + from_tables, locals.end());
+  locals.erase(std::unique(locals.begin(), locals.end()), locals.end());
 
   ready = 1;
-  declarations = new b_autom_dec(state_list, next_state_list, s.inputs, s.outputs, locals);
+  declarations = new b_autom_dec(std::vector<std::string>(state_list.begin(), state_list.end()),
+                                 std::vector<std::string>(next_state_list.begin(), next_state_list.end()),
+                                 std::vector<std::string>(s.inputs.begin(), s.inputs.end()),
+                                 std::vector<std::string>(s.outputs.begin(), s.outputs.end()), std::move(locals));
   nb_initial_values_ = static_cast<long>(state_list.size());
   // One slot per latch, 0 until the grammar stores the value.
   initial_values = new int[state_list.size() + 1]();

@@ -91,11 +91,12 @@ bdd quenda_manager::New_var_last(const std::string& name) {
 
 bdd_node* quenda_manager::impl::New_node_var_last(const std::string& name) {
   make_room_for_variable();
-  const long found = name_map.find(name, var_names);
+  const std::uint32_t h = name_table::hash_of(name);
+  const long found = name_map.find(name, h, var_names);
   if (found >= 0) return var_nodes[found];
   const long id = var_count;
   bdd_node* node = append_variable(name);
-  name_map.insert(name, id, var_names);
+  name_map.insert(h, id);
   return node;
 }
 

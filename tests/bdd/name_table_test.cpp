@@ -23,7 +23,7 @@ TEST(NameTable, FindsWhatWasEnteredAndNothingElse) {
     names.push_back(name);
     if (i % 5 == 4) continue;  // an unlisted name: in names, never entered
     ASSERT_EQ(table.find(name, names), -1) << name;
-    table.insert(name, i, names);
+    table.insert(name_table::hash_of(name), i);
     reference[name] = i;
   }
   const name_table copy = table;

@@ -37,6 +37,8 @@ class index_set {
     return it != values_.end() && *it == x ? it : values_.end();
   }
   std::pair<const_iterator, bool> insert(long x) {
+    // The allocator's smallest block holds three: most sets stay that small.
+    if (values_.capacity() == 0) values_.reserve(3);
     if (values_.empty() || values_.back() < x) {
       values_.push_back(x);
       return {values_.end() - 1, true};

@@ -266,13 +266,15 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
 }
 
 void class_blif_parser::check_table(const std::list<std::string>& names,
-                                    const std::list<std::list<int>>& rows) {
+                                    const std::list<std::list<int>>& rows, std::vector<long>& indexes) {
   const std::string& defined = names.back();
   const int line = tables_read_ < table_lines_.size() ? table_lines_[tables_read_] : 0;
   ++tables_read_;
-  for (const std::string& name : names)
-    if (declarations->ident_associe(name) < 0)
-      blif_messages::fatal(located(blif_messages::unknown_signal(name, defined), line));
+  indexes.clear();
+  for (const std::string& name : names) {
+    indexes.push_back(declarations->ident_associe(name));
+    if (indexes.back() < 0) blif_messages::fatal(located(blif_messages::unknown_signal(name, defined), line));
+  }
   if (defined_.count(defined))
     blif_messages::fatal(located(blif_messages::defined_twice(defined), line));
   if (undefinable_.count(defined))
@@ -283,11 +285,12 @@ void class_blif_parser::check_table(const std::list<std::string>& names,
 }
 
 void class_blif_parser::convert_table(std::list<std::string>&& names, std::list<std::list<int>>&& rows) {
-  check_table(names, rows);
+  std::vector<long>& indexes = table_indexes_;
+  check_table(names, rows, indexes);
   class_equation_blif table;
   table.vars = std::move(names);
   table.pla = std::move(rows);
-  table.bddexpression_convert(declarations->wood_associee());
+  table.bddexpression_convert(declarations->wood_associee(), &indexes);
   defined_.insert(table.vars.back());
 }
 

@@ -374,16 +374,37 @@ std::list<long> Bddexpressionwood::earliest_sort() const {
 }
 
 std::list<long> Bddexpressionwood::latest_sort() const {
-  std::vector<std::pair<long, long>> keyed;
+  const std::vector<long> order = latest_order();
+  return std::list<long>(order.begin(), order.end());
+}
+
+std::vector<long> Bddexpressionwood::latest_order() const {
+  std::vector<long> indexes, dates;
   for (long i : expression_ids) {
     if (!has_exp(i)) continue;
     const long d = late_dates[static_cast<std::size_t>(i)];
-    if (d >= 0 && d <= nb_level) keyed.emplace_back(-d, i);
+    if (d >= 0 && d <= nb_level) {
+      indexes.push_back(i);
+      dates.push_back(d);
+    }
   }
+  std::vector<long> order(indexes.size());
+  // The indexes come increasing: placed by decreasing date, each date's in
+  // the order they come, they are sorted. Counted by date while the dates
+  // are few for the equations, sorted otherwise.
+  if (static_cast<std::size_t>(nb_level) <= 4 * indexes.size() + 64) {
+    std::vector<std::size_t> next(static_cast<std::size_t>(nb_level) + 2, 0);
+    for (long d : dates) ++next[static_cast<std::size_t>(nb_level - d) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    for (std::size_t e = 0; e < indexes.size(); ++e) order[next[static_cast<std::size_t>(nb_level - dates[e])]++] = indexes[e];
+    return order;
+  }
+  std::vector<std::pair<long, long>> keyed;
+  keyed.reserve(indexes.size());
+  for (std::size_t e = 0; e < indexes.size(); ++e) keyed.emplace_back(-dates[e], indexes[e]);
   std::sort(keyed.begin(), keyed.end());
-  std::list<long> out;
-  for (const auto& p : keyed) out.push_back(p.second);
-  return out;
+  for (std::size_t e = 0; e < keyed.size(); ++e) order[e] = keyed[e].second;
+  return order;
 }
 
 std::list<long> Bddexpressionwood::loop_detection() {

@@ -70,6 +70,8 @@ class Bddexpressionwood {
   std::list<long> earliest_sort() const;
   // Indexes of all equations by decreasing late date (then increasing index).
   std::list<long> latest_sort() const;
+  // The same order as a vector.
+  std::vector<long> latest_order() const;
   // Indexes of the equations whose dates ran past the variable count; empty
   // when there is no loop. Computes the dates first when nb_level is 0.
   std::list<long> loop_detection();

@@ -71,7 +71,7 @@ bool proof_pipeline::successors_split_on_inputs_only() const {
   if (m->var_count() != n) return false;
   Bddexpression** table = wood->Exp_table();
 
-  const std::list<long> order = wood->latest_sort();
+  const std::vector<long> order = wood->latest_order();
   std::vector<long> position(static_cast<std::size_t>(n), -1);
   long rank = 0;
   for (long x : order) position[static_cast<std::size_t>(x)] = rank++;

@@ -53,6 +53,7 @@ void aig_from_automaton::find_loop(long root) {
   // Colours in loop_state_: 0 unseen, 1 on the current path, 2 done.
   if (loop_state_.empty()) loop_state_.assign(state_.size(), 0);
   std::vector<std::pair<long, bool>> stack{{root, false}};
+  std::vector<long> reads;
   while (!stack.empty()) {
     auto [v, ready] = stack.back();
     stack.pop_back();
@@ -72,7 +73,8 @@ void aig_from_automaton::find_loop(long root) {
     }
     loop_state_[v] = 1;
     stack.push_back({v, true});
-    for (long d : m->set_of_index_depend_on(e->getBddExp()))
+    m->index_depend_on(e->getBddExp(), reads);
+    for (long d : reads)
       if (loop_state_[d] != 2) stack.push_back({d, false});
   }
 }
@@ -83,6 +85,7 @@ aig_literal aig_from_automaton::resolve(long root) {
   // (variable, its readers translated): depth first, an equation after
   // those it reads. A variable met again while in progress closes a loop.
   std::vector<std::pair<long, bool>> stack{{root, false}};
+  std::vector<long> reads;
   while (!stack.empty() && usable()) {
     auto [v, ready] = stack.back();
     stack.pop_back();
@@ -105,7 +108,8 @@ aig_literal aig_from_automaton::resolve(long root) {
     }
     state_[v] = 1;
     stack.push_back({v, true});
-    for (long d : m->set_of_index_depend_on(e->getBddExp()))
+    m->index_depend_on(e->getBddExp(), reads);
+    for (long d : reads)
       if (state_[d] != 2) stack.push_back({d, false});
   }
   return literal_of_variable_[root];

@@ -1,5 +1,7 @@
 #include "automaton/b_autom_dec.h"
 
+#include <utility>
+
 #include "automaton/automaton_messages.h"
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpressionwood.h"
@@ -28,6 +30,18 @@ b_autom_dec::b_autom_dec(const std::list<std::string>& state_list,
       inputs(input_set.begin(), input_set.end()),
       outputs(output_set.begin(), output_set.end()),
       locals(local_set.begin(), local_set.end()) {
+  if (state_vars.size() != next_state_vars.size()) automaton_messages::fatal(automaton_messages::kDecSetsMismatch);
+  declare_variables();
+}
+
+b_autom_dec::b_autom_dec(std::vector<std::string> state_names, std::vector<std::string> next_state_names,
+                         std::vector<std::string> input_names, std::vector<std::string> output_names,
+                         std::vector<std::string> local_names)
+    : state_vars(std::move(state_names)),
+      next_state_vars(std::move(next_state_names)),
+      inputs(std::move(input_names)),
+      outputs(std::move(output_names)),
+      locals(std::move(local_names)) {
   if (state_vars.size() != next_state_vars.size()) automaton_messages::fatal(automaton_messages::kDecSetsMismatch);
   declare_variables();
 }

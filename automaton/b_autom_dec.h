@@ -41,6 +41,12 @@ public:
               const std::set<std::string>& output_set,
               const std::set<std::string>& local_set);
 
+  // Same, the names as given, inputs, outputs and locals each in
+  // increasing byte order and once.
+  b_autom_dec(std::vector<std::string> state_names, std::vector<std::string> next_state_names,
+              std::vector<std::string> input_names, std::vector<std::string> output_names,
+              std::vector<std::string> local_names);
+
   quenda_manager* manager_associe() const;
   Bddexpressionwood* wood_associee() const;
   // Variable index of the name, -1 when no variable has it.

@@ -277,10 +277,13 @@ b_automaton::b_automaton(int n, const b_automaton* const* automata, const std::s
   // lookups find the output of that name, else the first such variable.
   quenda_manager* target = new quenda_manager();
   wood_ = new Bddexpressionwood(target);
-  std::unordered_set<std::string> listed(outputs_.begin(), outputs_.end());
+  // A name met before, or an output's met before the outputs, is unlisted:
+  // the names met before and listed are the manager's own, and one met
+  // before unlisted was an output's or met before that.
+  const std::unordered_set<std::string> output_names(outputs_.begin(), outputs_.end());
   for (const auto* list : {&state_vars_, &next_state_vars_, &inputs_, &outputs_, &locals_}) {
     for (const std::string& name : *list) {
-      if (list == &outputs_ || listed.insert(name).second) {
+      if (list == &outputs_ || (output_names.count(name) == 0 && target->Index_var_by_name(name) < 0)) {
         wood_->New_var_last(name);
       } else {
         target->New_unlisted_var_last(name);

@@ -41,7 +41,7 @@ struct successor_walk::impl {
       for (long d : e->getDependances())
         if (d >= 0 && d < n) readers_[d].push_back(slot);
     }
-    for (long x : w_->latest_sort())
+    for (long x : w_->latest_order())
       if (slot_of_[x] >= 0) order_.push_back(slot_of_[x]);
     stamp_.assign(rhs_.size(), 0);
     is_constant_.resize(rhs_.size());

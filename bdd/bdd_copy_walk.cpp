@@ -23,12 +23,28 @@ bdd bdd_copy_walk::copy_carried(const bdd& f) {
     return target_->Bdd_not(copy_carried(source_->Bdd_not(f)));
   }
   const key k{f.node(), f.link_type()};
-  auto found = memo_.find(k);
-  if (found != memo_.end()) return found->second;
+  if (const bdd* found = find_copy(k)) return *found;
   const long v = source_->internals().index_of_id[f.node()->var_id];
   bdd high = copy_carried(source_->Bdd_then(f));
   bdd low = copy_carried(source_->Bdd_else(f));
   bdd result = rebuild_(map_ != nullptr ? map_[v] : v, high, low);
-  memo_.emplace(k, result);
+  keep_copy(k, result);
   return result;
+}
+
+const bdd* bdd_copy_walk::find_copy(const key& k) const {
+  for (const auto& entry : few_)
+    if (entry.first == k) return &entry.second;
+  if (memo_.empty()) return nullptr;
+  auto found = memo_.find(k);
+  return found != memo_.end() ? &found->second : nullptr;
+}
+
+void bdd_copy_walk::keep_copy(const key& k, const bdd& copied) {
+  if (few_.size() < kFewCopies) {
+    if (few_.empty()) few_.reserve(kFewCopies);
+    few_.emplace_back(k, copied);
+  } else {
+    memo_.emplace(k, copied);
+  }
 }

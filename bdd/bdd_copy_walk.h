@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "bdd/quenda_manager.h"
 
@@ -50,7 +51,13 @@ class bdd_copy_walk {
   const int* map_;
   links how_;
   rebuild_rule rebuild_;
+  // Most walks copy a node or two: the first copies are looked up in a
+  // short vector, the hash map takes the rest.
+  static constexpr std::size_t kFewCopies = 8;
+  std::vector<std::pair<key, bdd>> few_;
   std::unordered_map<key, bdd, key_hash> memo_;
+  const bdd* find_copy(const key& k) const;
+  void keep_copy(const key& k, const bdd& copied);
 };
 
 #endif

@@ -91,10 +91,13 @@ bdd quenda_manager::New_var_last(const std::string& name) {
 
 bdd_node* quenda_manager::impl::New_node_var_last(const std::string& name) {
   make_room_for_variable();
-  auto found = name_map.find(name);
-  if (found != name_map.end()) return var_nodes[found->second];
-  name_map[name] = var_count;
-  return append_variable(name);
+  const std::uint32_t h = name_table::hash_of(name);
+  const long found = name_map.find(name, h, var_names);
+  if (found >= 0) return var_nodes[found];
+  const long id = var_count;
+  bdd_node* node = append_variable(name);
+  name_map.insert(h, id);
+  return node;
 }
 
 bdd quenda_manager::New_unlisted_var_last(const std::string& name) {
@@ -163,16 +166,16 @@ bdd quenda_manager::Bdd_var_by_index(long index) {
 
 bdd quenda_manager::Bdd_var_by_name(const std::string& name) {
   impl& s = *impl_;
-  auto it = s.name_map.find(name);
-  if (it == s.name_map.end()) return Bdd_zero();
-  return Bdd_var_by_id(it->second);
+  const long id = s.name_map.find(name, s.var_names);
+  if (id < 0) return Bdd_zero();
+  return Bdd_var_by_id(id);
 }
 
 long quenda_manager::Index_var_by_name(const std::string& name) {
   impl& s = *impl_;
-  auto it = s.name_map.find(name);
-  if (it == s.name_map.end()) return -1;
-  return s.index_of_id[it->second];
+  const long id = s.name_map.find(name, s.var_names);
+  if (id < 0) return -1;
+  return s.index_of_id[id];
 }
 
 long quenda_manager::Bdd_if_id(const bdd& f) {
@@ -293,6 +296,52 @@ std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
   std::set<long> out;
   for (long id : impl_->node_support(f.node())) out.insert(out.end(), id < 0 ? id : impl_->index_of_id[id]);
   return out;
+}
+
+namespace {
+
+// The variable ids of the nodes below node, repeats left, into ids, when
+// they are at most kMostNodes nodes; their count, or kMostNodes + 1 when
+// there are more. Most equations of a circuit are that small: walking them
+// costs less than the shared supports' lookups and entries.
+constexpr std::size_t kMostNodes = 32;
+std::size_t small_support(const bdd_node* node, long* ids) {
+  const bdd_node* seen[kMostNodes];
+  const bdd_node* stack[kMostNodes + 1];
+  std::size_t nb_seen = 0, depth = 0;
+  stack[depth++] = node;
+  while (depth != 0) {
+    const bdd_node* n = stack[--depth];
+    if (n->var_id == -1 || std::find(seen, seen + nb_seen, n) != seen + nb_seen) continue;
+    if (nb_seen == kMostNodes) return kMostNodes + 1;
+    ids[nb_seen] = n->var_id;
+    seen[nb_seen++] = n;
+    stack[depth++] = n->then_node;
+    stack[depth++] = n->else_node;
+  }
+  return nb_seen;
+}
+
+}  // namespace
+
+void quenda_manager::index_depend_on(const bdd& f, std::vector<long>& out) {
+  out.clear();
+  if (f.manager_ref() != this) {
+    std::cerr << kSetOfIndexBad << std::endl;
+    return;
+  }
+  const bdd_node* node = f.node();
+  if (!node || node->var_id == -1) return;
+  long ids[kMostNodes];
+  const std::size_t n = impl_->support_of.count(node) == 0 ? small_support(node, ids) : kMostNodes + 1;
+  if (n <= kMostNodes) {
+    for (std::size_t k = 0; k < n; ++k) ids[k] = ids[k] < 0 ? ids[k] : impl_->index_of_id[ids[k]];
+    std::sort(ids, ids + n);
+    out.assign(ids, std::unique(ids, ids + n));
+    return;
+  }
+  for (long id : impl_->node_support(node)) out.push_back(id < 0 ? id : impl_->index_of_id[id]);
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
 }
 
 void quenda_manager::Present_variables(const bdd& f, int* flags) {

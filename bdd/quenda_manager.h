@@ -57,6 +57,8 @@ class quenda_manager {
   // ---- supports
   std::set<long> set_of_id_depend_on(const bdd& f);
   std::set<long> set_of_index_depend_on(const bdd& f);
+  // The same indexes into out, increasing.
+  void index_depend_on(const bdd& f, std::vector<long>& out);
   // flags: caller-owned array of var_count entries, set to 1 at the index
   // of every variable f depends on and 0 elsewhere.
   void Present_variables(const bdd& f, int* flags);

@@ -16,6 +16,7 @@
 
 #include "bdd/bdd_messages.h"
 #include "bdd/bdd_unique_table.h"
+#include "bdd/name_table.h"
 #include "bdd/quenda_manager.h"
 #include "util/big_block.h"
 
@@ -68,7 +69,7 @@ struct quenda_manager::impl {
   std::vector<long> index_of_id;       // by id
   std::vector<long> id_of_index;       // by index
   bdd_unique_table unique_map;
-  std::unordered_map<std::string, long> name_map;
+  name_table name_map;  // the listed variables' ids by name
   int gc_calls = 0;
   bdd_node* one_node = nullptr;
   // Printing numbers given by Bdd_incremental_id, by node.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <unordered_set>
 
 #include "blif/blifFlexLexer.h"
 #include "blif/blif_messages.h"
@@ -67,6 +68,9 @@ blif_signal_sets blif_preparse_scan(std::istream& in) {
   blif_latch_line latch;
   size_t latch_keywords = 0;
   std::vector<size_t> latch_keyword_of;  // per latch line, its ".latch" among the notes
+  // Most table names come several times: kept once by hash, sorted at the
+  // end, which costs less than a search of a tree for each.
+  std::unordered_set<std::string> table_names;
   for (int token = scanner.yylex(); token != 0; token = scanner.yylex()) {
     if (token == TOKEN_model) {
       if (model_seen) sets.refused.push_back({".model", scanner.lineno()});
@@ -98,7 +102,7 @@ blif_signal_sets blif_preparse_scan(std::istream& in) {
         const std::string name = scanner.YYText();
         if (where == kInputs) sets.inputs.insert(name);
         else if (where == kOutputs) sets.outputs.insert(name);
-        else if (where == kHeader) sets.table_names.insert(name);
+        else if (where == kHeader) table_names.insert(name);
         else if (where == kLatchIn) {
           latch.input = name;
           where = kLatchOut;
@@ -114,6 +118,12 @@ blif_signal_sets blif_preparse_scan(std::istream& in) {
     }
   }
   lex_blif_notes = previous_notes;
+  std::vector<const std::string*> in_order;
+  in_order.reserve(table_names.size());
+  for (const std::string& name : table_names) in_order.push_back(&name);
+  std::sort(in_order.begin(), in_order.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  sets.table_names.reserve(in_order.size());
+  for (const std::string* name : in_order) sets.table_names.push_back(*name);
   // The words after the names are noted once the line is read.
   for (size_t i = 0; i < sets.latches.size(); ++i)
     if (latch_keyword_of[i] < notes.latches.size())

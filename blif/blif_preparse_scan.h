@@ -23,7 +23,8 @@ struct blif_signal_sets {
   std::set<std::string> inputs;
   std::set<std::string> outputs;
   std::vector<blif_latch_line> latches;  // file order; lines with two names
-  std::set<std::string> table_names;     // every name of the ".names" lines
+  // Every name of the ".names" lines, once each, in increasing byte order.
+  std::vector<std::string> table_names;
   std::vector<int> table_lines;          // line of each ".names", file order
   int outputs_line = 0;                  // line of ".outputs", 0 when none
   std::string text;                      // the whole file as read

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -197,19 +198,30 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
     latch_inputs_.insert(latch.input);
     latch_outputs_.insert(latch.output);
   }
-  // Every other name of a table or a latch input is a local.
-  // The table names come in order: each one then goes in at the end.
-  std::set<std::string> locals;
-  auto add_local = [&](const std::string& name) {
-    if (!s.inputs.count(name) && !s.outputs.count(name) && !drivers.count(name) &&
-        !next_state_set.count(name))
-      locals.insert(locals.end(), name);
+  // Every other name of a table or a latch input is a local, once, in
+  // increasing byte order: the table names come so, the latch inputs are
+  // merged in after them.
+  std::unordered_set<std::string_view> inputs_or_outputs;
+  for (const std::string& name : s.inputs) inputs_or_outputs.insert(name);
+  for (const std::string& name : s.outputs) inputs_or_outputs.insert(name);
+  auto is_local = [&](const std::string& name) {
+    return !inputs_or_outputs.count(name) && !drivers.count(name) && !next_state_set.count(name);
   };
-  for (const std::string& name : s.table_names) add_local(name);
-  for (const blif_latch_line& latch : s.latches) add_local(latch.input);
+  std::vector<std::string> locals;
+  for (const std::string& name : s.table_names)
+    if (is_local(name)) locals.push_back(name);
+  const std::ptrdiff_t from_tables = static_cast<std::ptrdiff_t>(locals.size());
+  for (const blif_latch_line& latch : s.latches)
+    if (is_local(latch.input)) locals.push_back(latch.input);
+  std::sort(locals.begin() + from_tables, locals.end());
+  std::inplace_merge(locals.begin(), locals.begin() + from_tables, locals.end());
+  locals.erase(std::unique(locals.begin(), locals.end()), locals.end());
 
   ready = 1;
-  declarations = new b_autom_dec(state_list, next_state_list, s.inputs, s.outputs, locals);
+  declarations = new b_autom_dec(std::vector<std::string>(state_list.begin(), state_list.end()),
+                                 std::vector<std::string>(next_state_list.begin(), next_state_list.end()),
+                                 std::vector<std::string>(s.inputs.begin(), s.inputs.end()),
+                                 std::vector<std::string>(s.outputs.begin(), s.outputs.end()), std::move(locals));
   nb_initial_values_ = static_cast<long>(state_list.size());
   // One slot per latch, 0 until the grammar stores the value.
   initial_values = new int[state_list.size() + 1]();
@@ -217,9 +229,13 @@ int class_blif_parser::preparse(std::istream& in, const std::string& file_name) 
   undefinable_.insert(latch_outputs_.begin(), latch_outputs_.end());
   only_tables_drive_.clear();
   const std::set<std::string>& latch_inputs = latch_inputs_;
-  for (const std::set<std::string>* names : {&s.table_names, &s.outputs, &latch_inputs})
-    for (const std::string& name : *names)
+  auto only_tables_drive = [&](const auto& names) {
+    for (const std::string& name : names)
       if (!undefinable_.count(name)) only_tables_drive_.insert(only_tables_drive_.end(), name);
+  };
+  only_tables_drive(s.table_names);
+  only_tables_drive(s.outputs);
+  only_tables_drive(latch_inputs);
   defined_.clear();
   inputs_ = s.inputs;
   outputs_ = s.outputs;
@@ -250,13 +266,15 @@ int class_blif_parser::parse(std::ostream* trace, int level) {
 }
 
 void class_blif_parser::check_table(const std::list<std::string>& names,
-                                    const std::list<std::list<int>>& rows) {
+                                    const std::list<std::list<int>>& rows, std::vector<long>& indexes) {
   const std::string& defined = names.back();
   const int line = tables_read_ < table_lines_.size() ? table_lines_[tables_read_] : 0;
   ++tables_read_;
-  for (const std::string& name : names)
-    if (declarations->ident_associe(name) < 0)
-      blif_messages::fatal(located(blif_messages::unknown_signal(name, defined), line));
+  indexes.clear();
+  for (const std::string& name : names) {
+    indexes.push_back(declarations->ident_associe(name));
+    if (indexes.back() < 0) blif_messages::fatal(located(blif_messages::unknown_signal(name, defined), line));
+  }
   if (defined_.count(defined))
     blif_messages::fatal(located(blif_messages::defined_twice(defined), line));
   if (undefinable_.count(defined))
@@ -267,11 +285,12 @@ void class_blif_parser::check_table(const std::list<std::string>& names,
 }
 
 void class_blif_parser::convert_table(std::list<std::string>&& names, std::list<std::list<int>>&& rows) {
-  check_table(names, rows);
+  std::vector<long>& indexes = table_indexes_;
+  check_table(names, rows, indexes);
   class_equation_blif table;
   table.vars = std::move(names);
   table.pla = std::move(rows);
-  table.bddexpression_convert(declarations->wood_associee());
+  table.bddexpression_convert(declarations->wood_associee(), &indexes);
   defined_.insert(table.vars.back());
 }
 

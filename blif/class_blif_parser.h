@@ -109,8 +109,12 @@ private:
   std::string syntax_error_;
   std::string text_;               // the file under reading
   std::vector<int> table_lines_;   // line of each ".names"
+  std::vector<long> table_indexes_;  // the variable indexes of the table being converted
   size_t tables_read_ = 0;         // tables the grammar has handed over
-  void check_table(const std::list<std::string>& names, const std::list<std::list<int>>& rows);
+  // Ends the run on a table the declarations cannot take; otherwise gives
+  // the names' variable indexes in indexes.
+  void check_table(const std::list<std::string>& names, const std::list<std::list<int>>& rows,
+                   std::vector<long>& indexes);
 
   long nb_initial_values_ = 0;
   // Looked up once a table: by hash.

@@ -17,15 +17,19 @@ void class_equation_blif::add_pla(const std::list<std::list<int>>& rows) {
 
 std::list<std::string>& class_equation_blif::my_vars() { return vars; }
 
-Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) const {
+Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood,
+                                                          const std::vector<long>* indexes) const {
   quenda_manager* m = wood->getManager();
   const size_t n = vars.size();
   const std::string& defined = vars.back();
-  const bdd variable = m->Bdd_var_by_name(defined);
+  auto variable_of = [&](std::size_t k, const std::string& name) {
+    return indexes != nullptr ? m->Bdd_var_by_index((*indexes)[k]) : m->Bdd_var_by_name(name);
+  };
+  const bdd variable = variable_of(n - 1, defined);
   // Each column's variable once, not once a row.
   std::vector<bdd> columns;
   columns.reserve(n - 1);
-  for (auto name = vars.begin(); columns.size() + 1 < n; ++name) columns.push_back(m->Bdd_var_by_name(*name));
+  for (auto name = vars.begin(); columns.size() + 1 < n; ++name) columns.push_back(variable_of(columns.size(), *name));
 
   bdd on_set = m->Bdd_zero();
   bdd off_set = m->Bdd_zero();

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class Bddexpression;
 class Bddexpressionwood;
@@ -31,8 +32,9 @@ public:
   // or the off-set when every row has output 0; a row shorter than the
   // names counts its missing inputs as "-" and its output as 1; no row gives
   // constant 0. A row longer than the names ends the process with status 1.
-  // vars must not be empty.
-  Bddexpression* bddexpression_convert(Bddexpressionwood* wood) const;
+  // vars must not be empty. indexes, when given, are the variable indexes
+  // of vars, in order, all known: they are not looked up again by name.
+  Bddexpression* bddexpression_convert(Bddexpressionwood* wood, const std::vector<long>* indexes = nullptr) const;
 };
 
 #endif

@@ -80,11 +80,11 @@ void Bddexpression::build_normal_dependances() {
 
 void Bddexpression::internal_build_dependances() {
   if (abstraction != 0 || wood == nullptr || wood->manager == nullptr) return;
-  dependances = wood->manager->set_of_index_depend_on(bdd_exp);
+  wood->manager->index_depend_on(bdd_exp, dependances.storage());
 }
 
 std::set<long> Bddexpression::set_of_index_used_variables() const {
-  std::set<long> used = dependances;
+  std::set<long> used(dependances.begin(), dependances.end());
   if (wood != nullptr && wood->manager != nullptr) used.insert(wood->manager->Bdd_if_index(bdd_var));
   return used;
 }

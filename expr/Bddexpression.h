@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdd/quenda_manager.h"
+#include "util/index_set.h"
 
 class Bddexpressionwood;
 
@@ -64,7 +65,7 @@ class Bddexpression {
   const std::string& getName() const { return name; }
   const bdd& getBddVar() const { return bdd_var; }
   const bdd& getBddExp() const { return bdd_exp; }
-  const std::set<long>& getDependances() const { return dependances; }
+  const index_set& getDependances() const { return dependances; }
   Bddexpressionwood* getWood() const { return wood; }
 
   Bddexpressionwood* wood = nullptr;
@@ -74,7 +75,7 @@ class Bddexpression {
   std::string exp_def;         // name of the abstract function
   bdd bdd_exp;                 // right side
   long weight = 1;             // weight in the critical-path walks
-  std::set<long> dependances;  // indexes of the variables bdd_exp reads
+  index_set dependances;  // indexes of the variables bdd_exp reads
   long early_date = 0;
   int user_type = 0;           // 1: kept by the simplifications
 

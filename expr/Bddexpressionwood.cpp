@@ -13,7 +13,8 @@ constexpr long kMaxLength = 0x1fffffff;
 
 bool defined(const bdd& f) { return f.manager_ref() != nullptr && f.node() != nullptr; }
 
-void write_set(std::ostream& os, const std::set<long>& s) {
+template <class Set>
+void write_set(std::ostream& os, const Set& s) {
   os << "{";
   bool first = true;
   for (long v : s) {
@@ -35,11 +36,11 @@ template <typename Raise, typename Next>
 void raise_along(long index, long date, long limit, Raise raise, Next next) {
   struct frame {
     long date;
-    std::set<long>::const_iterator it, end;
+    index_set::const_iterator it, end;
   };
   if (!raise(index, date)) return;
   std::vector<frame> stack;
-  const std::set<long>& first = next(index);
+  const index_set& first = next(index);
   stack.push_back({date, first.begin(), first.end()});
   while (!stack.empty()) {
     frame& f = stack.back();
@@ -50,7 +51,7 @@ void raise_along(long index, long date, long limit, Raise raise, Next next) {
     const long u = *f.it++;
     const long d = f.date + 1;
     if (u < limit && raise(u, d)) {
-      const std::set<long>& r = next(u);
+      const index_set& r = next(u);
       stack.push_back({d, r.begin(), r.end()});
     }
   }
@@ -70,7 +71,7 @@ Bddexpressionwood::Bddexpressionwood(quenda_manager* m) : manager(m) {
   }
   length = static_cast<int>(len);
   exp_table.assign(static_cast<std::size_t>(length), nullptr);
-  to_vars.assign(static_cast<std::size_t>(length), std::set<long>());
+  to_vars.assign(static_cast<std::size_t>(length), index_set());
   late_dates.assign(static_cast<std::size_t>(length), 0);
 }
 
@@ -96,7 +97,7 @@ Bddexpressionwood::Bddexpressionwood(const Bddexpressionwood* source) {
   }
   length = static_cast<int>(len);
   exp_table.assign(static_cast<std::size_t>(length), nullptr);
-  to_vars.assign(static_cast<std::size_t>(length), std::set<long>());
+  to_vars.assign(static_cast<std::size_t>(length), index_set());
   late_dates.assign(static_cast<std::size_t>(length), 0);
   const int common = std::min(nb_bdd_vars, s.nb_bdd_vars);
   for (int i = 0; i < common; ++i) {
@@ -340,7 +341,7 @@ void Bddexpressionwood::early_propagation(long index, long date) {
     return nb_level <= cut;
   };
   raise_along(index, date, nb_bdd_vars, raise,
-              [&](long i) -> const std::set<long>& { return to_vars[static_cast<std::size_t>(i)]; });
+              [&](long i) -> const index_set& { return to_vars[static_cast<std::size_t>(i)]; });
 }
 
 void Bddexpressionwood::late_propagation(long index, long date) {
@@ -354,7 +355,7 @@ void Bddexpressionwood::late_propagation(long index, long date) {
     nb_level = static_cast<int>(std::max<long>(nb_level, d + 1));
     return has_exp(i) && nb_level <= cut;
   };
-  raise_along(index, date, nb_bdd_vars, raise, [&](long i) -> const std::set<long>& {
+  raise_along(index, date, nb_bdd_vars, raise, [&](long i) -> const index_set& {
     return exp_table[static_cast<std::size_t>(i)]->dependances;
   });
 }
@@ -373,16 +374,37 @@ std::list<long> Bddexpressionwood::earliest_sort() const {
 }
 
 std::list<long> Bddexpressionwood::latest_sort() const {
-  std::vector<std::pair<long, long>> keyed;
+  const std::vector<long> order = latest_order();
+  return std::list<long>(order.begin(), order.end());
+}
+
+std::vector<long> Bddexpressionwood::latest_order() const {
+  std::vector<long> indexes, dates;
   for (long i : expression_ids) {
     if (!has_exp(i)) continue;
     const long d = late_dates[static_cast<std::size_t>(i)];
-    if (d >= 0 && d <= nb_level) keyed.emplace_back(-d, i);
+    if (d >= 0 && d <= nb_level) {
+      indexes.push_back(i);
+      dates.push_back(d);
+    }
   }
+  std::vector<long> order(indexes.size());
+  // The indexes come increasing: placed by decreasing date, each date's in
+  // the order they come, they are sorted. Counted by date while the dates
+  // are few for the equations, sorted otherwise.
+  if (static_cast<std::size_t>(nb_level) <= 4 * indexes.size() + 64) {
+    std::vector<std::size_t> next(static_cast<std::size_t>(nb_level) + 2, 0);
+    for (long d : dates) ++next[static_cast<std::size_t>(nb_level - d) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    for (std::size_t e = 0; e < indexes.size(); ++e) order[next[static_cast<std::size_t>(nb_level - dates[e])]++] = indexes[e];
+    return order;
+  }
+  std::vector<std::pair<long, long>> keyed;
+  keyed.reserve(indexes.size());
+  for (std::size_t e = 0; e < indexes.size(); ++e) keyed.emplace_back(-dates[e], indexes[e]);
   std::sort(keyed.begin(), keyed.end());
-  std::list<long> out;
-  for (const auto& p : keyed) out.push_back(p.second);
-  return out;
+  for (std::size_t e = 0; e < keyed.size(); ++e) order[e] = keyed[e].second;
+  return order;
 }
 
 std::list<long> Bddexpressionwood::loop_detection() {
@@ -673,11 +695,11 @@ long Bddexpressionwood::up_critical_path(long index, long depth, long base) {
 long Bddexpressionwood::down_walk(long index, long depth, long base, graph_memo* memo) {
   struct frame {
     long depth, base, m;
-    std::set<long>::const_iterator it, end;
+    index_set::const_iterator it, end;
   };
   if (index < 0 || index >= nb_bdd_vars || to_vars[static_cast<std::size_t>(index)].empty()) return base;
   std::vector<frame> stack;
-  const std::set<long>& first = to_vars[static_cast<std::size_t>(index)];
+  const index_set& first = to_vars[static_cast<std::size_t>(index)];
   stack.push_back({depth, base, 0, first.begin(), first.end()});
   long result = base;
   while (!stack.empty()) {
@@ -704,7 +726,7 @@ long Bddexpressionwood::down_walk(long index, long depth, long base, graph_memo*
       f.m = std::max(f.m, memo->value[k]);
       continue;
     }
-    const std::set<long>& r = to_vars[k];
+    const index_set& r = to_vars[k];
     if (r.empty()) {
       f.m = std::max(f.m, w);
       continue;
@@ -779,7 +801,7 @@ void Bddexpressionwood::useless_local(long b) {
   const std::vector<long> deps(e->dependances.begin(), e->dependances.end());
   for (long d : deps) {
     if (d < 0 || d >= nb_bdd_vars) continue;
-    std::set<long>& into = to_vars[static_cast<std::size_t>(d)];
+    index_set& into = to_vars[static_cast<std::size_t>(d)];
     into.erase(b);
     std::vector<long> gone;
     for (long u : to_vars[kb]) {

@@ -10,6 +10,7 @@
 
 #include "bdd/quenda_manager.h"
 #include "expr/Bddexpression.h"
+#include "util/index_bitset.h"
 
 // A forest of equations over one manager, indexed by variable index, with
 // the set of readers of every variable (to_vars) and the dates of a project
@@ -51,9 +52,9 @@ class Bddexpressionwood {
   int Nb_level() const { return nb_level; }
   int Length() const { return length; }
   quenda_manager* getManager() const { return manager; }
-  const std::set<long>& Expression_ids() const { return expression_ids; }
+  const index_bitset& Expression_ids() const { return expression_ids; }
   // Readers of variable i; i must be below Nb_bdd_vars().
-  const std::set<long>& To_vars(long i) const { return to_vars[i]; }
+  const index_set& To_vars(long i) const { return to_vars[i]; }
   // Late date of variable i; i must be below Nb_bdd_vars().
   long Late_date(long i) const { return late_dates[i]; }
   void setLate_date(long i, long date) { late_dates[i] = date; }
@@ -69,6 +70,8 @@ class Bddexpressionwood {
   std::list<long> earliest_sort() const;
   // Indexes of all equations by decreasing late date (then increasing index).
   std::list<long> latest_sort() const;
+  // The same order as a vector.
+  std::vector<long> latest_order() const;
   // Indexes of the equations whose dates ran past the variable count; empty
   // when there is no loop. Computes the dates first when nb_level is 0.
   std::list<long> loop_detection();
@@ -123,11 +126,11 @@ class Bddexpressionwood {
   // a enters to_vars[d] and the walk up runs, for every d of deps.
   void set_bdd_exp_walks(long a, const std::vector<long>& deps);
 
-  std::set<long> expression_ids;
+  index_bitset expression_ids;
   int nb_bdd_vars = 0;
   int length = 1;
   std::vector<Bddexpression*> exp_table;
-  std::vector<std::set<long>> to_vars;
+  std::vector<index_set> to_vars;
   std::vector<long> late_dates;
   int nb_level = 0;
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "bdd/quenda_manager.h"
 #include "bdd/quenda_manager_internal.h"
@@ -114,8 +113,30 @@ void lane_program::compile(const std::vector<long>& equations) {
     std::uint32_t slot;
     std::uint64_t flip;
   };
-  std::unordered_map<const bdd_node*, value_ref> value_of;
-  auto ref = [&](const bdd_node* node) { return node->var_id == -1 ? value_ref{0, 0} : value_of.at(node); };
+  // Open addressing by node, at most half full: a node-based map took an
+  // allocation for each of the many nodes.
+  std::vector<std::pair<const bdd_node*, value_ref>> value_slots(1024, {nullptr, value_ref{0, 0}});
+  std::size_t nb_values = 0;
+  auto slot_of_node = [&](const bdd_node* node) {
+    const std::size_t mask = value_slots.size() - 1;
+    std::size_t at = quenda_internal::mix(reinterpret_cast<std::uintptr_t>(node)) & mask;
+    while (value_slots[at].first != nullptr && value_slots[at].first != node) at = (at + 1) & mask;
+    return at;
+  };
+  auto known = [&](const bdd_node* node) { return value_slots[slot_of_node(node)].first != nullptr; };
+  auto enter = [&](const bdd_node* node, value_ref v) {
+    if (2 * (nb_values + 1) > value_slots.size()) {
+      std::vector<std::pair<const bdd_node*, value_ref>> old(2 * value_slots.size(), {nullptr, value_ref{0, 0}});
+      old.swap(value_slots);
+      for (const auto& entry : old)
+        if (entry.first != nullptr) value_slots[slot_of_node(entry.first)] = entry;
+    }
+    value_slots[slot_of_node(node)] = {node, v};
+    ++nb_values;
+  };
+  auto ref = [&](const bdd_node* node) {
+    return node->var_id == -1 ? value_ref{0, 0} : value_slots[slot_of_node(node)].second;
+  };
   std::vector<std::pair<const bdd_node*, bool>> stack;
   for (long x : equations) {
     const bdd& rhs = table[x]->getBddExp();
@@ -123,7 +144,7 @@ void lane_program::compile(const std::vector<long>& equations) {
     while (!stack.empty()) {
       auto [node, children_done] = stack.back();
       stack.pop_back();
-      if (node->var_id == -1 || value_of.count(node) != 0) continue;
+      if (node->var_id == -1 || known(node)) continue;
       if (!children_done) {
         stack.push_back({node, true});
         stack.push_back({node->then_node, false});
@@ -134,7 +155,7 @@ void lane_program::compile(const std::vector<long>& equations) {
       const value_ref selector{slot_of_variable_[static_cast<std::size_t>(v)], flip_of_variable_[static_cast<std::size_t>(v)]};
       if (node->then_node->var_id == -1 && node->else_node->var_id == -1) {
         // A literal is its variable's value: no instruction.
-        value_of.emplace(node, selector);
+        enter(node, selector);
         continue;
       }
       value_ref then_value = ref(node->then_node);
@@ -151,7 +172,7 @@ void lane_program::compile(const std::vector<long>& equations) {
       ins.then_flip = then_value.flip ^ else_value.flip;
       ins.else_slot = else_value.slot;
       program_.push_back(ins);
-      value_of.emplace(node, value_ref{ins.target, else_value.flip});
+      enter(node, value_ref{ins.target, else_value.flip});
     }
     const value_ref root = ref(rhs.node());
     slot_of_variable_[static_cast<std::size_t>(x)] = root.slot;
@@ -186,6 +207,19 @@ void lane_program::split_off_state_program() {
   read_per_lane(slot_of_variable_[static_cast<std::size_t>(output_variable_)]);
   for (std::uint32_t slot = 0; slot < nb_slots_; ++slot)
     if (spread[slot]) spread_slots_.push_back(slot);
+  // The lanes keep rows for the slots they read or write only: the state
+  // program's other slots would take width_ words each for nothing.
+  row_of_slot_.assign(nb_slots_, 0);
+  nb_rows_ = 1;  // row 0: the constant true
+  for (std::uint32_t slot = 1; slot < nb_slots_; ++slot)
+    if (reads_input[slot] || spread[slot]) row_of_slot_[slot] = nb_rows_++;
+  for (std::uint32_t x : spread_slots_) spread_rows_.push_back(row_of_slot_[x]);
+  for (instruction& ins : program_) {
+    ins.target = row_of_slot_[ins.target];
+    ins.selector = row_of_slot_[ins.selector];
+    ins.then_slot = row_of_slot_[ins.then_slot];
+    ins.else_slot = row_of_slot_[ins.else_slot];
+  }
 }
 
 namespace {
@@ -251,7 +285,7 @@ void lane_program::lay_out_lanes() {
   recent_entries_ = 4096;
   while (recent_entries_ > 64 && recent_entries_ * (key_words_ + 1) > 32768) recent_entries_ /= 2;
   for (long k = 0; k < s; ++k) {
-    next_state_offset_.push_back(slot_of_variable_[static_cast<std::size_t>(s + k)] * width_);
+    next_state_offset_.push_back(row_of_variable(s + k) * width_);
     next_state_flip_.push_back(flip_of_variable_[static_cast<std::size_t>(s + k)]);
   }
   first_reading_register_.assign(1, 0);
@@ -330,14 +364,14 @@ __attribute__((target("avx2"))) void spread_slot_avx2(std::uint64_t per_state, s
 void lane_program::spread_group(const std::uint64_t* state_values, std::size_t first_of_group,
                                              std::uint64_t* values) const {
   if (kHasAvx2 && lanes_ >= 8) {
-    for (std::uint32_t x : spread_slots_)
-      spread_slot_avx2(state_values[x] >> first_of_group, lanes_, width_, state_bit_of_word_.data(),
-                       &values[x * width_]);
+    for (std::size_t i = 0; i < spread_slots_.size(); ++i)
+      spread_slot_avx2(state_values[spread_slots_[i]] >> first_of_group, lanes_, width_, state_bit_of_word_.data(),
+                       &values[spread_rows_[i] * width_]);
     return;
   }
-  for (std::uint32_t x : spread_slots_) {
-    const std::uint64_t per_state = state_values[x] >> first_of_group;
-    std::uint64_t* slot = &values[x * width_];
+  for (std::size_t i = 0; i < spread_slots_.size(); ++i) {
+    const std::uint64_t per_state = state_values[spread_slots_[i]] >> first_of_group;
+    std::uint64_t* slot = &values[spread_rows_[i] * width_];
     if (lanes_ >= 64) {
       for (std::size_t w = 0; w < width_; ++w) slot[w] = std::uint64_t(0) - ((per_state & state_bit_of_word_[w]) != 0);
     } else if (lanes_ == 1) {
@@ -393,7 +427,7 @@ __attribute__((target("avx2"))) void collect_rows_avx2(const std::uint64_t* valu
     const std::uint64_t* from[4];
     __m256i flip[4];
     for (std::size_t i = 0; i < 4; ++i) {
-      // Slot 0 is all ones: complemented, a row of 0.
+      // Row 0 is all ones: complemented, a row of 0.
       const bool real = k + i < registers;
       from[i] = values + (real ? offsets[k + i] : 0);
       flip[i] = _mm256_set1_epi64x(real ? static_cast<long long>(flips[k + i]) : -1LL);
@@ -443,7 +477,7 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
                                                   std::uint64_t* hashes, std::uint64_t* recent,
                                                   std::size_t& distinct) const {
   const std::size_t s = static_cast<std::size_t>(nb_states_);
-  const std::uint32_t output_slot = slot_of_variable_[static_cast<std::size_t>(output_variable_)];
+  const std::uint32_t output_row = row_of_variable(output_variable_);
   const std::uint64_t output_flip = flip_of_variable_[static_cast<std::size_t>(output_variable_)];
   const std::size_t group_lanes = group_states * lanes_;
   const std::size_t words = std::min(width_, (group_lanes + 63) / 64);
@@ -453,7 +487,7 @@ bool lane_program::group_next_states(const std::uint64_t* values, std::size_t gr
   };
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t valid = valid_lanes(w);
-    if (((values[output_slot * width_ + w] ^ output_flip) & valid) != valid) return false;
+    if (((values[output_row * width_ + w] ^ output_flip) & valid) != valid) return false;
   }
   // Lanes whose next state differs from the previous lane's; only they
   // are looked up.
@@ -532,7 +566,7 @@ std::uint64_t lane_program::work_of_batch(std::size_t batch) const {
 }
 
 lane_program::workspace::workspace(const lane_program& program)
-    : values_storage(program.nb_slots_ * program.width_ + 7, 0),
+    : values_storage(program.nb_rows_ * program.width_ + 7, 0),
       state_values(program.nb_slots_, 0),
       rows(program.key_words_ * 64 * program.width_, 0),
       batch_bits(program.key_words_ * 64, 0),
@@ -548,7 +582,7 @@ lane_program::workspace::workspace(const lane_program& program)
   for (std::size_t w = 0; w < width; ++w) values[w] = ~std::uint64_t(0);
   for (long j = 0; j < program.nb_inputs_; ++j)
     for (std::size_t w = 0; w < width; ++w)
-      values[program.slot_of_variable_[static_cast<std::size_t>(2 * program.nb_states_ + j)] * width + w] =
+      values[program.row_of_variable(2 * program.nb_states_ + j) * width + w] =
           j < 6 ? kLowInputPatterns[j] : (((w >> (j - 6)) & 1) ? ~std::uint64_t(0) : 0);
   state_values[0] = ~std::uint64_t(0);
 }
@@ -598,7 +632,7 @@ void lane_program::truth_table(const workspace& space, long x, std::size_t first
     std::fill(table, table + words, state_value(space, x, first_of_group + q) ? ~std::uint64_t(0) : 0);
     return;
   }
-  const std::uint64_t* lanes = space.values + slot * width_;
+  const std::uint64_t* lanes = space.values + row_of_slot_[slot] * width_;
   if (lanes_ >= 64) {
     for (std::size_t w = 0; w < words; ++w) table[w] = lanes[q * words + w] ^ flip;
     return;
@@ -628,13 +662,14 @@ __attribute__((target("avx2"))) std::size_t varying_tables_avx2(const std::uint6
                                                                 std::size_t words, const long* xs, std::size_t n,
                                                                 const std::uint32_t* slot_of_variable,
                                                                 const std::uint64_t* flip_of_variable,
-                                                                const char* lane_slot, std::uint64_t* tables) {
+                                                                const char* lane_slot, const std::uint32_t* row_of_slot,
+                                                                std::uint64_t* tables) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t x = static_cast<std::size_t>(xs[i]);
     const std::uint32_t slot = slot_of_variable[x];
     if (!lane_slot[slot]) continue;
-    const std::uint64_t* lanes = values + slot * width;
+    const std::uint64_t* lanes = values + row_of_slot[slot] * width;
     if (constant_avx2(lanes, words)) continue;
     const __m256i flip = _mm256_set1_epi64x(static_cast<long long>(flip_of_variable[x]));
     auto* table = reinterpret_cast<__m256i*>(tables + kept * words);
@@ -717,12 +752,12 @@ std::size_t lane_program::varying_truth_tables(const workspace& space, const lon
   // when they vary.
   if (kHasAvx2 && words % 4 == 0)
     return varying_tables_avx2(space.values + q * words, width_, words, xs, n, slot_of_variable_.data(),
-                               flip_of_variable_.data(), lane_slot_.data(), tables);
+                               flip_of_variable_.data(), lane_slot_.data(), row_of_slot_.data(), tables);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t x = static_cast<std::size_t>(xs[i]);
     const std::uint32_t slot = slot_of_variable_[x];
     if (!lane_slot_[slot]) continue;
-    const std::uint64_t* lanes = space.values + slot * width_ + q * words;
+    const std::uint64_t* lanes = space.values + row_of_slot_[slot] * width_ + q * words;
     if (constant_scalar(lanes, words)) continue;
     const std::uint64_t flip = flip_of_variable_[x];
     std::uint64_t* table = tables + kept * words;

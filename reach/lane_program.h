@@ -38,7 +38,7 @@ class lane_program {
 
    private:
     friend class lane_program;
-    // Slot x, word w at values[x * width + w], slots aligned on cache lines.
+    // Row r, word w at values[r * width + w], rows aligned on cache lines.
     std::vector<std::uint64_t> values_storage;
     std::uint64_t* values;
     std::vector<std::uint64_t> state_values;  // the state program's slots, bit p for state p
@@ -157,6 +157,14 @@ class lane_program {
   std::vector<std::uint32_t> slot_of_variable_;  // by variable index
   std::vector<std::uint64_t> flip_of_variable_;  // complemented result of an equation
   std::uint32_t nb_slots_ = 0;
+  // By slot: its row of width_ words in a workspace's values, for the
+  // slots the lanes read or write (0, the constant's, for the others).
+  std::vector<std::uint32_t> row_of_slot_;
+  std::vector<std::uint32_t> spread_rows_;  // by spread slot
+  std::uint32_t nb_rows_ = 0;
+  std::size_t row_of_variable(long x) const {
+    return row_of_slot_[slot_of_variable_[static_cast<std::size_t>(x)]];
+  }
   // Lanes: a state's input combinations (lanes_), states_per_group_ states
   // in width_ words per slot; state p of a group has lanes p * lanes_ ..
   // p * lanes_ + lanes_ - 1, so that lane l gives input j the bit j of l.
@@ -175,7 +183,7 @@ class lane_program {
   // byte_spread_[b]: the lanes of the states of the bits of byte b, for at
   // most 8 lanes a state.
   std::vector<std::uint64_t> byte_spread_;
-  std::vector<std::size_t> next_state_offset_;  // register k's next state: its slot's first word
+  std::vector<std::size_t> next_state_offset_;  // register k's next state: its row's first word
   std::vector<std::uint64_t> next_state_flip_;
   // The registers whose next state reads inputs, those of key word c from
   // first_reading_register_[c] on.

@@ -117,6 +117,18 @@ void truth_table_split::restrict_in_place(table& t, int j, int b) const {
   }
 }
 
+void truth_table_split::restrict_to_case(table& t, cube c) const {
+  const std::size_t high_fixed = c.fixed >> 6, high_values = (c.values >> 6) & high_fixed;
+  // Word w takes the word of w with the high inputs at the case's values:
+  // such a word takes its own, so that no word read has been changed.
+  if (high_fixed != 0)
+    for (std::size_t w = 0; w < words_; ++w) t[w] = t[(w & ~high_fixed) | high_values];
+  for (unsigned low = c.fixed & 0x3fu; low != 0; low &= low - 1) {
+    const int j = __builtin_ctz(low);
+    restrict_in_place(t, j, (c.values >> j) & 1);
+  }
+}
+
 bool truth_table_split::depends(const std::uint64_t* t, int j) const {
   if (j < 6) {
     const int shift = 1 << j;
@@ -327,8 +339,7 @@ void truth_table_split::split_anew(const std::uint64_t* tables, std::size_t coun
       // The right side restricted to the case: a function of the other inputs.
       table f;
       for (std::size_t w = 0; w < words_; ++w) f[w] = tables[cursor * words_ + w];
-      for (int j = 0; j < inputs_; ++j)
-        if ((p.c.fixed >> j) & 1) restrict_in_place(f, j, (p.c.values >> j) & 1);
+      restrict_to_case(f, p.c);
       const std::uint32_t begin = static_cast<std::uint32_t>(known_cubes_.size());
       split_cubes(f, known_cubes_);
       known.cubes.emplace_back(begin, static_cast<std::uint32_t>(known_cubes_.size()));

@@ -54,6 +54,10 @@ class truth_table_split {
   table cofactor(const table& t, int j, int b) const;
   // The same, in place.
   void restrict_in_place(table& t, int j, int b) const;
+  // t with every input that c fixes fixed to its value, in place: the
+  // restrictions commute, and those of inputs 6 and up move whole words,
+  // all in one pass.
+  void restrict_to_case(table& t, cube c) const;
   // Whether a table of words() words depends on input j.
   bool depends(const std::uint64_t* t, int j) const;
   int support_size(const table& t) const;

@@ -26,7 +26,7 @@ std::vector<long> walk_order(b_automaton* automaton) {
   Bddexpression** table = wood->Exp_table();
   const long n = wood->Nb_bdd_vars();
   std::vector<long> order;
-  for (long x : wood->latest_sort())
+  for (long x : wood->latest_order())
     if (x >= 0 && x < n && table[x] != nullptr) order.push_back(x);
   return order;
 }

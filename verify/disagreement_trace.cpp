@@ -35,7 +35,7 @@ std::vector<std::string> input_names(const b_automaton* a) {
   return names;
 }
 
-void collect_names(const b_automaton* a, std::set<std::string>* names) {
+void collect_names(const b_automaton* a, std::unordered_set<std::string>* names) {
   for (int k = 0; k < a->nb_state_vars(); ++k) {
     names->insert(a->nom_state_var(k));
     names->insert(a->nom_next_state_var(k));

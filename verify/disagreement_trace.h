@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "automaton/b_automaton.h"
@@ -56,7 +57,7 @@ class disagreement_trace {
   // Whether every output of both circuits agreed, at each step.
   const traced_signal& equiv() const { return equiv_; }
   // Every name any signal of either circuit has.
-  const std::set<std::string>& signal_names() const { return signal_names_; }
+  const std::unordered_set<std::string>& signal_names() const { return signal_names_; }
 
   // The outputs of both circuits that differ at step (counted from 1), in
   // the first circuit's output order.
@@ -72,7 +73,7 @@ class disagreement_trace {
   traced_circuit first_;
   traced_circuit second_;
   traced_signal equiv_;
-  std::set<std::string> signal_names_;
+  std::unordered_set<std::string> signal_names_;
 };
 
 #endif

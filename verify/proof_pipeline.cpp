@@ -71,12 +71,13 @@ bool proof_pipeline::successors_split_on_inputs_only() const {
   if (m->var_count() != n) return false;
   Bddexpression** table = wood->Exp_table();
 
-  const std::list<long> order = wood->latest_sort();
+  const std::vector<long> order = wood->latest_order();
   std::vector<long> position(static_cast<std::size_t>(n), -1);
   long rank = 0;
   for (long x : order) position[static_cast<std::size_t>(x)] = rank++;
 
   long equations = 0;
+  std::vector<long> support;
   for (long x : wood->Expression_ids()) {
     const Bddexpression* e = x >= 0 && x < n ? table[x] : nullptr;
     if (e == nullptr) continue;
@@ -87,7 +88,7 @@ bool proof_pipeline::successors_split_on_inputs_only() const {
     if (is_output && x != first_output + output_index_) return false;
     if ((x < first_input || is_output) && e->getUserType() != 1) return false;
     if (position[static_cast<std::size_t>(x)] < 0) return false;
-    const std::set<long> support = m->set_of_index_depend_on(e->getBddExp());
+    m->index_depend_on(e->getBddExp(), support);
     for (long d : support) {
       if (d < 0 || d >= n) return false;
       if (e->getDependances().count(d) == 0) return false;

@@ -29,11 +29,12 @@ std::string scope_name(const std::string& name) {
 }
 
 // base, or base_1, base_2, ... the first that is not taken.
-std::string unused_name(const std::string& base, const std::set<std::string>& taken) {
-  if (taken.count(base) == 0) return base;
+template <class Taken>
+std::string unused_name(const std::string& base, const Taken& taken) {
+  if (!taken(base)) return base;
   for (int k = 1;; ++k) {
     const std::string name = base + "_" + std::to_string(k);
-    if (taken.count(name) == 0) return name;
+    if (!taken(name)) return name;
   }
 }
 
@@ -70,8 +71,9 @@ vcd_writer::vcd_writer(const disagreement_trace& trace, std::vector<std::string>
     }
   }
   if (!clock_is_input) {
-    std::set<std::string> taken = trace_.signal_names();
-    taken.insert(trace_.equiv().name);
+    auto taken = [this](const std::string& name) {
+      return name == trace_.equiv().name || trace_.signal_names().count(name) != 0;
+    };
     const std::string clock_name = unused_name(kClockName, taken);
     pair_.variables.insert(pair_.variables.begin(),
                            {clock_name, escaped(clock_name), clock_code_, nullptr});
@@ -79,7 +81,8 @@ vcd_writer::vcd_writer(const disagreement_trace& trace, std::vector<std::string>
 
   std::set<std::string> scope_names;
   for (const traced_circuit* c : {&trace_.first(), &trace_.second()}) {
-    scope circuit{unused_name(scope_name(stem(c->file)), scope_names), {}};
+    auto scope_taken = [&scope_names](const std::string& name) { return scope_names.count(name) != 0; };
+    scope circuit{unused_name(scope_name(stem(c->file)), scope_taken), {}};
     scope_names.insert(circuit.name);
     // A latch that is also an output is shown once.
     std::set<std::string> shown;
@@ -94,7 +97,8 @@ vcd_writer::vcd_writer(const disagreement_trace& trace, std::vector<std::string>
     inner_.push_back(circuit);
   }
   const traced_signal& equiv = trace_.equiv();
-  inner_.push_back({unused_name(kObserverScope, scope_names),
+  auto scope_taken = [&scope_names](const std::string& name) { return scope_names.count(name) != 0; };
+  inner_.push_back({unused_name(kObserverScope, scope_taken),
                     {{equiv.name, escaped(equiv.name), code_of(next_code++), &equiv.values}}});
 }
 

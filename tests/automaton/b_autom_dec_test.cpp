@@ -34,6 +34,15 @@ TEST(BAutomDec, SetFormOrdersNamesByBytesListFormKeepsOrder) {
                     std::list<std::string>{});
   EXPECT_EQ(lists.ident_associe("b"), 0);
   EXPECT_EQ(lists.ident_associe("c"), 2);
+  // The form of sorted vectors, as the reader gives them, declares as the set form.
+  b_autom_dec vectors(std::vector<std::string>{"q"}, std::vector<std::string>{"nq"},
+                      std::vector<std::string>{"a", "b", "c"}, std::vector<std::string>{"Z", "y"},
+                      std::vector<std::string>{"l"});
+  b_autom_dec same(std::list<std::string>{"q"}, std::list<std::string>{"nq"}, std::set<std::string>{"b", "a", "c"},
+                   std::set<std::string>{"Z", "y"}, std::set<std::string>{"l"});
+  for (const char* name : {"q", "nq", "a", "b", "c", "Z", "y", "l"})
+    EXPECT_EQ(vectors.ident_associe(name), same.ident_associe(name)) << name;
+  EXPECT_EQ(vectors.nb_locals, 1);
 }
 
 TEST(BAutomDecDeathTest, StateListsOfDifferentLengthsEndTheRun) {
@@ -42,6 +51,9 @@ TEST(BAutomDecDeathTest, StateListsOfDifferentLengthsEndTheRun) {
               testing::ExitedWithCode(1), "Parameters error in b_autom_dec::b_autom_dec\\(lists\\)");
   EXPECT_EXIT(b_autom_dec({"s"}, {}, std::set<std::string>{}, std::set<std::string>{},
                           std::set<std::string>{}),
+              testing::ExitedWithCode(1), "Parameters error in b_autom_dec::b_autom_dec\\(sets\\)");
+  EXPECT_EXIT(b_autom_dec(std::vector<std::string>{"s"}, std::vector<std::string>{}, std::vector<std::string>{},
+                          std::vector<std::string>{}, std::vector<std::string>{}),
               testing::ExitedWithCode(1), "Parameters error in b_autom_dec::b_autom_dec\\(sets\\)");
 }
 

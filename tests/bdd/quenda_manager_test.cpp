@@ -434,6 +434,32 @@ TEST(QuendaManager, SupportsOfWideGraphs) {
   EXPECT_EQ(flags[2 * kPairs - 1], 1);
 }
 
+// index_depend_on walks small graphs itself and asks the shared supports
+// for the others: the same indexes either way, asked before the shared
+// supports know a graph or after.
+TEST(QuendaManager, IndexDependOnAgreesWithTheSetOfIndexes) {
+  for (const bool shared_first : {false, true}) {
+    quenda_manager m;
+    constexpr int kPairs = 40;
+    std::vector<bdd> x;
+    for (int i = 0; i < 2 * kPairs; ++i) x.push_back(m.New_var_last("x" + std::to_string(i)));
+    std::vector<bdd> tails(kPairs + 1, m.Bdd_zero());
+    for (int j = kPairs - 1; j >= 0; --j)
+      tails[j] = m.Bdd_or(m.Bdd_and(x[2 * j], m.Bdd_not(x[2 * j + 1])), tails[j + 1]);
+    if (shared_first)
+      for (int j = 0; j <= kPairs; j += 3) m.set_of_index_depend_on(tails[j]);
+    std::vector<long> got;
+    for (int round = 0; round < 2; ++round)
+      for (int j = kPairs; j >= 0; --j) {
+        m.index_depend_on(tails[j], got);
+        const std::set<long> want = m.set_of_index_depend_on(tails[j]);
+        EXPECT_EQ(got, std::vector<long>(want.begin(), want.end())) << "tail " << j << " round " << round;
+      }
+    m.index_depend_on(m.Bdd_one(), got);
+    EXPECT_TRUE(got.empty());
+  }
+}
+
 TEST(QuendaManager, SumOfProductsTexts) {
   quenda_manager m;
   bdd a = m.New_var_last("a");

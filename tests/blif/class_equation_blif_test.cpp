@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "bdd/quenda_manager.h"
 #include "blif/blif_messages.h"
@@ -31,7 +33,17 @@ class EquationConversion : public testing::Test {
     EXPECT_EQ(e->getName(), names.back());
     EXPECT_EQ(e->getBddVar(), manager.Bdd_var_by_name(names.back()));
     EXPECT_EQ(wood.Exp_table()[manager.Index_var_by_name(names.back())], e);
-    return e->getBddExp();
+    // Given the names' indexes, as the reader gives them once it knows
+    // every name, the same function.
+    std::vector<long> indexes;
+    for (const std::string& name : names) indexes.push_back(manager.Index_var_by_name(name));
+    if (std::find(indexes.begin(), indexes.end(), -1) != indexes.end()) return e->getBddExp();
+    Bddexpression* again = table.bddexpression_convert(&wood, &indexes);
+    EXPECT_EQ(again->getBddExp(), e->getBddExp());
+    EXPECT_EQ(again->getBddVar(), e->getBddVar());
+    const bdd function = e->getBddExp();
+    delete e;  // replaced in the forest by again
+    return function;
   }
 
   quenda_manager manager;

@@ -20,6 +20,7 @@ namespace {
 
 using ids = std::list<long>;
 using idset = std::set<long>;
+idset as_idset(const index_set& s) { return idset(s.begin(), s.end()); }
 
 std::string mask_addresses(const std::string& s) {
   return std::regex_replace(s, std::regex("0x[0-9a-f]+"), "ADDR");
@@ -266,6 +267,35 @@ TEST(BddexpressionwoodDates, EmptyAndConstantForests) {
   }
 }
 
+// The latest order against a plain sort by decreasing late date, then
+// increasing index, dates outside 0 .. the level left out: with few dates
+// for many equations, and with a level far above their number.
+TEST(BddexpressionwoodDates, LatestOrderSortsByDecreasingLateDateThenIndex) {
+  for (const long top_early : {0L, 5000L}) {
+    forest_fixture f;
+    std::mt19937 rng(static_cast<unsigned>(11 + top_early));
+    const long n = 300;
+    for (long i = 0; i < n; ++i) f.var("v" + std::to_string(i));
+    for (long i = 1; i < n; ++i) {
+      if (rng() % 4 == 0) continue;
+      const long late = static_cast<long>(rng() % 7) - 1;  // -1: outside the dates
+      new Bddexpression(&f.w, f.lit(i), f.lit(i - 1), i == n - 1 ? top_early : 0, late < 0 ? 0 : late);
+      if (late < 0) f.w.setLate_date(i, -1);
+    }
+    std::vector<std::pair<long, long>> keyed;
+    for (long i = 0; i < n; ++i) {
+      const long d = f.w.Late_date(i);
+      if (f.w.Exp_table()[i] != nullptr && d >= 0 && d <= f.w.Nb_level()) keyed.emplace_back(-d, i);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<long> want;
+    for (const auto& k : keyed) want.push_back(k.second);
+    EXPECT_EQ(f.w.latest_order(), want) << "level " << f.w.Nb_level();
+    const ids as_list = f.w.latest_sort();
+    EXPECT_EQ(std::vector<long>(as_list.begin(), as_list.end()), want);
+  }
+}
+
 TEST(BddexpressionwoodDates, TwoEquationLoopIsCutOffAndDetected) {
   forest_fixture f;
   for (const char* n : {"i", "x", "y", "z"}) f.var(n);
@@ -290,8 +320,8 @@ struct reference_dates {
     for (long i = 0; i < n; ++i) {
       const Bddexpression* e = w.Exp_table()[i];
       has.push_back(e != nullptr);
-      readers.push_back(w.To_vars(i));
-      deps.push_back(e ? e->dependances : idset{});
+      readers.push_back(as_idset(w.To_vars(i)));
+      deps.push_back(e ? as_idset(e->dependances) : idset{});
       early.push_back(e ? e->early_date : 0);
       late.push_back(0);
     }
@@ -520,9 +550,9 @@ TEST(BddexpressionwoodSimplify, PropagationMatchesPlainPasses) {
     std::vector<idset> readers;
     for (long i = 0; i < n; ++i) {
       if (g.w.Exp_table()[i]) exps[i] = g.w.Exp_table()[i]->bdd_exp;
-      readers.push_back(g.w.To_vars(i));
+      readers.push_back(as_idset(g.w.To_vars(i)));
     }
-    const idset all_ids = g.w.Expression_ids();
+    const idset all_ids(g.w.Expression_ids().begin(), g.w.Expression_ids().end());
     for (bool changed = true; changed;) {
       changed = false;
       for (long x : all_ids) {
@@ -646,7 +676,7 @@ long reference_up(Bddexpressionwood& w, long index, long depth, long base) {
   Bddexpression* e = w.Exp_table()[index];
   if (e == nullptr) return base;
   const long c = e->getW();
-  const idset deps = e->dependances;
+  const idset deps = as_idset(e->dependances);
   if (depth >= w.Nb_bdd_vars()) w.useless_local(index);
   long m = c;
   for (long d : deps)

@@ -110,3 +110,39 @@ TEST(TruthTableSplit, TablesMetAgainGiveWhatAFreshSplitterGives) {
     EXPECT_GT(remembering.splits_met_again(), 0u) << at.inputs << " inputs, room " << at.most_known_words;
   }
 }
+
+// Every table is constant on every case, and the cases partition the
+// input combinations, also where cases fix inputs 6 and up (whole words of
+// a table) together with lower ones.
+TEST(TruthTableSplit, EveryTableIsConstantOnEveryCase) {
+  for (const int inputs : {7, 10, 12}) {
+    std::mt19937_64 rng(20270103 + inputs);
+    for (int s = 0; s < 40; ++s) {
+      truth_table_split splitter(inputs);
+      std::vector<std::uint64_t> tables;
+      const int count = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < count; ++k) {
+        unsigned mask = 0;
+        while (__builtin_popcount(mask) < 3 + static_cast<int>(rng() % 3)) mask |= 1u << (rng() % inputs);
+        const std::vector<std::uint64_t> t = table_of_inputs(splitter, inputs, mask, rng);
+        tables.insert(tables.end(), t.begin(), t.end());
+      }
+      std::vector<truth_table_split::cube> cases;
+      splitter.split(tables.data(), static_cast<std::size_t>(count), cases);
+      std::vector<int> covered(std::size_t(1) << inputs, 0);
+      for (const truth_table_split::cube c : cases) {
+        std::vector<int> value(static_cast<std::size_t>(count), -1);
+        for (std::size_t l = 0; l < covered.size(); ++l) {
+          if ((l & c.fixed) != (c.values & c.fixed)) continue;
+          ++covered[l];
+          for (int k = 0; k < count; ++k) {
+            const int bit = static_cast<int>((tables[k * splitter.words() + l / 64] >> (l % 64)) & 1);
+            if (value[k] == -1) value[k] = bit;
+            ASSERT_EQ(bit, value[k]) << inputs << " inputs, state " << s << ", table " << k;
+          }
+        }
+      }
+      for (int n : covered) ASSERT_EQ(n, 1) << inputs << " inputs, state " << s;
+    }
+  }
+}

@@ -1,28 +1,22 @@
 #include "aig/bmc_engine.h"
 
 #include "aig/sat_unrolling.h"
+#include "aig/ternary_value.h"
 
 namespace {
 
 // Budget left, never negative: a negative limit would mean none.
 long left(long budget, const sat_unrolling& u) { return budget - u.conflicts() > 0 ? budget - u.conflicts() : 0; }
 
-// Three-valued simulation of the trace: 0, 1 or unknown per node and frame.
-constexpr char kUnknown = 2;
-
 // Past this many node evaluations, the inputs not yet tried stay fixed.
 constexpr long kMostLiftEvaluations = 1L << 26;
 
+// Three-valued simulation of the trace, frame by frame.
 class trace_values {
  public:
   trace_values(const aig_network& net, const aig_from_automaton& t, const std::vector<std::vector<int>>& inputs,
                const std::vector<std::vector<int>>& free_values)
       : net_(net), t_(t), inputs_(inputs), free_values_(free_values) {}
-
-  static char of(const std::vector<char>& values, aig_literal l) {
-    const char v = values[aig_node_of(l)];
-    return v == kUnknown ? kUnknown : static_cast<char>(v ^ (aig_is_complemented(l) ? 1 : 0));
-  }
 
   // Frame f's values into out, from the frame before (null: the initial state).
   void simulate(int f, const std::vector<char>* before, std::vector<char>& out) const {
@@ -38,12 +32,11 @@ class trace_values {
         }
         case aig_network::node_kind::latch: {
           const aig_network::latch& l = net_.latches()[net_.leaf_position(x)];
-          out[x] = before == nullptr ? static_cast<char>(l.init) : of(*before, l.next);
+          out[x] = before == nullptr ? static_cast<char>(l.init) : ternary_of(*before, l.next);
           break;
         }
         case aig_network::node_kind::conjunction: {
-          const char a = of(out, net_.fanin0(x)), b = of(out, net_.fanin1(x));
-          out[x] = a == 0 || b == 0 ? 0 : a == kUnknown || b == kUnknown ? kUnknown : 1;
+          out[x] = ternary_and(ternary_of(out, net_.fanin0(x)), ternary_of(out, net_.fanin1(x)));
           break;
         }
         case aig_network::node_kind::constant:
@@ -73,7 +66,7 @@ void lift(const aig_network& net, const aig_from_automaton& t, aig_literal bad, 
   const trace_values sim(net, t, lifted, free_values);
   std::vector<std::vector<char>> values(static_cast<std::size_t>(frames));
   for (int f = 0; f < frames; ++f) sim.simulate(f, f > 0 ? &values[f - 1] : nullptr, values[f]);
-  if (trace_values::of(values.back(), bad) != 1) return;
+  if (ternary_of(values.back(), bad) != 1) return;
 
   std::vector<std::vector<char>> needed(static_cast<std::size_t>(frames), std::vector<char>(n, 0));
   needed.back()[aig_node_of(bad)] = 1;
@@ -86,7 +79,7 @@ void lift(const aig_network& net, const aig_from_automaton& t, aig_literal bad, 
         if (f > 0) needed[f - 1][aig_node_of(net.latches()[net.leaf_position(x)].next)] = 1;
       } else if (net.kind(x) == kind::conjunction) {
         const aig_literal a = net.fanin0(x), b = net.fanin1(x);
-        const char va = trace_values::of(v, a), vb = trace_values::of(v, b);
+        const char va = ternary_of(v, a), vb = ternary_of(v, b);
         if (va == 1 && vb == 1) {
           need[aig_node_of(a)] = need[aig_node_of(b)] = 1;
         } else if (va == 0 && vb == 0) {
@@ -101,8 +94,8 @@ void lift(const aig_network& net, const aig_from_automaton& t, aig_literal bad, 
   bool dropped = false;
   for (int f = 0; f < frames; ++f)
     for (std::size_t j = 0; j < t.nb_automaton_inputs(); ++j)
-      if (!needed[f][net.inputs()[j]] && lifted[f][j] != kUnknown) {
-        lifted[f][j] = kUnknown;
+      if (!needed[f][net.inputs()[j]] && lifted[f][j] != kTernaryUnknown) {
+        lifted[f][j] = kTernaryUnknown;
         dropped = true;
       }
   needed.clear();
@@ -116,10 +109,10 @@ void lift(const aig_network& net, const aig_from_automaton& t, aig_literal bad, 
   long evaluations = 0;
   for (int f = 0; f < frames; ++f)
     for (std::size_t j = 0; j < t.nb_automaton_inputs(); ++j) {
-      if (lifted[f][j] == kUnknown) continue;
+      if (lifted[f][j] == kTernaryUnknown) continue;
       if (evaluations > kMostLiftEvaluations) return;
       const int kept = lifted[f][j];
-      lifted[f][j] = kUnknown;
+      lifted[f][j] = kTernaryUnknown;
       bool still_bad = true;
       int last_changed = f;
       for (int g = f; g < frames; ++g) {
@@ -127,12 +120,12 @@ void lift(const aig_network& net, const aig_from_automaton& t, aig_literal bad, 
         evaluations += static_cast<long>(n);
         last_changed = g;
         if (g + 1 == frames) {
-          still_bad = trace_values::of(tried[g], bad) == 1;
+          still_bad = ternary_of(tried[g], bad) == 1;
           break;
         }
         bool same_next = true;
         for (const aig_network::latch& l : latches)
-          if (trace_values::of(tried[g], l.next) != trace_values::of(values[g], l.next)) {
+          if (ternary_of(tried[g], l.next) != ternary_of(values[g], l.next)) {
             same_next = false;
             break;
           }

@@ -18,18 +18,11 @@ std::vector<char> derived_network::read_by(const aig_network& net, aig_literal b
   // Node order is topological, and a node stands for one no larger.
   constant.assign(n, kNotConstant);
   constant[0] = 0;
-  auto value_of = [&](aig_literal l) {
-    const char v = constant[aig_node_of(l)];
-    return v == kNotConstant ? v : static_cast<char>(v ^ aig_is_complemented(l));
-  };
   for (std::uint32_t x = 1; x < n; ++x) {
-    if (stands_for[x] != aig_literal_of(x)) {
-      constant[x] = value_of(stands_for[x]);
-    } else if (net.kind(x) == kind::conjunction) {
-      const char a = value_of(net.fanin0(x)), b = value_of(net.fanin1(x));
-      if (a == 0 || b == 0) constant[x] = 0;
-      else if (a == 1 && b == 1) constant[x] = 1;
-    }
+    if (stands_for[x] != aig_literal_of(x))
+      constant[x] = ternary_of(constant, stands_for[x]);
+    else if (net.kind(x) == kind::conjunction)
+      constant[x] = ternary_and(ternary_of(constant, net.fanin0(x)), ternary_of(constant, net.fanin1(x)));
   }
   std::vector<char> read(n, 0);
   std::vector<std::uint32_t> todo{aig_node_of(bad)};

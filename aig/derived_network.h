@@ -6,6 +6,7 @@
 
 #include "aig/aig_network.h"
 #include "aig/inductive_invariant.h"
+#include "aig/ternary_value.h"
 
 // A network made from another by a transformation that keeps what its
 // output bad does, step by step. Each of its nodes is named by a literal of
@@ -25,7 +26,7 @@ class derived_network {
   // what a network made with those replacements keeps. A node the
   // replacements make constant reads nothing and is not read; constant
   // gets, per node, 0 or 1 for those and kNotConstant for the others.
-  static constexpr char kNotConstant = 2;
+  static constexpr char kNotConstant = kTernaryUnknown;
   static std::vector<char> read_by(const aig_network& net, aig_literal bad,
                                    const std::vector<aig_literal>& stands_for, std::vector<char>& constant);
 

@@ -4,18 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-constexpr char kUnknown = 2;
-
-char ternary_not_if(char v, bool c) { return v == kUnknown || !c ? v : static_cast<char>(!v); }
-
-char ternary_and(char a, char b) {
-  if (a == 0 || b == 0) return 0;
-  return a == 1 && b == 1 ? 1 : kUnknown;
-}
-
-}  // namespace
+#include "aig/ternary_value.h"
 
 register_sweep::register_sweep(const derived_network& from) : swept_(from.successor()) {
   using kind = aig_network::node_kind;
@@ -32,12 +21,12 @@ register_sweep::register_sweep(const derived_network& from) : swept_(from.succes
   {
     std::vector<char> value(n, 0), state(latches.size());
     for (std::size_t i = 0; i < latches.size(); ++i) state[i] = latches[i].init ? 1 : 0;
-    auto of = [&](aig_literal l) { return ternary_not_if(value[aig_node_of(l)], aig_is_complemented(l)); };
+    auto of = [&](aig_literal l) { return ternary_of(value, l); };
     for (bool changed = true; changed;) {
       for (std::uint32_t x = 1; x < n; ++x) {
         switch (net.kind(x)) {
           case kind::input:
-            value[x] = kUnknown;
+            value[x] = kTernaryUnknown;
             break;
           case kind::latch:
             value[x] = state[net.leaf_position(x)];
@@ -51,13 +40,13 @@ register_sweep::register_sweep(const derived_network& from) : swept_(from.succes
       }
       changed = false;
       for (std::size_t i = 0; i < latches.size(); ++i)
-        if (state[i] != kUnknown && of(latches[i].next) != state[i]) {
-          state[i] = kUnknown;
+        if (state[i] != kTernaryUnknown && of(latches[i].next) != state[i]) {
+          state[i] = kTernaryUnknown;
           changed = true;
         }
     }
     for (std::size_t i = 0; i < latches.size(); ++i)
-      if (state[i] != kUnknown) {
+      if (state[i] != kTernaryUnknown) {
         replaced_by[i] = state[i] ? kAigTrue : kAigFalse;
         ++constants_;
       }

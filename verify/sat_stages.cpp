@@ -210,13 +210,20 @@ stage_report::outcome sat_stages::run() {
   inductive_invariant holding;
   std::unique_ptr<equality_merge> merge;
   bool merge_tried = false;
+  // from with equalities merged, once a fresh solver confirms them on its
+  // extended original; null where it does not.
+  const auto merged_once_confirmed = [&](const derived_network& from, const inductive_invariant& equalities) {
+    std::unique_ptr<equality_merge> merged;
+    if (invariant_checker::check(from.extended_original(), kAigFalse, from.carried_back(equalities),
+                                 budgets_.merge_check_conflicts) == invariant_checker::verdict::holds)
+      merged = std::make_unique<equality_merge>(from, equalities);
+    return merged;
+  };
   auto bounded_check = [&](const char* stage, int steps, long conflicts) {
     start = begin_stage(stage);
     if (!merge_tried && !holding.equalities.empty()) {
       merge_tried = true;
-      if (invariant_checker::check(extended, kAigFalse, swept.carried_back(holding), budgets_.merge_check_conflicts) ==
-          invariant_checker::verdict::holds)
-        merge = std::make_unique<equality_merge>(swept, holding);
+      merge = merged_once_confirmed(swept, holding);
     }
     engine_result r = merge ? bmc_engine(merge->merged().network(), merge->merged().bad(), translation).run(steps, conflicts)
                             : bmc_engine(translation).run(steps, conflicts);
@@ -425,22 +432,19 @@ stage_report::outcome sat_stages::run() {
     const auto began = std::chrono::steady_clock::now();
     early.ran = true;
     early.equalities = equalities.equalities.size();
-    if (invariant_checker::check(early_extended, kAigFalse, early_swept.carried_back(equalities),
-                                 budgets_.merge_check_conflicts) != invariant_checker::verdict::holds) {
+    const std::unique_ptr<equality_merge> merged = merged_once_confirmed(early_swept, equalities);
+    if (!merged) {
       early.result.gave_up_reason = "the equalities were not confirmed";
     } else {
-      const equality_merge merged(early_swept, equalities);
-      early.registers = merged.merged().network().latches().size();
-      early.result = bmc_engine(merged.merged().network(), merged.merged().bad(), translation)
+      early.registers = merged->merged().network().latches().size();
+      early.result = bmc_engine(merged->merged().network(), merged->merged().bad(), translation)
                          .run(budgets_.quick_bmc_steps, budgets_.early_bmc_conflicts);
       if (early.result.verdict == engine_result::outcome::not_equivalent) {
-        early.found = make_path(early.result.lifted_trace) || make_path(early.result.input_trace);
+        early.found = confirmed(early.result) == outcome::not_equivalent;
         if (early.found) {
           early_found = true;
           stop_pair.node_by_early = true;
           stop_retimed.all();
-        } else {
-          early.result.gave_up_reason = "the simulation does not confirm the trace";
         }
       } else if (early.result.verdict == engine_result::outcome::equivalent) {
         // Without registers left, the quick check decides, with its proof check.

@@ -287,15 +287,9 @@ std::set<long> quenda_manager::set_of_id_depend_on(const bdd& f) {
 }
 
 std::set<long> quenda_manager::set_of_index_depend_on(const bdd& f) {
-  if (f.manager_ref() != this) {
-    std::cerr << kSetOfIndexBad << std::endl;
-    return {};
-  }
-  // Ids come in increasing order, and so do their indexes while the order
-  // is the creation order: the hint then makes each insertion constant time.
-  std::set<long> out;
-  for (long id : impl_->node_support(f.node())) out.insert(out.end(), id < 0 ? id : impl_->index_of_id[id]);
-  return out;
+  std::vector<long> indexes;
+  index_depend_on(f, indexes);
+  return std::set<long>(indexes.begin(), indexes.end());
 }
 
 namespace {

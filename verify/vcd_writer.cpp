@@ -80,8 +80,8 @@ vcd_writer::vcd_writer(const disagreement_trace& trace, std::vector<std::string>
   }
 
   std::set<std::string> scope_names;
+  auto scope_taken = [&scope_names](const std::string& name) { return scope_names.count(name) != 0; };
   for (const traced_circuit* c : {&trace_.first(), &trace_.second()}) {
-    auto scope_taken = [&scope_names](const std::string& name) { return scope_names.count(name) != 0; };
     scope circuit{unused_name(scope_name(stem(c->file)), scope_taken), {}};
     scope_names.insert(circuit.name);
     // A latch that is also an output is shown once.
@@ -97,7 +97,6 @@ vcd_writer::vcd_writer(const disagreement_trace& trace, std::vector<std::string>
     inner_.push_back(circuit);
   }
   const traced_signal& equiv = trace_.equiv();
-  auto scope_taken = [&scope_names](const std::string& name) { return scope_names.count(name) != 0; };
   inner_.push_back({unused_name(kObserverScope, scope_taken),
                     {{equiv.name, escaped(equiv.name), code_of(next_code++), &equiv.values}}});
 }
